@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Comm_text.h"
+#include "Dlms_text.h"
 
 namespace apdu {
 namespace {

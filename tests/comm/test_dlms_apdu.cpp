@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Comm_text.h"
+#include "Dlms_text.h"
 #include "Dlms_apdu.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Comm_text.h"
+#include "Dlms_text.h"
 
 namespace {
 
