@@ -1,5 +1,7 @@
 #include "Dlms_text.h"
 
+#include "Language.h"
+
 namespace {
 
 // Decodes one UTF-8 sequence at s[i]; returns the code point (or the byte
@@ -53,7 +55,9 @@ char32_t ToUpper(char32_t cp) {
 
 }  // namespace
 
-std::string GetCommText(const TTextKey& key) { return key.Default; }
+std::string GetCommText(const TTextKey& key) {
+    return gLanguage ? gLanguage->GetText(key.Key, key.Default) : std::string(key.Default);
+}
 
 std::string JoinCommText(const TTextKey& head, const TTextKey& detail) {
     return GetCommText(head) + ": " + GetCommText(detail);
