@@ -100,11 +100,7 @@ tcflag_t CheckedFlags(int fd) {
 
 // ==================================================================== TZComPort
 
-TZComPort::TZComPort() {
-    WriteTimeout = 2000;
-    ReadTimeout = 2000;
-    ByteTime = 50;
-}
+TZComPort::TZComPort() : TZPort(2000, 2000, 50) {}
 
 TZComPort::~TZComPort() { Close(); }
 

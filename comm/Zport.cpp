@@ -93,7 +93,8 @@ bool TakeConfigText(const TConfigWord& word, std::string& field) {
     return true;
 }
 
-TZPort::TZPort() = default;
+TZPort::TZPort(int32_t writeTimeout, int32_t readTimeout, int32_t byteTime)
+    : WriteTimeout(writeTimeout), ReadTimeout(readTimeout), ByteTime(byteTime) {}
 
 TZPort::~TZPort() = default;
 

@@ -76,7 +76,8 @@ bool TakeConfigText(const TConfigWord& word, std::string& field);
 
 class TZPort {
 public:
-    TZPort();
+    // Each kind gives its own default time-outs.
+    TZPort(int32_t writeTimeout, int32_t readTimeout, int32_t byteTime);
     TZPort(const TZPort&) = delete;
     TZPort& operator=(const TZPort&) = delete;
 

@@ -14,11 +14,7 @@ bool WouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
 constexpr int kSendFlags = MSG_NOSIGNAL | MSG_DONTWAIT;
 }  // namespace
 
-TZTcpPort::TZTcpPort() {
-    WriteTimeout = 5000;
-    ReadTimeout = 5000;
-    ByteTime = 500;
-}
+TZTcpPort::TZTcpPort() : TZPort(5000, 5000, 500) {}
 
 TZTcpPort::~TZTcpPort() { Close(); }
 

@@ -30,11 +30,7 @@ int OpenUdp(uint16_t localPort, const sockaddr_in& server) {
 }
 }  // namespace
 
-TZTibenPort::TZTibenPort() {
-    WriteTimeout = 5000;
-    ReadTimeout = 5000;
-    ByteTime = 500;
-}
+TZTibenPort::TZTibenPort() : TZPort(5000, 5000, 500) {}
 
 TZTibenPort::~TZTibenPort() { Close(); }
 
