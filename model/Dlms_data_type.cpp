@@ -408,6 +408,26 @@ void EncodeLength(TBytes& out, uint32_t n) {
     }
 }
 
+uint32_t DecodeStructureHeader(TByteView data, size_t& pos, uint32_t minCount) {
+    if (pos >= data.size() || data[pos] != dtStructure) Fail("Decode Error: STRUCTURE");
+    ++pos;
+    uint32_t count = 0;
+    try {
+        count = DecodeLength(data, pos);
+    } catch (const Exception&) {
+        Fail("Decode Error: STRUCTURE");
+    }
+    if (count < minCount) Fail("Decode Error: STRUCTURE");
+    return count;
+}
+
+void SkipValues(TByteView data, size_t& pos, uint32_t count, int depth) {
+    for (uint32_t i = 0; i < count; ++i) {
+        TDLMSDataType surplus;
+        surplus.DecodePlain(data, pos, depth);
+    }
+}
+
 // ==================================================================== value
 
 TDLMSDataType& TDLMSDataType::Assign(const TDLMSDataType& source) {

@@ -243,6 +243,14 @@ public:
     void Decode(TByteView data, size_t& pos) override;
 };
 
+// Helpers of composite decoders.
+// Tag 02 and an A-XDR element count of at least minCount, else "Decode
+// Error: STRUCTURE"; returns the count.
+uint32_t DecodeStructureHeader(TByteView data, size_t& pos, uint32_t minCount);
+// Skips count complete values (the surplus members of a structure longer
+// than its reader needs), at the given nesting depth.
+void SkipValues(TByteView data, size_t& pos, uint32_t count, int depth);
+
 // --------------------------------------------------------------------------
 // Text helpers shared with the logical name and the interface classes.
 

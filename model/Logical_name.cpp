@@ -116,15 +116,7 @@ std::string TScalerUnitStruct::ToText() const {
 }
 
 void TScalerUnitStruct::Decode(TByteView data, size_t& pos) {
-    if (pos >= data.size() || data[pos] != dtStructure) Fail("Decode Error: STRUCTURE");
-    ++pos;
-    uint32_t count;
-    try {
-        count = DecodeLength(data, pos);
-    } catch (const Exception&) {
-        Fail("Decode Error: STRUCTURE");
-    }
-    if (count < 2) Fail("Decode Error: STRUCTURE");
+    const uint32_t count = DecodeStructureHeader(data, pos, 2);
     try {
         if (pos >= data.size() || data[pos] != dtInt8) Fail("Decode Error: INT8");
         ++pos;
@@ -136,10 +128,7 @@ void TScalerUnitStruct::Decode(TByteView data, size_t& pos) {
         const uint8_t unit = data[pos++];
         // Skip members a newer structure may carry, so that what follows the
         // structure is read from where it starts.
-        for (uint32_t i = 2; i < count; ++i) {
-            TDLMSDataType surplus;
-            surplus.DecodePlain(data, pos, 1);
-        }
+        SkipValues(data, pos, count - 2, 1);
         scaler_ = scaler;
         unit_ = unit;
     } catch (const Exception&) {
