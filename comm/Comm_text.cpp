@@ -1,23 +1,8 @@
 #include "Comm_text.h"
 
-#include <cstring>
-
-namespace {
-struct TDefaultText {
-    const char* key;
-    const char* text;
-};
-
-constexpr TDefaultText kDefaults[] = {
-    {"Interface/BufferErrorText", "Buffer error"},
-    {"Common/OverflowText", "Overflow"},
-    {"Interface/ResponseErrorText", "Response error"},
-    {"Common/IncorrectText", "Incorrect"},
-};
-}  // namespace
+#include "Language.h"
 
 std::string CommText(const std::string& key) {
-    for (const auto& d : kDefaults)
-        if (key == d.key) return d.text;
-    return key;
+    const std::string text = Translate(key);
+    return text.empty() ? key : text;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Dlms_text.h"
+#include "Text_codec.h"
 
 namespace apdu {
 namespace {
@@ -87,19 +88,6 @@ void AppendBerLength(std::vector<uint8_t>& out, size_t length) {
         out.push_back(0x82);
         out.push_back(static_cast<uint8_t>(length >> 8));
         out.push_back(static_cast<uint8_t>(length));
-    }
-}
-
-void AppendAxdrCount(std::vector<uint8_t>& out, uint16_t count) {
-    if (count < 0x80) {
-        out.push_back(static_cast<uint8_t>(count));
-    } else if (count <= 0xFF) {
-        out.push_back(0x81);
-        out.push_back(static_cast<uint8_t>(count));
-    } else {
-        out.push_back(0x82);
-        out.push_back(static_cast<uint8_t>(count >> 8));
-        out.push_back(static_cast<uint8_t>(count));
     }
 }
 
@@ -423,7 +411,7 @@ std::string DataAccessResultText(uint8_t code) {
 }
 
 void AppendErrorRecord(std::vector<uint8_t>& out, const std::string& message) {
-    const std::u16string units = Utf8ToUtf16(message);
+    const std::u16string units = textcodec::Utf8ToUtf16(message);
     size_t count = std::min(units.size(), kMaxErrorRecordUnits);
     // Never cut a surrogate pair in two.
     if (count < units.size() && count > 0 && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF) --count;

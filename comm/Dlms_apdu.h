@@ -90,8 +90,6 @@ TAareOutcome ParseAare(const uint8_t* p, size_t n, const TAssociationParams& req
 
 // BER definite length (short form, 81 n or 82 n n).
 void AppendBerLength(std::vector<uint8_t>& out, size_t length);
-// A-XDR length or count of the result vector (one byte below 128, 81 n, 82 n n).
-void AppendAxdrCount(std::vector<uint8_t>& out, uint16_t count);
 
 // Texts of a meter's error replies, in the user's language.
 // The service (first byte after 0E), the ServiceError choice, and its

@@ -16,12 +16,8 @@ struct TTextKey {
 std::string GetCommText(const TTextKey& key);
 // head + ": " + detail.
 std::string JoinCommText(const TTextKey& head, const TTextKey& detail);
-// Upper case of a text for the repeat and reconnect trace lines (ASCII, Latin-1,
-// Greek and Cyrillic letters; everything else unchanged).
+// Upper case of a text for the repeat and reconnect trace lines.
 std::string UpperCommText(const std::string& text);
-// UTF-16 code units of a UTF-8 text; a byte that is not part of a valid UTF-8
-// sequence stands for the Latin-1 character of the same code.
-std::u16string Utf8ToUtf16(const std::string& text);
 // " XX" per byte, upper-case hexadecimal, after a prefix ("HDLC ->").
 std::string HexTraceLine(const char* prefix, const uint8_t* data, size_t n);
 

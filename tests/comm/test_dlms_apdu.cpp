@@ -310,9 +310,6 @@ TEST(DlmsApdu, CountAndLengthForms) {
     const Case cases[] = {{127, {0x7F}}, {128, {0x81, 0x80}}, {129, {0x81, 0x81}}, {300, {0x82, 0x01, 0x2C}}};
     for (const Case& c : cases) {
         Bytes out;
-        apdu::AppendAxdrCount(out, c.n);
-        EXPECT_EQ(out, c.axdr) << c.n;
-        out.clear();
         apdu::AppendBerLength(out, c.n);
         EXPECT_EQ(out, c.axdr) << c.n;
     }
