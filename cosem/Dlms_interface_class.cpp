@@ -37,7 +37,7 @@ std::string LabelText(const TLabel& label) {
     return gLanguage->GetText(label.key, label.text);
 }
 
-std::string EnumText(const TDLMSDataType& value, const TLabel* labels, std::size_t count) {
+std::string EnumText(const TDLMSDataType& value, const TLabel* labels, std::size_t count, const char* unknown) {
     const int low = static_cast<int>(value.Scalar & 0xFF);
     std::string text = value.ToText() + " (";
     const TLabel* found = nullptr;
@@ -47,7 +47,7 @@ std::string EnumText(const TDLMSDataType& value, const TLabel* labels, std::size
             break;
         }
     }
-    text += found != nullptr ? LabelText(*found) : std::string("???");
+    text += found != nullptr ? LabelText(*found) : std::string(unknown);
     return text + ")";
 }
 

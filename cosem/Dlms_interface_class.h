@@ -100,6 +100,11 @@ constexpr TAttributeDef AttrCustom(std::uint8_t typeTag) {
     a.typeTag = typeTag;
     return a;
 }
+// A tag test with a text of the class's own ("Decode Error: STATUS_WORD").
+constexpr TAttributeDef WithTagError(TAttributeDef a, const char* tagError) {
+    a.tagError = tagError;
+    return a;
+}
 constexpr TAttributeDef Scaled(TAttributeDef a, std::uint8_t scalerUnitIndex) {
     a.scaledBy = scalerUnitIndex;
     return a;
@@ -237,9 +242,13 @@ struct TLabel {
     const char* key;   // text key looked up through the language; null: fixed text
     const char* text;  // English default (or the fixed text)
 };
+// The text of a label: looked up through the active language (gLanguage)
+// with its English default, or the fixed text when it has no key.
 std::string LabelText(const TLabel& label);
-std::string EnumText(const TDLMSDataType& value, const TLabel* labels, std::size_t count);
+// "value (label)"; a value without a label shows unknown, not looked up.
+std::string EnumText(const TDLMSDataType& value, const TLabel* labels, std::size_t count,
+                     const char* unknown = "???");
 template <std::size_t N>
-std::string EnumText(const TDLMSDataType& value, const TLabel (&labels)[N]) {
-    return EnumText(value, labels, N);
+std::string EnumText(const TDLMSDataType& value, const TLabel (&labels)[N], const char* unknown = "???") {
+    return EnumText(value, labels, N, unknown);
 }
