@@ -11,32 +11,27 @@ namespace {
 // Records the order in which things are destroyed or released.
 std::vector<std::string>* gEvents = nullptr;
 
-class TrackedObject : public TDLMSObject {
+// An element that logs its label when it is destroyed.
+template <class Base>
+class Tracked : public Base {
 public:
-    explicit TrackedObject(std::string name) : TDLMSObject(1), name_(std::move(name)) {}
-    ~TrackedObject() override { gEvents->push_back("object " + name_); }
+    template <class... Args>
+    explicit Tracked(std::string label, Args&&... args) : Base(std::forward<Args>(args)...), label_(std::move(label)) {}
+    ~Tracked() override { gEvents->push_back(label_); }
 
 private:
-    std::string name_;
+    std::string label_;
 };
 
-class TrackedFrame : public TFrameElement {
-public:
-    explicit TrackedFrame(std::string name) : name_(std::move(name)) {}
-    ~TrackedFrame() override { gEvents->push_back("frame " + name_); }
-
-private:
-    std::string name_;
-};
-
-class TrackedParam : public TParamElement {
-public:
-    explicit TrackedParam(std::string name) : name_(std::move(name)) {}
-    ~TrackedParam() override { gEvents->push_back("param " + name_); }
-
-private:
-    std::string name_;
-};
+std::unique_ptr<TFrameElement> TrackedFrame(const std::string& name) {
+    return std::make_unique<Tracked<TFrameElement>>("frame " + name);
+}
+std::unique_ptr<TParamElement> TrackedParam(const std::string& name) {
+    return std::make_unique<Tracked<TParamElement>>("param " + name);
+}
+std::unique_ptr<TDLMSObject> TrackedObject(const std::string& name) {
+    return std::make_unique<Tracked<TDLMSObject>>("object " + name, int16_t(1));
+}
 
 // Stands in for the client module's release: records the client it was given.
 void RecordRelease(TDLMS* client) noexcept {
@@ -194,7 +189,7 @@ TEST(Profile, DestroyingAProfileReleasesItsClientFirst) {
     EventLog log;
     {
         auto p = std::make_unique<TProfileElement>();
-        p->Frames.Add(std::make_unique<TrackedFrame>("f1"));
+        p->Frames.Add(TrackedFrame("f1"));
         auto element = std::make_unique<TDLMSObjectElement>();
         p->ObjectList.Add(std::move(element));
         p->DLMS.reset(FakeClient(0x1000));
@@ -219,18 +214,18 @@ TEST(Profile, ParameterDeletesItsObjectButNeverItsValue) {
     EventLog log;
     TDLMSDataType bufferValue;  // owned by a page's buffer, not by the row
     {
-        TrackedParam row("r");
-        row.Object = std::make_unique<TrackedObject>("o");
-        row.Value = &bufferValue;
+        auto row = TrackedParam("r");
+        row->Object = TrackedObject("o");
+        row->Value = &bufferValue;
     }
     EXPECT_EQ(log.events, (std::vector<std::string>{"param r", "object o"}));
 
     // An object lent to a temporary row is taken back before the row dies.
     log.events.clear();
-    TrackedObject lent("lent");
+    auto lent = TrackedObject("lent");
     {
         TParamElement temporary;
-        temporary.Object.reset(&lent);
+        temporary.Object.reset(lent.get());
         temporary.Object.release();
     }
     EXPECT_TRUE(log.events.empty());
@@ -239,11 +234,11 @@ TEST(Profile, ParameterDeletesItsObjectButNeverItsValue) {
 TEST(Profile, ListsDeleteTheirElementsThroughVirtualDestructors) {
     EventLog log;
     TFrameList frames;
-    auto outer = std::make_unique<TrackedFrame>("outer");
-    outer->SubFrames.Add(std::make_unique<TrackedFrame>("inner"));
-    outer->Params.Add(std::make_unique<TrackedParam>("p1"));
+    auto outer = TrackedFrame("outer");
+    outer->SubFrames.Add(TrackedFrame("inner"));
+    outer->Params.Add(TrackedParam("p1"));
     frames.Add(std::move(outer));
-    frames.Add(std::make_unique<TrackedFrame>("second"));
+    frames.Add(TrackedFrame("second"));
     // Reordering keeps ownership.
     std::swap(frames[0], frames[1]);
     frames.Clear();
