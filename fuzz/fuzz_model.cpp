@@ -12,6 +12,8 @@
 #include <string>
 
 #include "Dlms_data_type.h"
+#include "Dlmsobject.h"
+#include "Dlmsobjectlist.h"
 #include "Logical_name.h"
 
 namespace {
@@ -148,6 +150,44 @@ void FuzzNames(TByteView data) {
     }
     Check(pos <= data.size());
     (void)su.ToText();
+    pos = 0;
+    try {
+        DecodeErrorRecord(data, pos);
+    } catch (const Exception& e) {
+        Check(!e.Message().empty());  // never the user's stop
+    }
+    Check(pos <= data.size());
+}
+
+// The object_list attribute: every decoded entry encodes, and the encoding
+// decodes to an entry that encodes the same again.
+void FuzzObjectList(TByteView data) {
+    TDLMSObjectList list;
+    size_t pos = 0;
+    try {
+        DecodeObjectList(data, pos, list);
+    } catch (const Exception& e) {
+        Check(list.Empty() && !e.Message().empty());
+        return;
+    }
+    Check(pos <= data.size());
+    for (const auto& element : list) {
+        (void)element->ToText();
+        TBytes first;
+        try {
+            element->Encode(first);
+        } catch (const Exception&) {
+            continue;  // selectors of a type that is not written
+        }
+        TDLMSObjectElement again;
+        size_t p = 0;
+        again.Decode(first, p);
+        Check(p == first.size());
+        TBytes second;
+        again.Encode(second);
+        Check(first == second);
+        Check(list.FindObjectElement(element->GetLogicalName().Data(), 0) != nullptr);
+    }
 }
 
 }  // namespace
@@ -155,11 +195,12 @@ void FuzzNames(TByteView data) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size == 0) return 0;
     TByteView data(bytes + 1, size - 1);
-    switch (bytes[0] % 4) {
+    switch (bytes[0] % 5) {
     case 0: FuzzDecode(data); break;
     case 1: FuzzTyped(data); break;
     case 2: FuzzText(data); break;
     case 3: FuzzNames(data); break;
+    case 4: FuzzObjectList(data); break;
     }
     return 0;
 }

@@ -113,8 +113,9 @@ double ParseFloatText(const std::string& text) {
     std::string t(textcodec::Trim(text));
     const std::string sep = GetDecimalSeparator();
     if (sep != ".") {
-        size_t at = t.find(sep);
-        if (at != std::string::npos) t.replace(at, sep.size(), ".");
+        const size_t at = t.find(sep);
+        if (at != std::string::npos) t = textcodec::Concat(std::string_view(t).substr(0, at), ".",
+                                                           std::string_view(t).substr(at + sep.size()));
     }
     double v = 0;
     const char* b = t.data();
@@ -215,8 +216,11 @@ std::string DateText(const uint8_t* b) {
     return s;
 }
 std::string TimeText(const uint8_t* b) {
-    std::string s = RangeText(b[0], 23) + ":" + RangeText(b[1], 59) + ":" + RangeText(b[2], 59);
-    if (b[3] != 0xFF) s += ":" + RangeText(b[3], 99);
+    std::string s = textcodec::Concat(RangeText(b[0], 23), ":", RangeText(b[1], 59), ":", RangeText(b[2], 59));
+    if (b[3] != 0xFF) {
+        s += ':';
+        s += RangeText(b[3], 99);
+    }
     return s;
 }
 
@@ -448,24 +452,43 @@ void TDLMSDataType::DecodePlain(TByteView data, size_t& pos, int depth) {
     if (pos >= data.size()) Fail("Decode Error: DLMSDataType");
     const int32_t tag = data[pos++];
     TypeTag = tag;
+    // The value holds only what is decoded now (besides its format and names).
+    if (tag != dtArray && tag != dtStructure) Items.clear();
+    if (ScalarWidth(tag) != 0) Bytes.clear();
+    Scalar = 0;
     switch (tag) {
     case dtNullData:
     case dtDontCare:
+        Bytes.clear();
         return;
     case dtArray:
     case dtStructure: {
-        Items.clear();
-        if (depth >= kMaxNestingDepth) Fail("Decode Error: DLMSDataType");
+        Bytes.clear();
+        if (depth >= kMaxNestingDepth) {
+            Items.clear();
+            Fail("Decode Error: DLMSDataType");
+        }
         const uint32_t count = DecodeLength(data, pos);
         // Every item takes at least its tag byte.
-        if (count > data.size() - pos) Fail("Decode Error: DLMSDataType");
+        if (count > data.size() - pos) {
+            Items.clear();
+            Fail("Decode Error: DLMSDataType");
+        }
+        // Items already there are decoded into again, so a value read again
+        // (a profile buffer read anew) reuses its storage.
+        if (Items.size() > count) Items.erase(Items.begin() + count, Items.end());
         Items.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            Items.emplace_back();
+            if (i == Items.size()) Items.emplace_back();
+            TDLMSDataType& item = Items[i];
+            item.Format = fmtPlain;
+            item.ElementCount = 0;
+            item.ElementNames = nullptr;
             try {
-                Items.back().DecodePlain(data, pos, depth + 1);
+                item.DecodePlain(data, pos, depth + 1);
             } catch (...) {
-                Items.pop_back();
+                // Keep the items decoded before the failure, drop the rest.
+                Items.erase(Items.begin() + i, Items.end());
                 throw;
             }
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Text_codec.h"
+
 namespace {
 
 [[noreturn]] void Fail(const char* message) { throw Exception(message); }
@@ -54,7 +56,8 @@ std::string JoinTexts(const Items& items) {
 // ==================================================================== access items
 
 std::string TAttributeAccessItem::ToText() const {
-    return "{" + std::to_string(AttributeId) + ", " + HexMode(AccessMode) + ", " + AccessSelectors.ToText() + "}";
+    return textcodec::Concat("{", std::to_string(AttributeId), ", ", HexMode(AccessMode), ", ",
+                             AccessSelectors.ToText(), "}");
 }
 
 void TAttributeAccessItem::Decode(TByteView data, size_t& pos) {
@@ -72,7 +75,7 @@ void TAttributeAccessItem::Encode(TBytes& out) const {
 }
 
 std::string TMethodAccessItem::ToText() const {
-    return "{" + std::to_string(MethodId) + ", " + HexMode(AccessMode) + "}";
+    return textcodec::Concat("{", std::to_string(MethodId), ", ", HexMode(AccessMode), "}");
 }
 
 void TMethodAccessItem::Decode(TByteView data, size_t& pos) {
@@ -87,7 +90,7 @@ void TMethodAccessItem::Encode(TBytes& out) const {
 }
 
 std::string TAccessRight::ToText() const {
-    return "{[" + JoinTexts(Attributes) + "], [" + JoinTexts(Methods) + "]}";
+    return textcodec::Concat("{[", JoinTexts(Attributes), "], [", JoinTexts(Methods), "]}");
 }
 
 void TAccessRight::Decode(TByteView data, size_t& pos) {
@@ -125,8 +128,8 @@ void TAccessRight::Encode(TBytes& out) const {
 // ==================================================================== entry
 
 std::string TDLMSObjectElement::ToText() const {
-    return "{" + std::to_string(classId_) + ", " + std::to_string(version_) + ", " + logicalName_.ToText() + ", " +
-           access_.ToText() + "}";
+    return textcodec::Concat("{", std::to_string(classId_), ", ", std::to_string(version_), ", ",
+                             logicalName_.ToText(), ", ", access_.ToText(), "}");
 }
 
 void TDLMSObjectElement::Decode(TByteView data, size_t& pos) {

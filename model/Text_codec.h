@@ -60,4 +60,13 @@ bool FitsSigned(const ParsedInteger& v, int64_t min, int64_t max);
 bool FitsUnsigned(const ParsedInteger& v, uint64_t max);
 int64_t AsSigned(const ParsedInteger& v);  // only after FitsSigned
 
+// The parts joined into one text (one allocation, no chain of temporaries).
+template <class... Parts>
+std::string Concat(const Parts&... parts) {
+    std::string out;
+    out.reserve((std::string_view(parts).size() + ... + 0));
+    (out.append(std::string_view(parts)), ...);
+    return out;
+}
+
 }  // namespace textcodec

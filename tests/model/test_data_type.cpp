@@ -159,6 +159,39 @@ TEST(DataTypeCoding, FailedArrayKeepsTheItemsDecodedBefore) {
     EXPECT_EQ(v.Items[0].AsUInt64(), 5u);
 }
 
+TEST(DataTypeCoding, DecodingAgainGivesWhatAFreshDecodeGives) {
+    // The second input decoded into a value that holds the first must equal
+    // the second input decoded into a new value, failures included.
+    const std::pair<const char*, const char*> cases[] = {
+        {"01 02 02 02 09 02 41 42 11 05 02 01 12 00 07", "01 01 02 02 11 01 09 01 43"},
+        {"01 02 09 02 41 42 01 01 11 05", "01 02 11 01 11 02"},
+        {"01 01 01 01 01 01 11 05", "01 01 00"},
+        {"01 03 11 01 11 02 11 03", "01 01 0A 01 41"},
+        {"09 03 41 42 43", "11 05"},
+        {"01 02 11 01 11 02", "16 07"},
+        {"04 0A C0 40", "01 00"},
+        {"01 02 09 01 41 09 01 42", "01 02 09 01 43 12 00"},  // the second item fails
+        {"01 03 11 01 11 02 11 03", "01 05 11 01"},           // the count is larger than the bytes
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(std::string(first) + " then " + second);
+        TBytes a = Hex(first);
+        TBytes b = Hex(second);
+        TDLMSDataType reused;
+        size_t pos = 0;
+        reused.Decode(a, pos);
+        reused.Items.size() > 0 ? (void)(reused.Items[0].Format = fmtLogicalName) : (void)0;
+        TDLMSDataType fresh;
+        size_t p1 = 0;
+        size_t p2 = 0;
+        const std::string e1 = ErrorOf([&] { fresh.Decode(b, p1); });
+        const std::string e2 = ErrorOf([&] { reused.Decode(b, p2); });
+        EXPECT_EQ(e1, e2);
+        EXPECT_EQ(p1, p2);
+        EXPECT_EQ(fresh, reused);
+    }
+}
+
 TEST(DataTypeCoding, NestingDepthIsLimited) {
     auto nested = [](int arrays) {
         TBytes b;
