@@ -10,6 +10,7 @@
 #include "Buffer_stream.h"
 #include "Dlms_data_type.h"
 #include "Dlms_text.h"
+#include "Dlmsobjectlist.h"
 #include "Exception.h"
 #include "Hdlc.h"
 #include "Hdlc_frame.h"
@@ -61,6 +62,19 @@ void PutAxdrLength(TBufferStream& b, uint32_t n) {
     }
 }
 
+// The meter profile frees its client through this: the link's stop request
+// cleared, the link closed (DISC, the mode E break, the port), the client deleted.
+void ReleaseClient(TDLMS* client) noexcept {
+    try {
+        client->HDLC->SetAbort(false);
+        client->HDLC->Disconnect();
+    } catch (...) {
+    }
+    delete client;
+}
+
+[[maybe_unused]] const bool kReleaseInstalled = (SetDLMSRelease(&ReleaseClient), true);
+
 }  // namespace
 
 // ------------------------------------------------------------------ core
@@ -90,7 +104,6 @@ TDLMS::~TDLMS() {
 void TDLMS::SetAbort(bool flag) {
     AbortRequested.store(flag, std::memory_order_release);
     if (HDLC) HDLC->SetAbort(flag);
-    if (Port) Port->SetAbort(flag);
 }
 
 void TDLMS::ThrowIfAborted() const {
@@ -371,6 +384,10 @@ void TDLMS::ParseAare() {
     }
     MaxSendPdu = extras.SendLimit;
     AssociationState = 2;
+}
+
+void TDLMS::DecodeObjectList(const std::vector<uint8_t>& bytes, size_t& pos, TDLMSObjectList& list) {
+    ::DecodeObjectList(TByteView(bytes), pos, list);
 }
 
 // ------------------------------------------------------------------ error texts

@@ -75,6 +75,11 @@ int BaudOfCharacter(uint8_t z) {
 
 THDLC::THDLC(TProfileElement* settings, TZPort* port) : Settings(settings), Port(port) {}
 
+void THDLC::SetAbort(bool flag) {
+    AbortRequested.store(flag, std::memory_order_release);
+    if (Port) Port->SetAbort(flag);
+}
+
 uint16_t THDLC::Fcs16(const uint8_t* data, int32_t count) {
     return hdlc::Fcs16(data, count > 0 ? static_cast<size_t>(count) : 0);
 }
