@@ -726,7 +726,7 @@ public:
     explicit SpecialDaysTable(const Obis& ln) : CosemObject(11, 0, ln) {
         std::vector<Value> entries;
         entries.push_back(Entry(1, {0xFF, 0xFF, 0x01, 0x01, 0xFF}, 2));  // 1 January, every year
-        entries.push_back(Entry(2, {0xFF, 0xFF, 0x12, 0x19, 0xFF}, 2));  // 25 December
+        entries.push_back(Entry(2, {0xFF, 0xFF, 12, 25, 0xFF}, 2));  // 25 December
         AddAttr(kReadWrite, Value::Array(std::move(entries)), TArray(EntryTemplate(), kMaxEntries));
         AddMethod(1, EntryTemplate());           // insert
         AddMethod(1, TScalar(kLongUnsigned));    // delete
