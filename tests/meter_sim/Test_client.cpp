@@ -362,8 +362,10 @@ Bytes Client::Exchange(const Bytes& apdu) {
         at += n;
     }
     Bytes data;
+    int idlePolls = 0;
     for (;;) {
         if ((reply.control & 1) == 0) {
+            idlePolls = 0;
             if (((reply.control >> 1) & 7) != vr) {
                 error = "wrong N(S)";
                 return {};
@@ -373,6 +375,9 @@ Bytes Client::Exchange(const Bytes& apdu) {
             if (!reply.segmented) break;
         } else if ((reply.control & 0x0F) != 0x01) {
             error = "unexpected frame " + std::to_string(reply.control);
+            return {};
+        } else if (++idlePolls > 3) {
+            error = "no answer";
             return {};
         }
         pipe_.Write(MakeFrame(server_, client_, static_cast<uint8_t>(vr << 5 | 0x11), Bytes()));

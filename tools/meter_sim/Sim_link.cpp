@@ -40,7 +40,13 @@ void HdlcLink::Reset() {
 
 void HdlcLink::Receive(const uint8_t* data, size_t size, SteadyClock::time_point now) {
     core_.counters.bytesReceived += size;
-    bool wasPartial = splitter_.Partial();
+    // Inter-character time-out: the start of a frame that stopped long ago is
+    // not continued by these bytes.
+    if (splitter_.Partial() && now - lastByte_ > std::chrono::milliseconds(core_.config.interCharTimeoutMs)) {
+        core_.counters.badFrames++;
+        splitter_.Clear();
+    }
+    lastByte_ = now;
     size_t dropped = splitter_.DroppedBytes();
     splitter_.Feed(data, size);
     cut_ = false;
@@ -55,12 +61,11 @@ void HdlcLink::Receive(const uint8_t* data, size_t size, SteadyClock::time_point
         core_.counters.badFrames++;
         if (core_.Logging()) core_.Log("rx skipped " + std::to_string(splitter_.DroppedBytes() - dropped) + " bytes outside frames");
     }
-    if (splitter_.Partial() && !wasPartial) partialSince_ = now;
 }
 
 void HdlcLink::Tick(SteadyClock::time_point now) {
     using std::chrono::milliseconds;
-    if (splitter_.Partial() && now - partialSince_ > milliseconds(core_.config.interCharTimeoutMs)) {
+    if (splitter_.Partial() && now - lastByte_ > milliseconds(core_.config.interCharTimeoutMs)) {
         core_.counters.badFrames++;
         if (core_.Logging()) core_.Log("rx partial frame dropped");
         splitter_.Clear();

@@ -62,7 +62,7 @@ private:
     LinkSink& sink_;
     DlmsServer dlms_;
     FrameSplitter splitter_;
-    SteadyClock::time_point partialSince_{};
+    SteadyClock::time_point lastByte_{};
     SteadyClock::time_point lastFrame_{};
     bool cut_ = false;
 
