@@ -140,6 +140,8 @@ Stats Meter::stats() const {
     s.rejectedAssociations = c.rejectedAssociations;
     s.apdus = c.apdus;
     s.signOns = c.signOns;
+    s.modeESwitches = c.modeESwitches;
+    s.modeEBreaks = c.modeEBreaks;
     s.lostLineBytes = c.lostLineBytes;
     s.ignoredDatagrams = c.ignoredDatagrams;
     s.cuts = c.cuts;

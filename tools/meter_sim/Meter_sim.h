@@ -162,6 +162,8 @@ struct Stats {
     uint64_t rejectedAssociations = 0;
     uint64_t apdus = 0;            // complete request APDUs received
     uint64_t signOns = 0;          // mode E identifications sent
+    uint64_t modeESwitches = 0;    // mode E acknowledgements taken (line switched to HDLC)
+    uint64_t modeEBreaks = 0;      // IEC 62056-21 breaks taken (back to the sign-on)
     uint64_t lostLineBytes = 0;    // bytes sent at wrong line settings (serial, UDP)
     uint64_t ignoredDatagrams = 0; // UDP datagrams from ports no line belongs to
     uint64_t cuts = 0;             // connections cut by the fault switch

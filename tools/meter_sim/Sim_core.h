@@ -12,7 +12,7 @@ namespace meter_sim {
 
 struct Counters {
     std::atomic<uint64_t> framesReceived{0}, framesSent{0}, bytesReceived{0}, bytesSent{0}, badFrames{0},
-        connections{0}, snrm{0}, disc{0}, associations{0}, rejectedAssociations{0}, apdus{0}, signOns{0},
+        connections{0}, snrm{0}, disc{0}, associations{0}, rejectedAssociations{0}, apdus{0}, signOns{0}, modeESwitches{0}, modeEBreaks{0},
         lostLineBytes{0}, ignoredDatagrams{0}, cuts{0};
 };
 

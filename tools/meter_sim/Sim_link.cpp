@@ -400,6 +400,7 @@ void SerialLine::Receive(const uint8_t* data, size_t size, const LineSettings& l
         std::search(data, data + size, kBreak, kBreak + 4) != data + size) {
         if (core_.Logging()) core_.Log("mode E: break received, back to the sign-on");
         Restart();
+        core_.counters.modeEBreaks++;
         return;
     }
     cutPending_ = false;
@@ -447,6 +448,7 @@ void SerialLine::SignOnBytes(SteadyClock::time_point now) {
                 text_.erase(text_.begin(), ack + 6);
                 if (crlf && v == '2' && y == '2' && BaudOfCharacter(z) && z <= c.modeEBaud) {
                     hdlcBaud_ = BaudOfCharacter(z);
+                    core_.counters.modeESwitches++;
                     state_ = State::Hdlc;
                     hdlcSince_ = now;
                     link_.Reset();
