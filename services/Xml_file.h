@@ -1,0 +1,132 @@
+#pragma once
+// The XML file store: every document the program keeps on disk (settings,
+// meter tree, meter files, language and device files, frame configurations)
+// is opened through TMyXmlFile and read and written by short slash paths:
+//
+//   "Trace/HDLC/"          the text of element HDLC inside element Trace
+//   "object/logical_name"  the attribute logical_name of element object
+//
+// Each piece followed by "/" is an element step (first child of that name);
+// the piece after the last "/" names an attribute, or, when empty, the
+// element's text. Pieces are trimmed of blanks and control characters and
+// empty element steps are skipped, so "/ Trace //HDLC /" means "Trace/HDLC/".
+//
+// Every document has the root element "doc" with the attributes "app" (the
+// program identifier), "id" (the kind of document) and "ver" ("1.0"). Opening
+// checks "app" and "id"; the failures carry help-context numbers 1001-1005 so
+// that a directory scan can tell a foreign document (1003) from a broken one.
+//
+// Save() is atomic: it writes a temporary file in the same folder, flushes it
+// to disk and renames it over the old file, so a crash or a full disk never
+// leaves a half-written or missing file. Reads of one document do not change
+// it and may run on several threads at once; writes need the caller to keep
+// other threads away.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pugi {
+class xml_document;
+struct xml_node_struct;
+}  // namespace pugi
+
+// Help contexts of the opening failures.
+constexpr int kXmlHelpNotCreated = 1001;   // the document object could not be made
+constexpr int kXmlHelpNotLoadable = 1002;  // the file exists but does not parse
+constexpr int kXmlHelpWrongForm = 1003;    // root not "doc" or "app"/"id" differ
+constexpr int kXmlHelpMissing = 1004;      // no such file and not to be created
+constexpr int kXmlHelpNotSaved = 1005;     // a new file could not be written
+
+// Permission bits of a saved file before the umask: ordinary documents, and
+// documents that hold a secret (meter files keep the meter password).
+constexpr mode_t kXmlFileModeDefault = 0666;
+constexpr mode_t kXmlFileModePrivate = 0600;
+
+// A handle to one element (or other node) of a TMyXmlFile document. It is a
+// plain reference: copying is cheap, it never owns the node, and it becomes
+// invalid when the node is deleted or the document destroyed. A default
+// handle is null; passing null as a start node means the root element.
+class TXmlNode {
+public:
+    TXmlNode() = default;
+    explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(const TXmlNode& other) const = default;
+    // The element name (empty for a null handle or a text node).
+    std::string Name() const;
+
+private:
+    friend class TMyXmlFile;
+    explicit TXmlNode(pugi::xml_node_struct* node) : node_(node) {}
+    pugi::xml_node_struct* node_ = nullptr;
+};
+
+class TMyXmlFile {
+public:
+    // Opens fileName as a document of the given app and id; a missing file is
+    // created (and saved at once) when create is set. fileMode gives the
+    // permission bits of every file this instance writes (before the umask).
+    // Raises Exception with help context 1001-1005 (see above).
+    TMyXmlFile(const std::string& fileName, const std::string& app, bool create,
+               const std::string& id, mode_t fileMode = kXmlFileModeDefault);
+    ~TMyXmlFile();
+    TMyXmlFile(const TMyXmlFile&) = delete;
+    TMyXmlFile& operator=(const TMyXmlFile&) = delete;
+
+    // Writes the document to its file atomically. On failure the old file is
+    // left as it was and an Exception (help context 1005) is raised.
+    void Save();
+
+    // Node operations: the element steps of the path from node (null: root).
+    TXmlNode FindNode(TXmlNode node, const std::string& path) const;
+    TXmlNode FindNextSibling(TXmlNode node, const std::string& path) const;
+    TXmlNode ForceNode(TXmlNode node, const std::string& path);
+    TXmlNode ForceNextSibling(TXmlNode node, const std::string& path);
+
+    // The trimmed attribute or element text; raises "Fail" when missing.
+    std::string GetValue(TXmlNode node, const std::string& path) const;
+    // Reads that never fail: the default for anything missing or malformed.
+    std::string ReadString(TXmlNode node, const std::string& path, const std::string& def) const;
+    int32_t ReadInt(TXmlNode node, const std::string& path, int32_t def) const;
+    bool ReadBool(TXmlNode node, const std::string& path, bool def) const;
+
+    // Creates the elements of the path as needed and sets the attribute or
+    // element text; raises "Fail" without a root.
+    void SetValue(TXmlNode node, const std::string& path, const std::string& value);
+    // Writes that never raise: 0 on success, -2 on failure.
+    int WriteString(TXmlNode node, const std::string& path, const std::string& value);
+    int WriteInt(TXmlNode node, const std::string& path, int32_t value);
+    int WriteBool(TXmlNode node, const std::string& path, bool value);
+
+    // Removes the attribute named by the final part, or the element reached
+    // by the last step with its subtree. DeleteChecked never raises.
+    void Delete(TXmlNode node, const std::string& path);
+    void DeleteChecked(TXmlNode node, const std::string& path);
+
+    const std::string& GetFileName() const { return fileName_; }
+    const std::string& GetApp() const { return app_; }
+    const std::string& GetId() const { return id_; }
+    mode_t GetFileMode() const { return fileMode_; }
+    void SetFileMode(mode_t mode) { fileMode_ = mode; }
+    // The root element "doc".
+    TXmlNode Root() const;
+
+private:
+    pugi::xml_node_struct* Start(TXmlNode node) const;
+    void RequireDocument() const;
+
+    std::unique_ptr<pugi::xml_document> document_;
+    std::string fileName_;
+    std::string app_;
+    std::string id_;
+    mode_t fileMode_;
+};
+
+// Writes data to path atomically: a temporary file in the same folder,
+// written and flushed to disk, then renamed over path. The old file is left
+// untouched when anything fails; the error is returned as an errno value
+// (0 on success). mode is applied through the umask like open(2) does.
+int WriteFileAtomically(const std::string& path, const std::string& data,
+                        mode_t mode = kXmlFileModeDefault);
