@@ -44,7 +44,40 @@ std::string LengthHex(size_t n) {
 
 }  // namespace
 
-class Services : public Session {};
+class Services : public Session {
+protected:
+    // Follows a reply in blocks (GET C4 02 with a result byte before the raw
+    // data, ACTION C7 02 without), checking the block numbers and that no
+    // APDU exceeds the client's max PDU; the joined raw data.
+    Bytes Blocks(Bytes reply, const std::string& head, bool resultByte, const std::string& next, size_t maxPdu) {
+        Bytes data;
+        for (uint32_t block = 1; block < 50; ++block) {
+            EXPECT_LE(reply.size(), maxPdu);
+            if (reply.size() < 10 || HexOf(Bytes(reply.begin(), reply.begin() + 3)) != head) {
+                ADD_FAILURE() << "not a block: " << HexOf(reply);
+                return data;
+            }
+            EXPECT_EQ(HexOf(Bytes(reply.begin() + 4, reply.begin() + 8)), U32Hex(block));
+            size_t i = 8;
+            if (resultByte) {
+                EXPECT_EQ(reply[i], 0x00);
+                ++i;
+            }
+            size_t len = reply[i++];
+            if (len & 0x80) {
+                size_t n = len & 0x7F;
+                len = 0;
+                while (n--) len = len << 8 | reply[i++];
+            }
+            EXPECT_EQ(i + len, reply.size());
+            data.insert(data.end(), reply.begin() + static_cast<std::ptrdiff_t>(std::min(i, reply.size())), reply.end());
+            if (reply[3]) return data;
+            reply = c->Exchange(H(next + " " + U32Hex(block)));
+        }
+        ADD_FAILURE() << "no last block";
+        return data;
+    }
+};
 
 TEST_F(Services, GetRegisterValueScalerUnitAndLogicalName) {
     Start();
@@ -76,26 +109,7 @@ TEST_F(Services, GetResultsForWrongRequests) {
 TEST_F(Services, GetWithBlockTransferKeepsEveryApduWithinTheClientPdu) {
     Start(meter_sim::MeterConfig(), 1, 128, 256);
     Bytes expected = BigArray();
-    Bytes reply = c->Exchange(H("C0 01 81 00 01 00 00 80 00 04 FF 02 00"));
-    Bytes data;
-    for (uint32_t block = 1;; ++block) {
-        ASSERT_LE(reply.size(), 256u);
-        ASSERT_GE(reply.size(), 10u) << HexOf(reply);
-        ASSERT_EQ(HexOf(Bytes(reply.begin(), reply.begin() + 3)), "C4 02 81");
-        EXPECT_EQ(HexOf(Bytes(reply.begin() + 4, reply.begin() + 8)), U32Hex(block));
-        ASSERT_EQ(reply[8], 0x00);
-        size_t i = 9, len = reply[i++];
-        if (len & 0x80) {
-            size_t n = len & 0x7F;
-            len = 0;
-            while (n--) len = len << 8 | reply[i++];
-        }
-        ASSERT_EQ(i + len, reply.size());
-        data.insert(data.end(), reply.begin() + static_cast<std::ptrdiff_t>(i), reply.end());
-        if (reply[3]) break;
-        ASSERT_LT(block, 20u);
-        reply = c->Exchange(H("C0 02 81 " + U32Hex(block)));
-    }
+    Bytes data = Blocks(c->Exchange(H("C0 01 81 00 01 00 00 80 00 04 FF 02 00")), "C4 02 81", true, "C0 02 81", 256);
     EXPECT_EQ(HexOf(data), HexOf(expected));
 }
 
@@ -278,24 +292,7 @@ TEST_F(Services, ActionReturnInParameterBlocks) {
     const std::string ss = "00 40 00 00 2B 00 00 FF";
     Bytes expected{0x09, 0x82, 0x02, 0x58};
     for (size_t i = 0; i < 600; ++i) expected.push_back(static_cast<uint8_t>(i * 7 + 3));
-    Bytes reply = c->Exchange(H("C3 01 81 " + ss + " 07 01 02 02 16 00 09 00"));
-    Bytes data;
-    for (uint32_t block = 1;; ++block) {
-        ASSERT_LE(reply.size(), 256u);
-        ASSERT_EQ(HexOf(Bytes(reply.begin(), reply.begin() + 3)), "C7 02 81") << HexOf(reply);
-        EXPECT_EQ(HexOf(Bytes(reply.begin() + 4, reply.begin() + 8)), U32Hex(block));
-        size_t i = 8, len = reply[i++];
-        if (len & 0x80) {
-            size_t n = len & 0x7F;
-            len = 0;
-            while (n--) len = len << 8 | reply[i++];
-        }
-        ASSERT_EQ(i + len, reply.size());
-        data.insert(data.end(), reply.begin() + static_cast<std::ptrdiff_t>(i), reply.end());
-        if (reply[3]) break;
-        ASSERT_LT(block, 10u);
-        reply = c->Exchange(H("C3 02 81 " + U32Hex(block)));
-    }
+    Bytes data = Blocks(c->Exchange(H("C3 01 81 " + ss + " 07 01 02 02 16 00 09 00")), "C7 02 81", false, "C3 02 81", 256);
     EXPECT_EQ(HexOf(data), HexOf(expected));
     // Fits: an action-response-normal with the data.
     Reconnect(1, 128, 1024);
