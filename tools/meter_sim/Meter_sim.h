@@ -33,6 +33,12 @@ using Obis = std::array<uint8_t, 6>;
 Obis ParseObis(const std::string& text);
 std::string ObisText(const Obis& ln);
 
+// Local time "YYYY-MM-DD HH:MM:SS" (or "YYYY-MM-DD") as seconds since
+// 1970-01-01 00:00:00 of the same clock, as MeterConfig takes times; nullopt
+// for a date that does not exist.
+std::optional<int64_t> ParseLocalTime(const std::string& text);
+std::string FormatLocalTime(int64_t localSeconds);
+
 // One association the meter accepts, chosen by the client's HDLC address.
 struct ClientAccount {
     uint8_t address = 16;     // client SAP
