@@ -409,8 +409,12 @@ TEST(ValueCopy, CopiesArePlainAndAssignKeepsTheClass) {
     EXPECT_EQ(typed.TypeTag, dtStructure);
     EXPECT_EQ(typed.Items.size(), 1u);
     pos = 0;
-    typed.Decode(in, pos);  // still the typed decoding: keeps its (assigned) tag
+    typed.Decode(in, pos);  // still the typed decoding of its class: keeps its (assigned) tag
     EXPECT_EQ(typed.TypeTag, dtStructure);
+    EXPECT_EQ(typed.Scalar, 42u);
+    TBytes big = Hex("06 00 01 00 00");
+    pos = 0;
+    EXPECT_EQ(ErrorOf([&] { typed.Decode(big, pos); }), "Decode Error: UINT16");  // the class's range
 
     typed.Assign(typed);  // assigning to itself changes nothing
     EXPECT_EQ(typed.Items.size(), 1u);
