@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "Device.h"
 #include "Dlmsobjectlist.h"
@@ -306,6 +307,25 @@ TEST_F(DeviceTest, SetObjectNameWritesTheFile) {
     EXPECT_EQ(again.GetObjectName("Ulvet M3", fresh.get(), 6), "Voltage L1");
     EXPECT_EQ(again.SetObjectName("Nope", fresh.get(), "x"), 0);
     EXPECT_EQ(again.SetObjectName("Ulvet M3", nullptr, "x"), 0);
+}
+
+TEST_F(DeviceTest, AnyThreadMayAsk) {
+    TDevice device(kApp);  // the document opens on the first look-up, from whichever thread
+    const TDeviceValueRef status = Value("0-0:96.5.0*255", 1, 2, 18);
+    std::vector<std::thread> threads;
+    std::vector<int> good(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            auto e = Entry("1-0:1.8.0*255", 3);
+            for (int i = 0; i < 50; ++i) {
+                std::string text = "129";
+                good[t] += device.GetObjectName("Ulvet M3", e.get(), 6) == "Active energy import" &&
+                           device.DescribeValue("Ulvet M3", &status, text) == 1 && text == "129 (A, B)";
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int g : good) EXPECT_EQ(g, 50);
 }
 
 TEST_F(DeviceTest, AFileThatVanishesIsReportedAndRetried) {
