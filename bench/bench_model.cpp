@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Dlms_data_type.h"
+#include "Dlmsprofilegeneric.h"
 #include "alloc_counter.h"
 
 namespace {
@@ -127,6 +128,48 @@ void BM_TextOfLoadProfileRows(benchmark::State& state) {
     state.counters["rows_per_s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_TextOfLoadProfileRows)->Unit(benchmark::kMillisecond);
+
+// The same buffer read as attribute 2 (buffer) of a profile generic object,
+// as the load-profile page reads it: the class's tag test, the error-record
+// check and the decoding into the object's member. Reports the time per row.
+void ReportRows(benchmark::State& state) {
+    state.counters["rows_per_s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["s_per_row"] =
+        benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_DecodeLoadProfileThroughProfileGeneric(benchmark::State& state) {
+    const TBytes& buffer = LoadProfileBuffer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TDLMSProfileGeneric profile;  // a fresh object: every row is allocated anew
+        state.ResumeTiming();
+        size_t pos = 0;
+        profile.DecodeAttribute(buffer, pos, 2);
+        benchmark::DoNotOptimize(profile.Member(2)->Items.data());
+        state.PauseTiming();
+        profile.Member(2)->Items.clear();  // freeing is not part of decoding
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
+    ReportRows(state);
+}
+BENCHMARK(BM_DecodeLoadProfileThroughProfileGeneric)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeLoadProfileThroughProfileGenericAgain(benchmark::State& state) {
+    const TBytes& buffer = LoadProfileBuffer();
+    TDLMSProfileGeneric profile;
+    size_t pos = 0;
+    profile.DecodeAttribute(buffer, pos, 2);
+    for (auto _ : state) {
+        pos = 0;
+        profile.DecodeAttribute(buffer, pos, 2);  // the page reads the profile again
+        benchmark::DoNotOptimize(profile.Member(2)->Items.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
+    ReportRows(state);
+}
+BENCHMARK(BM_DecodeLoadProfileThroughProfileGenericAgain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

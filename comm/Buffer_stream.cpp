@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Exception.h"
-#include "Comm_text.h"
+#include "Language.h"
 
 namespace {
 int32_t ValidCapacity(int32_t capacity) { return capacity > 0 ? capacity : 0; }
@@ -25,11 +25,11 @@ bool TBufferStream::Fits(int64_t width, int32_t limit) const {
 int32_t TBufferStream::ReadLimit() const { return Length < Capacity ? Length : Capacity; }
 
 void TBufferStream::Overflow() {
-    throw Exception(CommText("Interface/BufferErrorText") + ": " + CommText("Common/OverflowText"));
+    throw Exception(Translate("Interface/BufferErrorText") + ": " + Translate("Common/OverflowText"));
 }
 
 void TBufferStream::Underflow() {
-    throw Exception(CommText("Interface/ResponseErrorText") + ": " + CommText("Common/IncorrectText"));
+    throw Exception(Translate("Interface/ResponseErrorText") + ": " + Translate("Common/IncorrectText"));
 }
 
 void TBufferStream::Skip(int32_t n) {

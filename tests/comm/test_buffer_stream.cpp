@@ -6,6 +6,8 @@
 
 #include "Buffer_stream.h"
 #include "Exception.h"
+#include "Language.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -146,6 +148,28 @@ TEST(BufferStream, CapacityOf256TakesExactly256Bytes) {
     EXPECT_EQ(Raised([&] { c.PutBytes(block.data(), 257); }), kOverflow);
     EXPECT_EQ(c.Position, 0);
     EXPECT_EQ(Raised([&] { c.PutBytes(block.data(), 256); }), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BufferStream, MessagesFollowTheActiveLanguage) {
+    TempDir dir;
+    WriteTextFile(dir.file("de.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<doc app=\"ulvet-dlms\" id=\"language\" ver=\"1.0\" name=\"Deutsch\">"
+                  "<Interface><BufferErrorText text=\"Pufferfehler\"/></Interface>"
+                  "<Common><OverflowText text=\"Überlauf\"/></Common></doc>\n");
+    ScopedCwd cwd(dir.path());
+    TLanguage language("ulvet-dlms");
+    language.Select("Deutsch", "", "");
+    TLanguage* const old = gLanguage;
+    gLanguage = &language;
+    TBufferStream b(0);
+    EXPECT_EQ(Raised([&] { b.PutByte(1); }), "Pufferfehler: Überlauf");
+    EXPECT_EQ(Raised([&] { b.GetByte(); }), kUnderflow) << "a key the file lacks keeps its English text";
+    gLanguage = old;
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "Dlmsactionschedule.h"
+
+#include "Dlms_record_kinds.h"
+
+namespace {
+
+const char* const kScriptNames[] = {"script_logical_name", "script_selector"};
+constexpr TElementDef kScriptElements[] = {
+    ElemLogicalName(),
+    ElemOnly(18),
+};
+
+const char* const kExecutionTimeNames[] = {"time", "date"};
+constexpr TElementDef kExecutionTimeElements[] = {
+    ElemTyped(27, {9, 27}),  // a time, or an octet string of four bytes
+    ElemTyped(26, {9, 26}),  // a date, or an octet string of five bytes
+};
+constexpr TElementDef kExecutionTimeElement[] = {ElemRecord(kExecutionTimeDateStructDef)};
+
+}  // namespace
+
+const TRecordDef kScriptStructDef{RecordKind::ScriptStruct, 2, "ScriptStruct", "Script", kScriptNames, 2,
+                                  kScriptElements};
+const TRecordDef kExecutionTimeDateStructDef{RecordKind::ExecutionTimeDateStruct, 2, "ExecutionTimeDateStruct",
+                                             "ExecutionTimeDate", kExecutionTimeNames, 2, kExecutionTimeElements};
+const TRecordDef kExecutionTimeArrayDef{RecordKind::ExecutionTimeArray, 1, "ExecutionTimeArray", "ExecutionTime",
+                                        nullptr, 0, kExecutionTimeElement};
+
+namespace {
+
+constexpr TAttributeDef kAttributes[] = {
+    AttrRecord(kScriptStructDef),        // executed_script
+    AttrOnly(22),                        // type
+    AttrRecord(kExecutionTimeArrayDef),  // execution_time
+};
+
+std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSActionSchedule>(); }
+
+}  // namespace
+
+const TClassDef kActionScheduleClass{22, "DLMSActionSchedule", 'B', kAttributes,
+                                     CountWithLogicalName(kAttributes), nullptr, 0, Create};

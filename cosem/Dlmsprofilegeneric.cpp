@@ -1,0 +1,80 @@
+#include "Dlmsprofilegeneric.h"
+
+#include "Dlms_record_kinds.h"
+#include "Exception.h"
+
+namespace {
+
+const char* const kCaptureObjectNames[] = {"class_id", "logical_name", "attribute_index", "data_index"};
+constexpr TElementDef kCaptureObjectElements[] = {
+    ElemOnly(18),        // class_id
+    ElemLogicalName(),   // logical_name
+    ElemOnly(15),        // attribute_index
+    ElemOnly(18),        // data_index
+};
+constexpr TElementDef kCaptureObjectElement[] = {ElemRecord(kCaptureObjectDefinitionStructDef)};
+
+constexpr TLabel kSortMethods[] = {
+    {1, "DLMS/FifoText", "fifo"},
+    {2, "DLMS/LifoText", "lifo"},
+    {3, "DLMS/LargestText", "largest"},
+    {4, "DLMS/SmallestText", "smallest"},
+    {5, "DLMS/NearestToZeroText", "nearest_to_zero"},
+    {6, "DLMS/FarestFromZeroText", "farest_from_zero"},
+};
+
+}  // namespace
+
+const TRecordDef kCaptureObjectDefinitionStructDef{RecordKind::CaptureObjectDefinitionStruct, 2,
+                                                   "CaptureObjectDefinitionStruct", "CaptureObjectDefinition",
+                                                   kCaptureObjectNames, 4, kCaptureObjectElements};
+const TRecordDef kCaptureObjectsArrayDef{RecordKind::CaptureObjectsArray, 1, "CaptureObjectsArray",
+                                         "CaptureObjects", nullptr, 0, kCaptureObjectElement};
+
+TDLMSDataType& TCaptureObjectDefinitionStruct::GetClassId(TDLMSDataType& record) {
+    return RecordElement(record, kCaptureObjectDefinitionStructDef, 0);
+}
+
+TDLMSDataType& TCaptureObjectDefinitionStruct::GetLogicalName(TDLMSDataType& record) {
+    TDLMSDataType& name = RecordElement(record, kCaptureObjectDefinitionStructDef, 1);
+    if (name.Bytes.size() != 6) {
+        throw Exception(std::string("Get Error: ") + kCaptureObjectDefinitionStructDef.name);
+    }
+    return name;
+}
+
+TDLMSDataType& TCaptureObjectDefinitionStruct::GetAttributeIndex(TDLMSDataType& record) {
+    return RecordElement(record, kCaptureObjectDefinitionStructDef, 2);
+}
+
+TDLMSDataType& TCaptureObjectDefinitionStruct::GetDataIndex(TDLMSDataType& record) {
+    return RecordElement(record, kCaptureObjectDefinitionStructDef, 3);
+}
+
+std::string SortMethodText(const TDLMSDataType& value) { return EnumText(value, kSortMethods); }
+
+namespace {
+
+constexpr TAttributeDef kAttributes[] = {
+    AttrUntyped(kTypeArgSetsTag, {1, 19}, "ARRAY"),     // buffer: the rows as sent
+    AttrRecord(kCaptureObjectsArrayDef),                // capture_objects
+    AttrOnly(6),                                        // capture_period
+    AttrOnly(22, SortMethodText),                       // sort_method
+    AttrRecord(kCaptureObjectDefinitionStructDef),      // sort_object
+    AttrOnly(6),                                        // entries_in_use
+    AttrOnly(6),                                        // profile_entries
+};
+
+constexpr TMethodDef kMethods[] = {
+    MethodFixed(),       // reset
+    MethodFixed(),       // capture
+    MethodRefused(255),  // reserved
+    MethodRefused(255),  // reserved
+};
+
+std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSProfileGeneric>(); }
+
+}  // namespace
+
+const TClassDef kProfileGenericClass{7, "DLMSProfileGeneric", 'C', kAttributes,
+                                     CountWithLogicalName(kAttributes), kMethods, CountOf(kMethods), Create};

@@ -1,0 +1,88 @@
+#include "Dlmsscripttable.h"
+
+#include <cstdlib>
+
+#include "Dlms_record_kinds.h"
+
+namespace {
+
+const char* const kActionNames[] = {"service_id", "class_id", "logical_name", "index", "parameter"};
+constexpr TElementDef kActionElements[] = {
+    ElemOnly(22),       // service_id
+    ElemOnly(18),       // class_id
+    ElemLogicalName(),  // logical_name
+    ElemOnly(15),       // index
+    ElemAny(),          // parameter: any element, null data included
+};
+constexpr TElementDef kActionElement[] = {ElemRecord(kActionSpecificationStructDef)};
+
+const char* const kScriptNames[] = {"script_identifier", "actions"};
+constexpr TElementDef kScriptElements[] = {
+    ElemOnly(18),
+    ElemRecord(kActionSpecificationArrayDef),
+};
+constexpr TElementDef kScriptElement[] = {ElemRecord(kScriptsStructDef)};
+
+constexpr TLabel kServices[] = {
+    {1, "DLMS/WriteAttributeText", "write attribute"},
+    {2, "DLMS/ExecuteSpecificMethodText", "execute specific method"},
+};
+
+// The service label follows the service_id's text read as a decimal number.
+std::string ServiceLabel(const std::string& text) {
+    char* end = nullptr;
+    const long number = text.empty() ? -1 : std::strtol(text.c_str(), &end, 10);
+    const long service = (end != nullptr && *end == '\0') ? number : -1;
+    for (const TLabel& label : kServices) {
+        if (label.value == service) return LabelText(label);
+    }
+    return "???";
+}
+
+}  // namespace
+
+const TRecordDef kActionSpecificationStructDef{RecordKind::ActionSpecificationStruct, 2,
+                                               "ActionSpecificationStruct", "ActionSpecificationElement",
+                                               kActionNames, 5, kActionElements};
+const TRecordDef kActionSpecificationArrayDef{RecordKind::ActionSpecificationArray, 1, "ActionSpecificationArray",
+                                              "ActionSpecification", nullptr, 0, kActionElement};
+const TRecordDef kScriptsStructDef{RecordKind::ScriptsStruct, 2, "ScriptsStruct", "ScriptsElement", kScriptNames, 2,
+                                   kScriptElements};
+const TRecordDef kScriptsArrayDef{RecordKind::ScriptsArray, 1, "ScriptsArray", "Scripts", nullptr, 0,
+                                  kScriptElement};
+
+std::string ActionSpecificationText(const TDLMSDataType& action) {
+    if (action.Items.size() < 5) return "???";
+    const std::string service = action.Items[0].ToText();
+    std::string text = "{" + service + " (" + ServiceLabel(service) + ")";
+    for (std::size_t i = 1; i < 5; ++i) text += ", " + action.Items[i].ToText();
+    return text + "}";
+}
+
+std::string ScriptsText(const TDLMSDataType& value) {
+    if (value.Format == RecordKind::ActionSpecificationStruct) return ActionSpecificationText(value);
+    if (value.TypeTag != 1 && value.TypeTag != 2) return value.ToText();
+    std::string text = value.TypeTag == 1 ? "[" : "{";
+    for (std::size_t i = 0; i < value.Items.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += ScriptsText(value.Items[i]);
+    }
+    return text + (value.TypeTag == 1 ? "]" : "}");
+}
+
+namespace {
+
+constexpr TAttributeDef kAttributes[] = {
+    AttrRecord(kScriptsArrayDef, ScriptsText),  // scripts
+};
+
+constexpr TMethodDef kMethods[] = {
+    MethodMember(18),  // execute: the script_identifier
+};
+
+std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSScriptTable>(); }
+
+}  // namespace
+
+const TClassDef kScriptTableClass{9, "DLMSScriptTable", 'C', kAttributes, CountWithLogicalName(kAttributes),
+                                  kMethods, CountOf(kMethods), Create};

@@ -1,0 +1,63 @@
+#include "Dlmsspecialdaystable.h"
+
+#include "Dlms_record_kinds.h"
+#include "Exception.h"
+
+namespace {
+
+const char* const kEntryNames[] = {"index", "specialday_date", "day_id"};
+constexpr TElementDef kEntryElements[] = {
+    ElemOnly(18),            // index
+    ElemTyped(26, {9, 26}),  // specialday_date: a date, or an octet string of five bytes
+    ElemOnly(17),            // day_id
+};
+constexpr TElementDef kEntryElement[] = {ElemRecord(kSpecDayEntryStructDef)};
+
+}  // namespace
+
+const TRecordDef kSpecDayEntryStructDef{RecordKind::SpecDayEntryStruct, 2, "SpecDayEntryStruct", "SpecDayEntry",
+                                        kEntryNames, 3, kEntryElements};
+const TRecordDef kEntriesArrayDef{RecordKind::EntriesArray, 1, "EntriesArray", "Entries", nullptr, 0,
+                                  kEntryElement};
+
+TSpecDayEntryStruct::TSpecDayEntryStruct(int index, const std::string& date, int dayId)
+    : TRecord(kSpecDayEntryStructDef) {
+    BuildFromValues([&] {
+        if (index < 0 || index > 0xFFFF || dayId < 0 || dayId > 0xFF) {
+            throw Exception(std::string("Set Error: ") + kSpecDayEntryStructDef.fallback);
+        }
+        AppendNumber(18, static_cast<std::uint64_t>(index));
+        AppendParsed(26, date);
+        AppendNumber(17, static_cast<std::uint64_t>(dayId));
+    });
+}
+
+TDLMSDataType& TSpecDayEntryStruct::GetIndex(TDLMSDataType& record) {
+    return RecordElement(record, kSpecDayEntryStructDef, 0);
+}
+
+TDLMSDataType& TSpecDayEntryStruct::GetSpecialDayDate(TDLMSDataType& record) {
+    return RecordElement(record, kSpecDayEntryStructDef, 1);
+}
+
+TDLMSDataType& TSpecDayEntryStruct::GetDayId(TDLMSDataType& record) {
+    return RecordElement(record, kSpecDayEntryStructDef, 2);
+}
+
+namespace {
+
+constexpr TAttributeDef kAttributes[] = {
+    AttrRecord(kEntriesArrayDef),  // entries
+};
+
+constexpr TMethodDef kMethods[] = {
+    MethodRefused(2),   // insert: its entry parameter is not built
+    MethodMember(18),   // delete: the index of the entry
+};
+
+std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSSpecialDaysTable>(); }
+
+}  // namespace
+
+const TClassDef kSpecialDaysTableClass{11, "DLMSSpecialDaysTable", 'C', kAttributes,
+                                       CountWithLogicalName(kAttributes), kMethods, CountOf(kMethods), Create};
