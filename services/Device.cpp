@@ -11,6 +11,7 @@
 #include "Host.h"
 #include "Language.h"
 #include "Logical_name.h"
+#include "Profile.h"
 #include "Text_codec.h"
 #include "Xml_file.h"
 
@@ -107,6 +108,8 @@ TXmlNode ElementWithIndex(const TMyXmlFile& doc, TXmlNode node, int index) {
 
 // A value text as the 64-bit value whose bits are named: unsigned types to
 // their full range; 0 when the text is no integer.
+std::string DeviceOf(const TProfileElement* profile) { return profile ? profile->DeviceID : std::string(); }
+
 uint64_t BitValue(const std::string& text) {
     textcodec::ParsedInteger p;
     if (!textcodec::ParseDecimal(textcodec::Trim(text), p)) return 0;
@@ -444,4 +447,38 @@ void TDevice::UpdateDescription(int index, const TDLMSObjectElement* entry, cons
         d.Translations.push_back({language, name});
         return;
     }
+}
+
+// ==================================================================== by profile
+
+std::string TDevice::GetObjectName(const TProfileElement* profile, const TDLMSObjectElement* entry,
+                                   int compareLength) {
+    return GetObjectName(DeviceOf(profile), entry, compareLength);
+}
+
+std::string TDevice::GetObjectNameFromText(const TProfileElement* profile, const std::string& text) {
+    return GetObjectNameFromText(DeviceOf(profile), text);
+}
+
+int TDevice::DescribeValue(const TProfileElement* profile, const TParamElement* param, std::string& text) {
+    if (!param) return 0;
+    TDeviceValueRef value;
+    value.LogicalName = param->LogicalName;
+    value.ClassId = param->ClassId;
+    value.AttributeIndex = param->Index;
+    value.ValueType = param->DataType;
+    return DescribeValue(DeviceOf(profile), &value, text);
+}
+
+int TDevice::DescribeElement(const TProfileElement* profile, std::string& text, const std::vector<int>& indexPath,
+                             int attributeIndex, const TDLMSObject* object, int elementIndex) {
+    return DescribeElement(DeviceOf(profile), text, indexPath, attributeIndex, object, elementIndex);
+}
+
+int TDevice::HasElementNames(const TProfileElement* profile, const TDLMSObject* object, int attributeIndex) {
+    return HasElementNames(DeviceOf(profile), object, attributeIndex);
+}
+
+int TDevice::SetObjectName(const TProfileElement* profile, const TDLMSObjectElement* entry, const std::string& name) {
+    return SetObjectName(DeviceOf(profile), entry, name);
 }

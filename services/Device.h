@@ -30,8 +30,8 @@
 // (0 or an empty text) and the failure is logged in the error colour. The
 // catalogue serialises its own operations, so any thread may ask it.
 //
-// Where a look-up takes deviceId, it is the meter profile's DeviceID (an empty
-// name stands for no profile).
+// The look-ups take the meter profile (TProfileElement, whose DeviceID names
+// its device) or the device name itself (an empty name stands for no profile).
 
 #include <array>
 #include <cstdint>
@@ -43,6 +43,8 @@
 class TMyXmlFile;
 class TDLMSObject;
 class TDLMSObjectElement;
+class TParamElement;
+class TProfileElement;
 
 // What DescribeValue needs of a parameter row: the attribute it names and the
 // data type of its value.
@@ -113,6 +115,17 @@ public:
     int SetObjectName(const std::string& deviceId, const TDLMSObjectElement* entry, const std::string& name);
     // Brings the cached names of an entry in line with a stored name.
     void UpdateDescription(int index, const TDLMSObjectElement* entry, const std::string& name);
+
+    // The same look-ups for a meter profile (its DeviceID; no profile: nothing
+    // found) and a parameter row (its logical name, class id, attribute index
+    // and data type).
+    std::string GetObjectName(const TProfileElement* profile, const TDLMSObjectElement* entry, int compareLength);
+    std::string GetObjectNameFromText(const TProfileElement* profile, const std::string& text);
+    int DescribeValue(const TProfileElement* profile, const TParamElement* param, std::string& text);
+    int DescribeElement(const TProfileElement* profile, std::string& text, const std::vector<int>& indexPath,
+                        int attributeIndex, const TDLMSObject* object, int elementIndex);
+    int HasElementNames(const TProfileElement* profile, const TDLMSObject* object, int attributeIndex);
+    int SetObjectName(const TProfileElement* profile, const TDLMSObjectElement* entry, const std::string& name);
 
 private:
     std::string NameOf(const std::string& deviceId, const uint8_t* logicalName, uint16_t classId,

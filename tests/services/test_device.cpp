@@ -10,6 +10,7 @@
 #include "Device.h"
 #include "Dlmsobjectlist.h"
 #include "Language.h"
+#include "Profile.h"
 #include "TestHost.h"
 #include "Xml_file.h"
 
@@ -307,6 +308,35 @@ TEST_F(DeviceTest, SetObjectNameWritesTheFile) {
     EXPECT_EQ(again.GetObjectName("Ulvet M3", fresh.get(), 6), "Voltage L1");
     EXPECT_EQ(again.SetObjectName("Nope", fresh.get(), "x"), 0);
     EXPECT_EQ(again.SetObjectName("Ulvet M3", nullptr, "x"), 0);
+}
+
+TEST_F(DeviceTest, LookUpsByProfileAndParameterRow) {
+    TDevice device(kApp);
+    TProfileElement profile;
+    profile.DeviceID = "Ulvet M3";
+    auto energy = Entry("1-0:1.8.0*255", 3);
+    EXPECT_EQ(device.GetObjectName(&profile, energy.get(), 6), "Active energy import");
+    EXPECT_EQ(device.GetObjectName(static_cast<const TProfileElement*>(nullptr), energy.get(), 6), "");
+    EXPECT_EQ(device.GetObjectNameFromText(&profile, "1-0:1.8.0*255, 3, 2"), "Active energy import");
+
+    TParamElement row;
+    StrToLogicalName("0-0:96.5.0*255", row.LogicalName.data());
+    row.ClassId = 1;
+    row.Index = 2;
+    row.DataType = 18;
+    std::string text = "129";
+    EXPECT_EQ(device.DescribeValue(&profile, &row, text), 1);
+    EXPECT_EQ(text, "129 (A, B)");
+    EXPECT_EQ(device.DescribeValue(&profile, static_cast<const TParamElement*>(nullptr), text), 0);
+
+    TNamed calendar("0-0:13.0.0*255", 20);
+    text = "x";
+    EXPECT_EQ(device.DescribeElement(&profile, text, {1}, 3, &calendar, 1), 1);
+    EXPECT_EQ(text, "x name");
+    EXPECT_EQ(device.HasElementNames(&profile, &calendar, 3), 1);
+    profile.DeviceID = "Unknown";
+    EXPECT_EQ(device.HasElementNames(&profile, &calendar, 3), 0);
+    EXPECT_EQ(device.SetObjectName(&profile, energy.get(), "x"), 0);
 }
 
 TEST_F(DeviceTest, AnyThreadMayAsk) {
