@@ -43,6 +43,20 @@ TEST(RegisterMonitor, Attributes) {
     });
 }
 
+TEST(RegisterMonitor, ThresholdsNestTooDeep) {
+    // A threshold is any element, but nesting stays bounded.
+    std::string deep = "01 01";
+    for (int i = 0; i < 70; ++i) deep += " 01 01";
+    deep += " 11 00";
+    std::string shallow = "01 01";
+    for (int i = 0; i < 10; ++i) shallow += " 01 01";
+    shallow += " 11 05";
+    RunAttrCases(21, {
+        {2, deep.c_str(), nullptr, nullptr, "Decode Error: DLMSDataType"},
+        {2, shallow.c_str(), "[[[[[[[[[[[5]]]]]]]]]]]", nullptr},
+    });
+}
+
 TEST(RegisterMonitor, SetFromTextAndEncodingUnread) {
     RunSetCases(21, {
         {2, "100", 18, nullptr, nullptr, "Parse Error: ARRAY"},  // the type argument is not used

@@ -120,6 +120,7 @@ TEST(StatusMapping, Attributes) {
         {2, "11 05", "5", nullptr},
         {2, "12 00 05", "5", nullptr},
         {2, "15 00 00 00 00 00 00 00 07", "7", nullptr},
+        {2, "0C 03 C3 A4 62", "\u00E4b", nullptr},
         {2, "05 00 00 00 01", nullptr, nullptr, "Decode Error: STATUS_WORD"},
         {2, "16 01", nullptr, nullptr, "Decode Error: STATUS_WORD"},
         {2, "00", nullptr, nullptr, "Decode Error: STATUS_WORD"},
