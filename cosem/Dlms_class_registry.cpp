@@ -2,15 +2,25 @@
 
 #include "Dlmsactionschedule.h"
 #include "Dlmsactivitycalendar.h"
+#include "Dlmsassociationln.h"
 #include "Dlmsclock.h"
 #include "Dlmsdata.h"
 #include "Dlmsdemandregister.h"
+#include "Dlmsdisconnectcontrol.h"
 #include "Dlmsextendedregister.h"
+#include "Dlmsimagetransfer.h"
+#include "Dlmslimiter.h"
 #include "Dlmsnamedclasses.h"
 #include "Dlmsprofilegeneric.h"
+#include "Dlmspushsetup.h"
 #include "Dlmsregister.h"
+#include "Dlmsregisteractivation.h"
+#include "Dlmsregistermonitor.h"
+#include "Dlmssapassignment.h"
 #include "Dlmsscripttable.h"
+#include "Dlmssecuritysetup.h"
 #include "Dlmsspecialdaystable.h"
+#include "Dlmsstatusmapping.h"
 
 namespace {
 
@@ -20,21 +30,31 @@ const TClassDef* const kClasses[] = {
     &kRegisterClass,              // 3
     &kExtendedRegisterClass,      // 4
     &kDemandRegisterClass,        // 5
+    &kRegisterActivationClass,    // 6
     &kProfileGenericClass,        // 7
     &kClockClass,                 // 8
     &kScriptTableClass,           // 9
     &kScheduleClass,              // 10
     &kSpecialDaysTableClass,      // 11
     &kAssociationShortNameClass,  // 12
+    &kAssociationLogicalNameClass,  // 15
+    &kSapAssignmentClass,         // 17
+    &kImageTransferClass,         // 18
     &kActivityCalendarClass,      // 20
+    &kRegisterMonitorClass,       // 21
     &kActionScheduleClass,        // 22
     &kTwistedPairSetupClass,      // 24
     &kMBusSlavePortSetupClass,    // 25
     &kUtilityTablesClass,         // 26
+    &kPushSetupClass,             // 40
     &kMacAddressSetupClass,       // 43
     &kSmtpSetupClass,             // 46
     &kRegisterTableClass,         // 61
+    &kStatusMappingClass,         // 63
+    &kSecuritySetupClass,         // 64
     &kParameterMonitorClass,      // 65
+    &kDisconnectControlClass,     // 70
+    &kLimiterClass,               // 71
     &kMBusClientClass,            // 72
     &kWirelessModeQChannelClass,  // 73
     &kMBusMasterPortSetupClass,   // 74

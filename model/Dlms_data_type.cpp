@@ -728,7 +728,7 @@ void TDLMSDataType::FromText(const std::string& text) {
     }
     case dtInt8: case dtInt16: case dtInt32: case dtInt64:
     case dtUInt8: case dtUInt16: case dtUInt32: case dtUInt64: case dtEnum: {
-        IntRange r;
+        IntRange r{};
         IntegerRange(TypeTag, r);
         const std::string t(textcodec::Trim(text));
         textcodec::ParsedInteger v;
@@ -953,7 +953,7 @@ void TNumericValue::Decode(TByteView data, size_t& pos) {
     raw = width ? ReadBigEndian(data, pos, width) : 0;
     pos += static_cast<size_t>(width);
 
-    if (TypeTag == dtBoolean) {
+    if (classTag_ == dtBoolean) {
         if (isFloat)
             Scalar = (tag == dtFloat32 ? FloatFromBits(static_cast<uint32_t>(raw)) : DoubleFromBits(raw)) != 0 ? 1 : 0;
         else
@@ -976,9 +976,9 @@ void TNumericValue::Decode(TByteView data, size_t& pos) {
     } else {
         v.magnitude = raw;
     }
-    IntRange r;
-    IntegerRange(TypeTag, r);
-    const int target = ScalarWidth(TypeTag);
+    IntRange r{};
+    IntegerRange(classTag_, r);
+    const int target = ScalarWidth(classTag_);
     if (r.isSigned) {
         if (!textcodec::FitsSigned(v, r.min, r.max)) Fail(message_);
         Scalar = static_cast<uint64_t>(textcodec::AsSigned(v)) & WidthMask(target);

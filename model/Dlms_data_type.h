@@ -165,9 +165,10 @@ public:
     void Decode(TByteView data, size_t& pos) override;
 
 protected:
-    TNumericValue(int32_t tag, const char* message) : message_(message) { TypeTag = tag; }
+    TNumericValue(int32_t tag, const char* message) : classTag_(tag), message_(message) { TypeTag = tag; }
 
 private:
+    int32_t classTag_;  // the class's own type, whatever TypeTag an Assign gave the value
     const char* message_;
 };
 

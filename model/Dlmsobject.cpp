@@ -23,7 +23,9 @@ void DecodeErrorRecord(TByteView data, size_t& pos) {
     if (2 * units > data.size() - pos) Fail("Decode Error: MY_ERROR");
     std::string message = textcodec::Utf16BeToUtf8(data.data() + pos, units);
     pos += 2 * units;
-    // An empty message would be taken for the user's stop.
+    // A message travels as a C string: a NUL would cut it, and a message cut
+    // to nothing would be taken for the user's stop.
+    std::erase(message, '\0');
     if (message.empty()) Fail("Decode Error: MY_ERROR");
     Fail(message);
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Language.h"
+
 namespace {
 std::atomic<TModelTextLookup> gLookup{nullptr};
 }
@@ -10,8 +12,9 @@ void SetModelTextLookup(TModelTextLookup lookup) { gLookup.store(lookup, std::me
 
 std::string ModelText(const std::string& key, const std::string& defaultText) {
     TModelTextLookup lookup = gLookup.load(std::memory_order_acquire);
-    if (!lookup) return defaultText;
-    return lookup(key, defaultText);
+    if (lookup) return lookup(key, defaultText);
+    if (gLanguage) return gLanguage->GetText(key, defaultText);
+    return defaultText;
 }
 
 std::string GetWeekdayName(int dayIndex) {

@@ -1,8 +1,7 @@
 #pragma once
 // Translated texts the data model shows: weekday names and season letters.
-// The model asks the program's text lookup through this one function, so it
-// can be used (and tested) without a language file; the built-in English text
-// is the answer until a lookup is installed.
+// They come from the program's text lookup (gLanguage) with the built-in
+// English text as the default; tests can install a lookup of their own.
 
 #include <string>
 
@@ -10,10 +9,12 @@
 // It is called from any thread and must not throw.
 using TModelTextLookup = std::string (*)(const std::string& key, const std::string& defaultText);
 
-// Installs the lookup (nullptr: the English defaults). Thread-safe.
+// Installs a lookup that replaces gLanguage (nullptr: back to gLanguage).
+// Thread-safe.
 void SetModelTextLookup(TModelTextLookup lookup);
 
-// The translated text of a key, or the default.
+// The translated text of a key: the installed lookup, else gLanguage, else
+// the default.
 std::string ModelText(const std::string& key, const std::string& defaultText);
 
 // Short weekday name for a day index 0 (Monday) to 6 (Sunday): "Mo" .. "Su";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@
 #include "../model/Model_test_util.h"  // Hex, ToHex, ErrorOf, SeparatorScope
 
 constexpr const char* kNoError = "(no exception)";
+
+// Hexadecimal byte texts joined by blanks: Cat({"01 02", entry, "11 05"}).
+inline std::string Cat(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const auto& p : parts) s += (s.empty() ? "" : " ") + p;
+    return s;
+}
 
 // A new object of a class_id from the factory, with the classes registered.
 inline std::unique_ptr<TDLMSObject> NewObject(int16_t classId) {
@@ -138,5 +146,25 @@ inline void RunMethodCases(int16_t classId, const std::vector<MethodCase>& cases
         if (c.textAfter != nullptr) {
             EXPECT_EQ(o->GetMethodParameterText(c.index), c.textAfter);
         }
+    }
+}
+
+// Methods that a class refuses: typing a parameter, encoding one (nothing is
+// appended, so no request can be built) and reading parameter bytes back all
+// raise the class's own texts; the parameter text stays empty.
+inline void RunRefusedMethods(int16_t classId, const std::string& name, std::initializer_list<int> methods) {
+    auto o = NewObject(classId);
+    for (int m : methods) {
+        SCOPED_TRACE("method " + std::to_string(m));
+        EXPECT_EQ(ErrorOf([&] { o->SetMethodParameterText("1", m); }), "Method Set Error: " + name);
+        TBytes out;
+        EXPECT_EQ(ErrorOf([&] { o->EncodeMethodParameters(out, m); }), "Method Encode Error: " + name);
+        EXPECT_TRUE(out.empty());
+        for (const char* back : {"01 0F 00", "01 02 00", ""}) {
+            const TBytes in = Hex(back);
+            size_t pos = 0;
+            EXPECT_EQ(ErrorOf([&] { o->DecodeMethodResult(in, pos, m); }), "Method Decode Error: " + name) << back;
+        }
+        EXPECT_EQ(o->GetMethodParameterText(m), "");
     }
 }

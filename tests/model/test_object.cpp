@@ -215,6 +215,10 @@ TEST(ErrorRecord, Decoding) {
         {"FA 01 04 1F", "\u041F", 4},
         {"FA 02 D8 3D DE 00", "\U0001F600", 6},
         {"FA 01 D8 3D", "\uFFFD", 4},
+        // Found by fuzzing: a NUL code unit first cut the message to nothing,
+        // which reads as the user's stop.
+        {"FA 03 00 00 1B 3E 40 2D", "\u1B3E\u402D", 8},
+        {"FA 02 00 00 00 00", "Decode Error: MY_ERROR", 6},
         {"09 00", "", 0},
         {"", "", 0},
     };

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "Dlms_data_type.h"
+#include "Language.h"
+#include "TestHost.h"
 #include "Logical_name.h"
 #include "Model_test_util.h"
 #include "Model_text.h"
@@ -135,6 +137,25 @@ TEST(ValueText, TranslatedWeekdaysAndSeasons) {
     p.FromText("05.03.2024 ВТ 12:30:00 [з]");
     EXPECT_EQ(ToHex(p.Bytes), "07 E8 03 05 02 0C 1E 00 FF 80 00 00");
     EXPECT_EQ(ErrorOf([&] { p.FromText("05.03.2024 Tu 12:30:00"); }), "Parse Error: DATETIME");
+}
+
+TEST(ValueText, TextsComeFromTheActiveLanguage) {
+    TempDir dir;
+    WriteTextFile(dir.file("de.xml"),
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                  "<doc app=\"ulvet-dlms\" id=\"language\" ver=\"1.0\" name=\"Deutsch\">"
+                  "<Common><DayTuText text=\"Di\"/><SummerSeasonLetter text=\"So\"/></Common></doc>\n");
+    ScopedCwd cwd(dir.path());
+    TLanguage language("ulvet-dlms");
+    language.Select("Deutsch", "", "");
+    gLanguage = &language;
+    TDLMSDataType v = WithBytes(dtDateTime, "07 E8 03 05 02 0C 1E 00 FF 80 00 80");
+    const std::string shown = v.ToText();
+    TDLMSDataType back = TDLMSDataType::Make(dtDateTime);
+    back.FromText("05.03.2024 di 12:30:00 [s]");
+    gLanguage = nullptr;
+    EXPECT_EQ(shown, "05.03.2024 Di 12:30:00 [So]");
+    EXPECT_EQ(ToHex(back.Bytes), "07 E8 03 05 02 0C 1E 00 FF 80 00 80");
 }
 
 TEST(ValueText, ElementNames) {
@@ -388,8 +409,12 @@ TEST(ValueCopy, CopiesArePlainAndAssignKeepsTheClass) {
     EXPECT_EQ(typed.TypeTag, dtStructure);
     EXPECT_EQ(typed.Items.size(), 1u);
     pos = 0;
-    typed.Decode(in, pos);  // still the typed decoding: keeps its (assigned) tag
+    typed.Decode(in, pos);  // still the typed decoding of its class: keeps its (assigned) tag
     EXPECT_EQ(typed.TypeTag, dtStructure);
+    EXPECT_EQ(typed.Scalar, 42u);
+    TBytes big = Hex("06 00 01 00 00");
+    pos = 0;
+    EXPECT_EQ(ErrorOf([&] { typed.Decode(big, pos); }), "Decode Error: UINT16");  // the class's range
 
     typed.Assign(typed);  // assigning to itself changes nothing
     EXPECT_EQ(typed.Items.size(), 1u);
