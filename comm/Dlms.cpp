@@ -26,6 +26,8 @@ namespace {
 constexpr uint8_t kLlcRequest[] = {0xE6, 0xE6, 0x00};
 constexpr uint8_t kLlcReply[] = {0xE6, 0xE7, 0x00};
 constexpr int32_t kHeader = 4;  // LLC header and tag
+// The maximum PDU sizes count the xDLMS APDU only, not the LLC header before it.
+constexpr int32_t kLlcLength = 3;
 // A block transfer is bounded: a value (or the reply APDUs of one item) above
 // this ends the item with an error record.
 constexpr uint64_t kMaxTransfer = 64u << 20;
@@ -83,7 +85,7 @@ TDLMS::TDLMS(TProfileElement* profile) : Profile(profile) {
     Stamp();
     Port = MakePort(*profile);
     HDLC = std::make_unique<THDLC>(profile, Port.get());
-    ReceiveBuffer = std::make_unique<TBufferStream>(profile->CosemRxBufSize);
+    ReceiveBuffer = std::make_unique<TBufferStream>(std::max(profile->CosemRxBufSize, 0) + kLlcLength);
     SendBuffer = std::make_unique<TBufferStream>(profile->CosemTxBufSize);
     AarqInfo.Reset();
     AareInfo.Reset();
@@ -331,7 +333,7 @@ void TDLMS::CollectReply() {
     TBufferStream& in = *ReceiveBuffer;
     in.Length = 0;
     in.Position = 0;
-    const int32_t limit = std::min(ClientMaxReceivePdu, in.Capacity);
+    const int32_t limit = std::min(std::max(ClientMaxReceivePdu, 0) + kLlcLength, in.Capacity);
     bool last = false;
     for (;;) {
         if (link.FrameType == hdlc::kTypeI) {
@@ -741,5 +743,8 @@ void TDLMS::ActionItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& r
         }
         if (requestDone && replyComplete) break;
     }
+    // A method that returns nothing in parameter blocks reads as one that
+    // returns nothing: the entry 00, so that later entries keep their places.
+    if (result.size() == start) result.push_back(0x00);
     CheckEntry(result, start);
 }
