@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Dlms.h"
+#include "Dlmsobjectlist.h"
 #include "Dlms_test_support.h"
 #include "Hdlc.h"
 #include "Meter_sim.h"
@@ -506,4 +507,56 @@ TEST(DlmsClient, ErrorTextsFollowTheActiveLanguage) {
     c.Get(get, result);
     EXPECT_EQ(c.RetryCount, 1);
     EXPECT_TRUE(s.host.Logged("-DLMS-FEHLER- Portfehler: Zeitablauf => NEU VERBINDEN"));
+}
+
+TEST(DlmsClient, ReadsAndDecodesTheObjectList) {
+    TcpSession s;
+    TDLMS& c = s.Client();
+    std::vector<TDLMSReadWriteObject> items{Item(15, kAssociation, 2)};
+    Bytes result;
+    c.Get(items, result);
+    size_t pos = 0;
+    ReadLength(result, pos);
+    TDLMSObjectList list;
+    TDLMS::DecodeObjectList(result, pos, list);
+    EXPECT_EQ(pos, result.size());
+    ASSERT_GT(list.Count(), 20u);
+    const uint8_t clock[6] = {0, 0, 1, 0, 0, 255};
+    const TDLMSObjectElement* element = list.FindObjectElement(clock, 8);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetClassId(), 8);
+    EXPECT_EQ(element->GetAttributeAccessCount(), 9);
+
+    // A structure where the array belongs: the list ends empty.
+    const Bytes notAnArray = {0x02, 0x00};
+    pos = 0;
+    EXPECT_EQ(Failure([&] { TDLMS::DecodeObjectList(notAnArray, pos, list); }), "Decode Error: ARRAY");
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST(DlmsClient, DestroyingTheProfileClosesItsLink) {
+    TcpSession s;
+    auto profile = std::make_unique<TProfileElement>();
+    static_cast<TProfileSettings&>(*profile) = static_cast<const TProfileSettings&>(s.profile);
+    profile->DLMS.reset(new TDLMS(profile.get()));
+    profile->DLMS->Connect();
+    profile->DLMS->SetAbort(true);  // a stop left set must not keep the DISC from going out
+    EXPECT_EQ(s.meter.stats().disc, 0u);
+    profile.reset();
+    EXPECT_EQ(s.meter.stats().disc, 1u);
+    EXPECT_TRUE(s.host.ActivitySteps().size() > 0 && s.host.ActivitySteps().back() == 0);
+}
+
+TEST(DlmsClient, FrameWithAWrongSequenceNumberIsPolledAgain) {
+    TcpSession s;
+    s.profile.ResponseTimeout = 200;
+    TDLMS& c = s.Client();
+    c.Connect();
+    s.host.traceHdlc = true;
+    s.meter.faults().WrongSequence(1);
+    std::vector<TDLMSReadWriteObject> items{Item(1, kManyValues, 2), Item(3, kVoltage, 2)};
+    Bytes result;
+    c.Get(items, result);
+    EXPECT_EQ(result, WithCount({s.meter.AttributeValue(1, ToObis(kManyValues), 2),
+                                 s.meter.AttributeValue(3, ToObis(kVoltage), 2)}));
 }
