@@ -320,9 +320,7 @@ void TDLMS::SendApdu(int32_t length) {
                 link.SendSequence = (link.SendSequence - 1) & 7;
                 link.RepeatCount.fetch_add(1);
                 if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
-                    Trace("-" + UpperCommText(GetCommText(txt::HDLCError)) + "- " + e.Message() + " => " +
-                          UpperCommText(GetCommText(txt::Repeate)) + " " + std::to_string(budget - left + 1) + "/" +
-                          std::to_string(budget));
+                    Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, budget - left + 1, budget));
             }
         }
     }
@@ -358,9 +356,7 @@ void TDLMS::CollectReply() {
                 if (--left <= 0) throw;
                 link.RepeatCount.fetch_add(1);
                 if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
-                    Trace("-" + UpperCommText(GetCommText(txt::HDLCError)) + "- " + e.Message() + " => " +
-                          UpperCommText(GetCommText(txt::Repeate)) + " " + std::to_string(budget - left + 1) + "/" +
-                          std::to_string(budget));
+                    Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, budget - left + 1, budget));
             }
         }
     }
@@ -448,8 +444,7 @@ bool TDLMS::IsReconnectMessage(const std::string& message) const {
 void TDLMS::Reconnect(const std::string& message) {
     RetryCount.fetch_add(1);
     if (Host().IsTraceDLMS())
-        Trace("-" + UpperCommText(GetCommText(txt::DLMSError)) + "- " + message + " => " +
-              UpperCommText(GetCommText(txt::Reconnect)));
+        Trace(FailureTraceLine(txt::DLMSError, message, txt::Reconnect));
     try {
         Disconnect();
     } catch (const Exception& e) {

@@ -15,6 +15,23 @@ std::string UpperCommText(const std::string& text) {
     return textcodec::EncodeUtf8(textcodec::UpperCase(textcodec::DecodeUtf8(text)));
 }
 
+std::string FailureTraceLine(const TTextKey& head, const std::string& message, const TTextKey& action,
+                             int attempt, int attempts) {
+    std::string line = "-";
+    line += UpperCommText(GetCommText(head));
+    line += "- ";
+    line += message;
+    line += " => ";
+    line += UpperCommText(GetCommText(action));
+    if (attempts > 0) {
+        line += ' ';
+        line += std::to_string(attempt);
+        line += '/';
+        line += std::to_string(attempts);
+    }
+    return line;
+}
+
 std::string HexTraceLine(const char* prefix, const uint8_t* data, size_t n) {
     static const char digits[] = "0123456789ABCDEF";
     std::string line(prefix);

@@ -18,6 +18,11 @@ std::string GetCommText(const TTextKey& key);
 std::string JoinCommText(const TTextKey& head, const TTextKey& detail);
 // Upper case of a text for the repeat and reconnect trace lines.
 std::string UpperCommText(const std::string& text);
+// The trace line of a repeat or reconnect: "-" HEAD "- " message " => " ACTION,
+// and " attempt/attempts" when attempts is above 0 ("-HDLC ERROR- Port error:
+// Read timeout => REPEATE 2/3").
+std::string FailureTraceLine(const TTextKey& head, const std::string& message, const TTextKey& action,
+                             int attempt = 0, int attempts = 0);
 // " XX" per byte, upper-case hexadecimal, after a prefix ("HDLC ->").
 std::string HexTraceLine(const char* prefix, const uint8_t* data, size_t n);
 

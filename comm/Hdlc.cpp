@@ -459,9 +459,7 @@ void THDLC::Command(uint8_t control, uint8_t expected) {
             if (--left <= 0) throw;
             RepeatCount.fetch_add(1);
             if (Host().IsTraceHDLC())
-                Trace("-" + UpperCommText(GetCommText(txt::HDLCError)) + "- " + e.Message() + " => " +
-                      UpperCommText(GetCommText(txt::Repeate)) + " " + std::to_string(attempts - left + 1) + "/" +
-                      std::to_string(attempts));
+                Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, attempts - left + 1, attempts));
         }
     }
 }
@@ -576,9 +574,12 @@ void THDLC::ModeESignOn() {
         } catch (const Exception& e) {
             if (e.IsAbort()) throw;
             if (--left <= 0) throw;
-            if (Host().IsTraceHDLC())
-                Trace("HDLC -- " + UpperCommText(GetCommText(txt::Repeate)) + " " +
-                      std::to_string(attempts - left + 1) + "/" + std::to_string(attempts));
+            if (Host().IsTraceHDLC()) {
+                std::string line = "HDLC -- ";
+                line += UpperCommText(GetCommText(txt::Repeate));
+                line += ' ' + std::to_string(attempts - left + 1) + '/' + std::to_string(attempts);
+                Trace(line);
+            }
         }
     }
 
