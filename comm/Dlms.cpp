@@ -28,9 +28,6 @@ constexpr uint8_t kLlcReply[] = {0xE6, 0xE7, 0x00};
 constexpr int32_t kHeader = 4;  // LLC header and tag
 // The maximum PDU sizes count the xDLMS APDU only, not the LLC header before it.
 constexpr int32_t kLlcLength = 3;
-// A block transfer is bounded: a value (or the reply APDUs of one item) above
-// this ends the item with an error record.
-constexpr uint64_t kMaxTransfer = 64u << 20;
 // The data length of SET and ACTION is a 16-bit count.
 constexpr size_t kMaxItemData = 65535;
 
@@ -516,7 +513,7 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
     Exchange(apdu::kGetRequest, out.Position);
     for (;;) {
         transferred += static_cast<uint64_t>(in.Length);
-        if (transferred > kMaxTransfer) Raise(txt::BufferError, txt::Overflow);
+        if (transferred > MaxTransferSize) Raise(txt::BufferError, txt::Overflow);
         bool lastBlock = true;
         const uint8_t choice = in.GetByte();
         if (choice == 0x01) {  // get-response-normal
@@ -694,7 +691,7 @@ void TDLMS::ActionItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& r
             Exchange(apdu::kActionRequest, out.Position);
         }
         transferred += static_cast<uint64_t>(in.Length);
-        if (transferred > kMaxTransfer) Raise(txt::BufferError, txt::Overflow);
+        if (transferred > MaxTransferSize) Raise(txt::BufferError, txt::Overflow);
         bool replyComplete = true;
         const uint8_t choice = in.GetByte();
         if (choice == 0x01) {  // action-response-normal

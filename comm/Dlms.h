@@ -100,6 +100,9 @@ public:
     std::atomic<uint32_t> LastActivity{0};
     // Items repeated after a reconnect (shown after "DE:"; the main window resets it).
     std::atomic<int32_t> RetryCount{0};
+    // A block transfer is bounded: an item whose reply APDUs add up to more
+    // than this ends with an error record instead of growing without limit.
+    uint64_t MaxTransferSize = uint64_t{64} << 20;
     // The last request of the last Exchange was handed to the link (its last
     // segment went out at least once).
     bool RequestSent = false;

@@ -560,3 +560,50 @@ TEST(DlmsClient, FrameWithAWrongSequenceNumberIsPolledAgain) {
     EXPECT_EQ(result, WithCount({s.meter.AttributeValue(1, ToObis(kManyValues), 2),
                                  s.meter.AttributeValue(3, ToObis(kVoltage), 2)}));
 }
+
+TEST(DlmsClient, LongRepliesAreRefusedNotCut) {
+    meter_sim::MeterConfig config;
+    config.profileRows = 200;
+    TcpSession s(config);
+    // The receive buffer is made for 100 bytes; the association then offers
+    // 1024, so the meter's replies do not fit.
+    s.profile.CosemRxBufSize = 100;
+    TDLMS& c = s.Client();
+    s.profile.CosemRxBufSize = 1024;
+    std::vector<TDLMSReadWriteObject> items{Item(1, kManyValues, 2)};
+    Bytes result;
+    c.Get(items, result);
+    EXPECT_EQ(ErrorText(SplitEntries(result, 1)[0]), "Response error: Incorrect");
+    EXPECT_EQ(c.RetryCount, 1);  // read once more after a reconnect, refused again
+    s.client.reset();
+
+    // A block transfer above the bound ends the item with an error record;
+    // the next item keeps its place.
+    s.profile.CosemRxBufSize = 256;
+    TDLMS& bounded = s.Client();
+    bounded.MaxTransferSize = 4000;
+    std::vector<TDLMSReadWriteObject> two{Item(7, kLoadProfile, 2), Item(3, kVoltage, 2)};
+    bounded.Get(two, result);
+    const std::vector<Bytes> entries = SplitEntries(result, 2);
+    EXPECT_EQ(ErrorText(entries[0]), "Buffer error: Overflow");
+    EXPECT_EQ(entries[1], s.meter.AttributeValue(3, ToObis(kVoltage), 2));
+    EXPECT_EQ(bounded.RetryCount, 0);
+}
+
+TEST(DlmsClient, BlocksThatCannotCarryDataAreNotSent) {
+    meter_sim::MeterConfig config;
+    config.maxReceivePdu = 20;  // below the 25 bytes a first block needs
+    TcpSession s(config);
+    s.UseManagement("12345678");
+    TDLMS& c = s.Client();
+    Bytes value = {0x09, 0x20};
+    value.resize(2 + 32, 0x11);
+    std::vector<TDLMSReadWriteObject> set{Item(1, kOctets, 2, {}, value)};
+    Bytes result;
+    c.Set(set, result);
+    EXPECT_EQ(ErrorText(SplitEntries(result, 1)[0]), "Set error: PDU size too short");
+    std::vector<TDLMSReadWriteObject> action{Item(11, kSpecialDays, 1, {}, value)};
+    c.Action(action, result);
+    EXPECT_EQ(ErrorText(SplitEntries(result, 1)[0]), "Action error: PDU size too short");
+    EXPECT_EQ(s.meter.stats().apdus, 1u);  // the association only
+}
