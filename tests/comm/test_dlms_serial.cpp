@@ -119,6 +119,9 @@ TEST(DlmsSerial, ModeESignOnThenHdlc) {
         s.profile.ComPort = s.meter.StartPty();
         s.profile.StartProtocol = static_cast<uint8_t>(startProtocol);
         s.profile.MeterSerNum = " 12345678 ";
+        // The pause after DISC and after the break, as a real line needs it:
+        // the meter must have taken the bytes before the line changes speed.
+        s.profile.DiscToNDMTimeout = 200;
         s.Client().Connect();
         EXPECT_TRUE(s.Logged("HDLC -- com name=" + s.profile.ComPort +
                              " data=7 parity=2 stop=0 baud=300 btime=300 rbsz=160 wbsz=160 wtime=400 rtime=400"));
