@@ -111,18 +111,13 @@ std::string Failure(const std::function<void()>& f) {
     return e.raised ? e.message : "<none>";
 }
 
-TcpSession::TcpSession(meter_sim::MeterConfig config) : meter(std::move(config)) {
-    port = meter.StartTcp();
-    profile.CommunicationMedia = 1;
-    profile.IPAddress = "127.0.0.1";
-    profile.IPPort = port;
+MeterSession::MeterSession(meter_sim::MeterConfig config) : meter(std::move(config)) {
     profile.DiscToNDMTimeout = 0;
     profile.ResponseTimeout = 1000;
     profile.InactivityTimeout = 600000;
 }
 
-TcpSession::~TcpSession() {
-    // DLMS_TEST_TRACE=1 prints the session's log (switch the traces on in the test).
+MeterSession::~MeterSession() {
     if (std::getenv("DLMS_TEST_TRACE"))
         for (const TestHost::Line& line : host.Lines()) std::printf("%s\n", line.text.c_str());
     if (client) {
@@ -136,15 +131,22 @@ TcpSession::~TcpSession() {
     meter.Stop();
 }
 
-TDLMS& TcpSession::Client() {
+TDLMS& MeterSession::Client() {
     if (!client) client = std::make_unique<TDLMS>(&profile);
     return *client;
 }
 
-void TcpSession::UseManagement(const std::string& password) {
+void MeterSession::UseManagement(const std::string& password) {
     profile.ClientAddress = 1;
     profile.Authentication = 1;
     profile.AssociationPassword = password;
+}
+
+TcpSession::TcpSession(meter_sim::MeterConfig config) : MeterSession(std::move(config)) {
+    port = meter.StartTcp();
+    profile.CommunicationMedia = 1;
+    profile.IPAddress = "127.0.0.1";
+    profile.IPPort = port;
 }
 
 LanguageScope::LanguageScope(const std::string& folder, const std::string& name) : old_(gLanguage) {

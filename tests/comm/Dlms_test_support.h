@@ -106,11 +106,12 @@ struct Expected {
 };
 Expected Outcome(const std::function<void()>& f);
 
-// A test meter on a loopback TCP port and a profile that reaches it with
-// fast settings (no pause before connecting, short time-outs).
-struct TcpSession {
-    explicit TcpSession(meter_sim::MeterConfig config = meter_sim::MeterConfig());
-    ~TcpSession();
+// A test meter, the test host and a profile with fast settings (no pause
+// before connecting, short time-outs); the client is made on first use.
+// DLMS_TEST_TRACE=1 prints the session's log at its end.
+struct MeterSession {
+    explicit MeterSession(meter_sim::MeterConfig config);
+    ~MeterSession();
     TDLMS& Client();
     // Client 1 with the low-level password.
     void UseManagement(const std::string& password);
@@ -118,9 +119,14 @@ struct TcpSession {
     TestHost host;
     ScopedHost installed{host};
     meter_sim::Meter meter;
-    uint16_t port = 0;
     TProfileElement profile;
     std::unique_ptr<TDLMS> client;
+};
+
+// The meter on a loopback TCP port and a profile that reaches it.
+struct TcpSession : MeterSession {
+    explicit TcpSession(meter_sim::MeterConfig config = meter_sim::MeterConfig());
+    uint16_t port = 0;
 };
 
 // Installs gLanguage with the language files of a folder, the named one active.

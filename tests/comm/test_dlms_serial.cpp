@@ -24,38 +24,14 @@ using namespace dlms_test;
 
 namespace {
 
-struct SerialSession {
-    explicit SerialSession(meter_sim::MeterConfig config) : meter(std::move(config)) {
-        profile.DiscToNDMTimeout = 0;
+// The meter on a serial line: what a line needs is slower than TCP.
+struct SerialSession : MeterSession {
+    explicit SerialSession(meter_sim::MeterConfig config) : MeterSession(std::move(config)) {
         profile.ResponseTimeout = 400;
         profile.InterframeTimeout = 20;
-        profile.InactivityTimeout = 600000;
         host.traceHdlc = true;
     }
-    ~SerialSession() {
-        if (getenv("DLMS_TEST_TRACE"))
-            for (const TestHost::Line& line : host.Lines()) printf("%s\n", line.text.c_str());
-        if (client) {
-            client->SetAbort(false);
-            try {
-                client->Disconnect();
-            } catch (...) {
-            }
-        }
-        client.reset();
-        meter.Stop();
-    }
-    TDLMS& Client() {
-        if (!client) client = std::make_unique<TDLMS>(&profile);
-        return *client;
-    }
     bool Logged(const std::string& text) const { return host.Logged(text); }
-
-    TestHost host;
-    ScopedHost installed{host};
-    meter_sim::Meter meter;
-    TProfileElement profile;
-    std::unique_ptr<TDLMS> client;
 };
 
 meter_sim::MeterConfig ModeEMeter() {
