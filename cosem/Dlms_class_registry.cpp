@@ -2,15 +2,26 @@
 
 #include "Dlmsactionschedule.h"
 #include "Dlmsactivitycalendar.h"
+#include "Dlmsautoanswer.h"
+#include "Dlmsautoconnect.h"
 #include "Dlmsclock.h"
 #include "Dlmsdata.h"
 #include "Dlmsdemandregister.h"
 #include "Dlmsextendedregister.h"
+#include "Dlmsgprssetup.h"
+#include "Dlmsgsmdiagnostic.h"
+#include "Dlmshdlcsetup.h"
+#include "Dlmsip4setup.h"
+#include "Dlmsip6setup.h"
+#include "Dlmslocalportsetup.h"
+#include "Dlmsmodemconfiguration.h"
 #include "Dlmsnamedclasses.h"
+#include "Dlmspppsetup.h"
 #include "Dlmsprofilegeneric.h"
 #include "Dlmsregister.h"
 #include "Dlmsscripttable.h"
 #include "Dlmsspecialdaystable.h"
+#include "Dlmstcpudpsetup.h"
 
 namespace {
 
@@ -26,13 +37,24 @@ const TClassDef* const kClasses[] = {
     &kScheduleClass,              // 10
     &kSpecialDaysTableClass,      // 11
     &kAssociationShortNameClass,  // 12
+    &kLocalPortSetupClass,        // 19
     &kActivityCalendarClass,      // 20
     &kActionScheduleClass,        // 22
+    &kHdlcSetupClass,             // 23
     &kTwistedPairSetupClass,      // 24
     &kMBusSlavePortSetupClass,    // 25
     &kUtilityTablesClass,         // 26
+    &kModemConfigurationClass,    // 27
+    &kAutoAnswerClass,            // 28
+    &kAutoConnectClass,           // 29
+    &kTcpUdpSetupClass,           // 41
+    &kIp4SetupClass,              // 42
     &kMacAddressSetupClass,       // 43
+    &kPppSetupClass,              // 44
+    &kGprsSetupClass,             // 45
     &kSmtpSetupClass,             // 46
+    &kGsmDiagnosticClass,         // 47
+    &kIp6SetupClass,              // 48
     &kRegisterTableClass,         // 61
     &kParameterMonitorClass,      // 65
     &kMBusClientClass,            // 72
@@ -49,6 +71,12 @@ const TClassDef* FindInterfaceClass(std::int16_t classId) {
         if (def->classId == classId) return def;
     }
     return nullptr;
+}
+
+bool IsSecretAttribute(std::int16_t classId, int index) {
+    const TClassDef* def = FindInterfaceClass(classId);
+    if (def == nullptr || index < 2 || index > def->attributeCount) return false;
+    return (def->attributes[index - 2].flags & kSecret) != 0;
 }
 
 void RegisterInterfaceClasses() {

@@ -197,8 +197,9 @@ int32_t TDLMSInterfaceClass::GetAttributeType(int index) const {
     if (a == nullptr) return 255;
     switch (a->kind) {
         case TMemberKind::ScalerUnit:
-        case TMemberKind::Custom:
             return a->typeTag;
+        case TMemberKind::Custom:
+            return CustomType(index);
         default:
             return Member(index)->TypeTag;
     }
@@ -368,3 +369,4 @@ void TDLMSInterfaceClass::EncodeCustom(TBytes&, int) const { Raise("Attribute En
 std::string TDLMSInterfaceClass::CustomText(int) const { return std::string(); }
 void TDLMSInterfaceClass::SetCustomText(const std::string&, int) { Raise("Attribute Set"); }
 TAttributeValue TDLMSInterfaceClass::CustomValue(int) { return std::monostate{}; }
+int32_t TDLMSInterfaceClass::CustomType(int index) const { return Attribute(index)->typeTag; }
