@@ -19,8 +19,11 @@ namespace {
 constexpr const char* kRootName = "doc";
 
 // Parse flags: keep the declaration (a loaded document is saved with the one
-// it had) and comments (hand-edited files keep them across a save).
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments;
+// it had) and comments (hand-edited files keep them across a save), and leave
+// line ends in texts alone, so that a value written with a carriage return
+// (a modem string) reads back as it was written.
+constexpr unsigned kParseFlags =
+    (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_declaration | pugi::parse_comments;
 // Writer: one tab per level; the declaration is a node of the document, so
 // the writer never adds one of its own.
 constexpr unsigned kFormatFlags = pugi::format_indent | pugi::format_no_declaration;

@@ -116,6 +116,18 @@ TEST(XmlFile, SlashPathsIgnoreBlanksAndEmptySteps) {
     EXPECT_THROW(f.GetValue(TXmlNode(), "trace/"), Exception);
 }
 
+TEST(XmlFile, ReadsFilesWithWindowsLineEnds) {
+    TempDir dir;
+    std::string path = dir.file("crlf.xml");
+    WriteTextFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<doc app=\"ulvet-dlms\" id=\"language\" "
+                        "name=\"X\">\r\n\t<MainForm>\r\n\t\t<ReadyText text=\"Bereit\"/>\r\n\t</MainForm>\r\n"
+                        "\t<Log>\r\n\t\t<Show>\r\n1\r\n</Show>\r\n\t</Log>\r\n</doc>\r\n");
+    TMyXmlFile f(path, kApp, false, "language");
+    EXPECT_EQ(f.ReadString(TXmlNode(), "MainForm/ReadyText/text", ""), "Bereit");
+    EXPECT_EQ(f.ReadInt(TXmlNode(), "Log/Show/", 0), 1);
+    EXPECT_EQ(f.FindNextSibling(f.FindNode(TXmlNode(), "MainForm/"), "").Name(), "Log");
+}
+
 TEST(XmlFile, ReadsEachValueKindWithItsDefault) {
     TempDir dir;
     std::string path = dir.file("v.xml");
@@ -163,6 +175,8 @@ TEST(XmlFile, WritesAndReadsBackAfterSaving) {
         EXPECT_EQ(f.WriteInt(TXmlNode(), "config/Com/Baud/", -19200), 0);
         EXPECT_EQ(f.WriteString(TXmlNode(), "config/Password/", " a<b>&\"c' "), 0);
         EXPECT_EQ(f.WriteString(TXmlNode(), "ProfileName", "Метр №1"), 0);
+        EXPECT_EQ(f.WriteString(TXmlNode(), "config/Modem/Init", "AT\tZ\r\nATE0"), 0);
+        EXPECT_EQ(f.WriteString(TXmlNode(), "config/Modem/Dial/", "AT\tD\r\n1"), 0);
         TXmlNode frames = f.ForceNode(TXmlNode(), "meter/frames/");
         EXPECT_EQ(f.WriteInt(frames, "frame/type", 102), 0);
         f.Save();
@@ -177,6 +191,8 @@ TEST(XmlFile, WritesAndReadsBackAfterSaving) {
     // Stored as written, trimmed when read.
     EXPECT_EQ(f.ReadString(TXmlNode(), "config/Password/", ""), "a<b>&\"c'");
     EXPECT_EQ(f.ReadString(TXmlNode(), "ProfileName", ""), "Метр №1");
+    EXPECT_EQ(f.ReadString(TXmlNode(), "config/Modem/Init", ""), "AT\tZ\r\nATE0");
+    EXPECT_EQ(f.ReadString(TXmlNode(), "config/Modem/Dial/", ""), "AT\tD\r\n1");
     EXPECT_EQ(f.ReadInt(TXmlNode(), "meter/frames/frame/type", 0), 102);
 }
 

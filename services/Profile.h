@@ -1,0 +1,232 @@
+#pragma once
+// The meter profile: everything the program knows about one meter. How to
+// reach it and associate with it (the connection settings, stored in the
+// meter file), the object list read from it, the frames (pages of parameter
+// rows) the user defined for it, and the DLMS client that talks to it while
+// it is connected.
+//
+// These are plain records with public fields. Lists own their elements;
+// frames and parameter rows are destroyed through virtual destructors so
+// that pages may keep subclasses in them.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dlmsobject.h"
+#include "Dlmsobjectlist.h"
+
+class TDLMS;
+
+// An ordered list that owns its elements: any vector operation (append,
+// insert at a position, erase, reorder) keeps ownership right.
+template <class T>
+class TOwnedList : public std::vector<std::unique_ptr<T>> {
+public:
+    // Deletes every element and empties the list.
+    void Clear() { this->clear(); }
+    // Appends an element and returns it.
+    T* Add(std::unique_ptr<T> element) {
+        T* p = element.get();
+        this->push_back(std::move(element));
+        return p;
+    }
+    int Count() const { return static_cast<int>(this->size()); }
+};
+
+class TFrameElement;
+class TParamElement;
+class TProfileElement;
+using TFrameList = TOwnedList<TFrameElement>;
+using TParamList = TOwnedList<TParamElement>;
+using TProfileList = TOwnedList<TProfileElement>;
+
+// ---------------------------------------------------------------- codes
+
+// Authentication mechanism ids.
+enum : int32_t {
+    kAuthNone = 0,
+    kAuthLow = 1,
+    kAuthHigh = 2,
+    kAuthHighMD5 = 3,
+    kAuthHighSHA1 = 4,
+    kAuthHighGMAC = 5,
+    kAuthHighSHA256 = 6,
+    kAuthHighECDSA = 7,
+};
+
+// Application contexts.
+enum : int32_t { kContextLogicalName = 1, kContextShortName = 2 };
+
+// Communication media.
+enum : uint8_t { kMediaSerial = 0, kMediaTcp = 1 };
+
+// How a serial link is opened.
+enum : uint8_t { kStartDLMS = 0, kStartDirectHDLC = 1, kStartModeE = 2, kStartWakeUpModeE = 3 };
+
+// Frame types.
+enum : int32_t {
+    kFrameManual = 100,
+    kFrameDateTime = 101,
+    kFrameLoadProfile = 102,
+    kFrameMorvaskTariffs = 150,
+    kFrameTibenTariffs = 151,
+    kFrameUlvetTariffs = 152,
+};
+
+// Frame flags.
+constexpr uint16_t kFrameEnabled = 1;
+
+// Parameter kinds.
+constexpr uint8_t kParamKindUser = 0;           // user-defined (the only kind stored in the meter file)
+constexpr uint8_t kParamKindProfileCell = 204;  // a cell of a load-profile table
+
+// Parameter flags.
+constexpr uint16_t kParamRead = 0x01;          // read the row
+constexpr uint16_t kParamShow = 0x02;          // show the row
+constexpr uint16_t kParamWritable = 0x10;      // the user may mark the row for writing
+constexpr uint16_t kParamWriteMarked = 0x20;   // marked for writing (cleared when the row is read)
+constexpr uint16_t kParamLocked = 0x80;
+constexpr uint16_t kParamFormatMask = 0x300;   // display format of an octet string
+constexpr uint16_t kParamFormatAuto = 0x000;
+constexpr uint16_t kParamFormatDec = 0x100;
+constexpr uint16_t kParamFormatHex = 0x200;
+constexpr uint16_t kParamFormatTime = 0x300;
+constexpr uint16_t kParamUserEnabled = kParamRead | kParamShow;       // a parameter the user enables
+constexpr uint16_t kParamProfileCell = kParamShow | kParamLocked;     // a load-profile cell
+
+// ---------------------------------------------------------------- records
+
+// One parameter row of a frame.
+class TParamElement {
+public:
+    TParamElement();
+    // Deletes Object (never Value).
+    virtual ~TParamElement();
+    TParamElement(const TParamElement&) = delete;
+    TParamElement& operator=(const TParamElement&) = delete;
+
+    uint8_t Kind = kParamKindUser;
+    uint8_t Access = 0;             // access bits of the row's attribute or method from the object list
+    std::string Title;              // row name; for a load-profile cell the record number from 1
+    uint16_t Flags = 0;             // kParam* flags
+    uint16_t ClassId = 0;
+    std::array<uint8_t, 6> LogicalName{};
+    int8_t Index = 0;               // attribute index, or the method index negated
+    int32_t DataType = 255;         // A-XDR tag of the row's value; 255 = no type yet
+    std::string Column;             // caption of the table column the value goes to
+    std::string ValueText;          // display text of the last value
+    std::string ErrorText;          // error of the last read or write (the cell is red while set)
+    int32_t GridRow = -1;           // grid cell showing the row (-1 none)
+    int32_t GridColumn = -1;
+    // The interface-class object that holds the row's values. A caller that
+    // lends an object to a temporary row releases it before the row dies.
+    std::unique_ptr<TDLMSObject> Object;
+    TDLMSDataType* Value = nullptr; // a load-profile cell's value, owned by the page's buffer
+    int32_t CellColumn = -1;        // load-profile cell: index among the shown columns
+    int32_t CellRecord = 0;         // load-profile cell: 0-based buffer entry
+};
+
+// One frame (page) of a meter profile.
+class TFrameElement {
+public:
+    TFrameElement();
+    virtual ~TFrameElement();
+    TFrameElement(const TFrameElement&) = delete;
+    TFrameElement& operator=(const TFrameElement&) = delete;
+
+    // Appends a user-defined parameter (settings dialog, meter-file loader):
+    // the frame then has user parameters and NoUserParams is cleared.
+    TParamElement* AddUserParam(std::unique_ptr<TParamElement> param);
+
+    std::string Title;
+    std::string Subtitle;           // shown in brackets after the title while NoUserParams is set
+    uint16_t Flags = 0;             // kFrameEnabled or 0; set by the creator
+    int32_t Type = 0;               // kFrame* type; set by the creator (-1: stored without a type)
+    // Rows x columns of indexes into Params (-1 empty cell), built by the
+    // user-frame page; empty until then.
+    std::vector<int32_t> CellMap;
+    int32_t RowCount = 0;
+    int32_t ColumnCount = 0;
+    TFrameList SubFrames;
+    TParamList Params;
+    bool NoUserParams = true;       // no user-defined parameter appended yet
+};
+
+// Ends and frees a meter's client: clears the abort flag of its link layer,
+// disconnects the link and deletes the client. The client module installs
+// the function that does this (SetDLMSRelease); a profile never holds a
+// client before that module exists.
+struct TDLMSRelease {
+    void operator()(TDLMS* client) const noexcept;
+};
+using TDLMSReleaseFunction = void (*)(TDLMS* client) noexcept;
+// Installs the release function; returns the one installed before.
+TDLMSReleaseFunction SetDLMSRelease(TDLMSReleaseFunction release);
+
+// The connection and association settings of a profile: what Assign copies.
+// 8-bit texts of the meter file (names, numbers, passwords, modem strings)
+// are held as UTF-8 like every other text.
+struct TProfileSettings {
+    std::string FileName;           // bare name inside "meters"; empty until first saved
+    std::string ProfileName = "Default";
+    std::string DeviceID;           // device description of the meter
+    std::string ManufacturerID;
+    std::string MeterSerNum;        // also the device address of the mode E sign-on
+    std::string Password;           // the stored association password
+    std::string AssociationPassword;  // what the association sends; set before each operation
+    std::string ComPort = "COM1";
+    std::string ModemInit;
+    std::string ModemDial;
+    std::string IPAddress;
+    int32_t Authentication = kAuthNone;
+    int32_t AppContext = kContextLogicalName;
+    bool WithCipher = false;
+    int32_t ComBaud = 19200;
+    int32_t CosemTxBufSize = 256;
+    int32_t CosemRxBufSize = 256;
+    int32_t HDLCTxBufSize = 128;
+    int32_t HDLCRxBufSize = 128;
+    int32_t InterframeTimeout = 50;     // ms
+    int32_t InactivityTimeout = 20000;  // ms
+    int32_t ResponseTimeout = 5000;     // ms
+    int32_t DiscToNDMTimeout = 500;     // ms
+    int32_t RepeateAttempts = 3;
+    uint16_t ClientAddress = 16;
+    uint16_t ServerLogicalAddress = 1;
+    uint16_t ServerPhysicalAddress = 1;
+    uint16_t IPPort = 4059;
+    uint8_t CommunicationMedia = kMediaSerial;
+    uint8_t StartProtocol = kStartDirectHDLC;
+    uint8_t ComData = 8;
+    uint8_t ComStop = 0;            // 0 one, 1 one and a half, 2 two
+    uint8_t ServerScheme = 1;       // bytes of the server HDLC address: 1, 2 or 4
+    uint8_t ComParity = 0;          // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    uint8_t HDLCTxWindow = 1;
+    uint8_t HDLCRxWindow = 1;
+    bool UseTibenPorts = false;     // serial medium through the network serial server
+    bool PasswordRequest = false;   // ask for the password before connecting
+
+    bool operator==(const TProfileSettings&) const = default;
+};
+
+class TProfileElement : public TProfileSettings {
+public:
+    TProfileElement();
+    // Releases the client (disconnecting it) before the object list and the
+    // frames are destroyed.
+    ~TProfileElement();
+    TProfileElement(const TProfileElement&) = delete;
+    TProfileElement& operator=(const TProfileElement&) = delete;
+
+    // Copies every setting of source, except that FileName becomes empty,
+    // AppContext 1 and the client none (this profile's client, if any, is
+    // released). Frames and ObjectList stay as they are.
+    TProfileElement& Assign(const TProfileElement& source);
+
+    TFrameList Frames;
+    TDLMSObjectList ObjectList;
+    std::unique_ptr<TDLMS, TDLMSRelease> DLMS;  // created by the first page thread that needs it
+};
