@@ -253,7 +253,14 @@ void TDLMSInterfaceClass::SetAttributeText(const std::string& text, int index, i
             default: {
                 TDLMSDataType& member = *Member(index);
                 if ((a->flags & kTypeArgSetsTag) != 0 && type != 250) member.TypeTag = type;
-                member.FromText((a->flags & kCutAtBlank) != 0 ? CutAtBlank(text) : text);
+                try {
+                    member.FromText((a->flags & kCutAtBlank) != 0 ? CutAtBlank(text) : text);
+                } catch (const Exception&) {
+                    if ((a->flags & kSecret) == 0) throw;
+                    // A conversion message quotes the text typed, and the pages
+                    // log messages: a mistyped PIN must not reach the log.
+                    throw Exception("Parse Error: " + GetDataTypeName(static_cast<int16_t>(member.TypeTag)));
+                }
                 break;
             }
         }

@@ -54,6 +54,8 @@ TEST(GprsSetup, Attributes) {
         {2, "m2m.example", 250, "m2m.example", "09 0B 6D 32 6D 2E 65 78 61 6D 70 6C 65"},
         {3, "1234", 250, "1234", "12 04 D2"},
         {3, "70000", 250, nullptr, nullptr, "Parse Error: UINT16"},
+        // The PIN is secret: a message never quotes what was typed.
+        {3, "12a4", 250, nullptr, nullptr, "Parse Error: UINT16"},
         {4, "x", 250, nullptr, nullptr, "Parse Error: STRUCTURE"},
     });
     auto o = NewObject(45);
