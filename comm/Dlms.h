@@ -1,0 +1,138 @@
+#pragma once
+// The DLMS/COSEM client of one meter (IEC 62056-5-3, logical-name
+// referencing). It owns the meter's port, the HDLC link over it and two APDU
+// buffers, opens and releases the association on demand and carries one APDU
+// at a time: Exchange puts the LLC header in front of a request, cuts it into
+// I frames, collects the reply frames and dispatches on the reply tag. GET,
+// SET and ACTION work item by item with block transfer, one reconnect and
+// repeat per item where that is safe, and hand back one result vector.
+//
+// Result vector of Get, Set and Action: the number of items (A-XDR length
+// form), then per item in list order its entry: the value bytes (GET), the
+// byte 00 (SET), the returned data or 00 (ACTION), or the error record
+// FA, count, UTF-16 code units of the failure text high byte first.
+//
+// Threads: one worker thread uses a client at a time. From the window thread
+// only SetAbort, IsAlive, the counters (RetryCount, the link's RepeatCount)
+// and, while no operation runs, Disconnect are called. Every failure is an
+// Exception; an empty message is the user's stop.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dlms_apdu.h"
+
+class TBufferStream;
+class TDLMSObjectList;
+class TDLMSReadWriteObject;
+class THDLC;
+class TProfileElement;
+class TZPort;
+
+class TDLMS {
+public:
+    explicit TDLMS(TProfileElement* profile);
+    // Frees the buffers, the link and the port, then clears the main window's
+    // activity indicator. Does not release the association.
+    ~TDLMS();
+    TDLMS(const TDLMS&) = delete;
+    TDLMS& operator=(const TDLMS&) = delete;
+
+    // Sets or clears the stop request of the client, its link and its port.
+    void SetAbort(bool flag);
+    bool IsAborted() const { return AbortRequested.load(std::memory_order_acquire); }
+    // Sleeps ms in small steps; the stop request ends it with the abort exception.
+    void Delay(uint32_t ms);
+    // -1 port closed; 1 active within the inactivity time-out; 0 idle longer.
+    int IsAlive() const;
+    // Opens the link (port, mode E where asked, SNRM/UA) and the association.
+    void Connect();
+    // Releases the association (its failures ignored) and closes the link.
+    // Raises only the stop request.
+    void Disconnect();
+    // Sends the request in the send buffer (tags C0, C1, C3: the caller wrote
+    // it from byte 4 on and passes the end position; 60 and 62 are built
+    // here) and leaves the reply in the receive buffer, positioned behind the
+    // reply tag.
+    void Exchange(uint8_t tag, int32_t end);
+
+    void Get(std::vector<TDLMSReadWriteObject>& list, std::vector<uint8_t>& result);
+    void Set(const std::vector<TDLMSReadWriteObject>& list, std::vector<uint8_t>& result);
+    void Action(const std::vector<TDLMSReadWriteObject>& list, std::vector<uint8_t>& result);
+
+    // Decodes an object_list value (array of object-list elements) at pos
+    // into the list, replacing what it held; on failure the list is empty.
+    static void DecodeObjectList(const std::vector<uint8_t>& bytes, size_t& pos, TDLMSObjectList& list);
+
+    // Reads a confirmed-service-error / exception-response reply at the read
+    // position and raises its text.
+    [[noreturn]] void RaiseConfirmedServiceError();
+    [[noreturn]] void RaiseExceptionResponse();
+    // Choice 1 with code 0 passes; choice 1 with another code raises the
+    // access text; any other choice raises "Response error: Incorrect".
+    static void CheckDataAccessResult(uint8_t choice, uint8_t code);
+    // A number in 0..bound-1 from the system's random source.
+    int Random(int bound);
+
+    // ---- state
+    TProfileElement* Profile;
+    std::unique_ptr<TZPort> Port;
+    std::unique_ptr<TBufferStream> ReceiveBuffer;
+    std::unique_ptr<TBufferStream> SendBuffer;
+    std::atomic<bool> AbortRequested{false};
+    uint8_t InvokeId = 0;
+    int32_t AssociationState = 1;  // 1 not associated, 2 associated
+    uint8_t ServerChallenge[16] = {};
+    uint8_t ServerChallengeLength = 0;
+    // The last association request and response (shown by the meter page;
+    // read them while no operation runs).
+    TAssociationParams AarqInfo;
+    TAssociationParams AareInfo;
+    // The largest APDU a request may have (block transfer cuts by it).
+    uint16_t MaxSendPdu = 0;
+    // The largest reply accepted: CosemRxBufSize at the last request.
+    int32_t ClientMaxReceivePdu = 0;
+    std::unique_ptr<THDLC> HDLC;
+    // Millisecond tick of the last connect or frame sent.
+    std::atomic<uint32_t> LastActivity{0};
+    // Items repeated after a reconnect (shown after "DE:"; the main window resets it).
+    std::atomic<int32_t> RetryCount{0};
+    // The last request of the last Exchange was handed to the link (its last
+    // segment went out at least once).
+    bool RequestSent = false;
+
+private:
+    void Stamp();
+    void ThrowIfAborted() const;
+    void Trace(const std::string& line) const;
+    void SendApdu(int32_t length);
+    void CollectReply();
+    void ParseAare();
+    uint8_t NextInvokeId();
+    // Reads the raw-data length of a block (A-XDR length form).
+    uint32_t GetRawLength();
+    // Appends n bytes at the receive buffer's position to out (bounded).
+    void TakeBytes(std::vector<uint8_t>& out, uint32_t n);
+
+    // Runs one item: attempt() appends the item's entry; a failure drops what
+    // the attempt added, reconnects and repeats once where mayRepeat() allows
+    // for the reconnect messages, else appends the error record.
+    template <class Attempt, class MayRepeat>
+    void RunItem(std::vector<uint8_t>& result, Attempt attempt, MayRepeat mayRepeat);
+    bool IsReconnectMessage(const std::string& message) const;
+    void Reconnect(const std::string& message);
+
+    void GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result);
+    // The request side shared by SET and ACTION: builds and sends the next
+    // request of the attempt; returns after the exchange.
+    struct TBlockState;
+    void SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockState& s);
+    void SetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result);
+    void ActionItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result, bool& mayHaveRun);
+
+    const uint8_t* secretBegin_ = nullptr;
+    const uint8_t* secretEnd_ = nullptr;
+};

@@ -1,0 +1,600 @@
+#include "Hdlc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "Dlms_text.h"
+#include "Exception.h"
+#include "Hdlc_frame.h"
+#include "Host.h"
+#include "Profile.h"
+#include "Zport.h"
+
+namespace {
+
+[[noreturn]] void Raise(const TTextKey& head, const TTextKey& detail) { throw Exception(JoinCommText(head, detail)); }
+
+// A repeat setting of 0 or less means one attempt.
+int Attempts(int32_t setting) { return setting > 0 ? setting : 1; }
+
+constexpr TTextKey kSerialPortLabel{"ConnectionForm/SerialPortLabelCaption", "Serial Port"};
+constexpr TTextKey kIPAddressLabel{"ConnectionForm/IPAddressLabelCaption", "IP-address"};
+constexpr TTextKey kMeterSerNumLabel{"ConnectionForm/MeterSerNumLabelCaption", "Meter serial number"};
+constexpr TTextKey kHDLCTxBufferLabel{"Frame/HDLCTXBufferSizeText", "HDLC TX buffer size"};
+constexpr TTextKey kHDLCRxBufferLabel{"Frame/HDLCRXBufferSizeText", "HDLC RX buffer size"};
+
+[[noreturn]] void RaiseInvalid(const TTextKey& setting) {
+    throw Exception(JoinCommText(txt::PortError, txt::InvalidValue) + " - " + GetCommText(setting));
+}
+
+// A value that goes into a configuration text as one word: no blanks, no
+// control characters and no "=" (it would start another key or change one).
+bool IsConfigWord(const std::string& value) {
+    for (unsigned char c : value)
+        if (c <= 32 || c == 127 || c == '=') return false;
+    return true;
+}
+
+// Leading and trailing characters of code 32 or below removed.
+std::string Trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
+// The device address of the mode E sign-on: printable, no "!" (it ends the
+// request), at most 32 characters.
+bool IsSerialNumber(const std::string& value) {
+    if (value.size() > 32) return false;
+    for (unsigned char c : value)
+        if (c < 32 || c > 126 || c == '!') return false;
+    return true;
+}
+
+// Serial line number of a "COMn" name for the network serial server: 1..255,
+// else 1.
+int TibenLineNumber(const std::string& name) {
+    if (name.size() < 4 || (name.compare(0, 3, "COM") != 0 && name.compare(0, 3, "com") != 0)) return 1;
+    int n = 0;
+    for (size_t k = 3; k < name.size(); ++k) {
+        if (name[k] < '0' || name[k] > '9') return 1;
+        n = n * 10 + (name[k] - '0');
+        if (n > 255) return 1;
+    }
+    return n >= 1 ? n : 1;
+}
+
+int BaudOfCharacter(uint8_t z) {
+    static constexpr int rates[] = {300, 600, 1200, 2400, 4800, 9600, 19200};
+    return rates[z - '0'];
+}
+
+}  // namespace
+
+THDLC::THDLC(TProfileElement* settings, TZPort* port) : Settings(settings), Port(port) {}
+
+void THDLC::SetAbort(bool flag) {
+    AbortRequested.store(flag, std::memory_order_release);
+    if (Port) Port->SetAbort(flag);
+}
+
+uint16_t THDLC::Fcs16(const uint8_t* data, int32_t count) {
+    return hdlc::Fcs16(data, count > 0 ? static_cast<size_t>(count) : 0);
+}
+
+const uint8_t* THDLC::ReceivedBytes() const { return Port ? Port->ReceiveBuffer.load(std::memory_order_acquire) : nullptr; }
+
+void THDLC::ThrowIfAborted() const {
+    if (IsAborted()) throw Exception::Abort();
+}
+
+int32_t THDLC::Watch(int32_t portResult) {
+    if (portResult == kPortDisconnected) ConnectionLost.store(true, std::memory_order_release);
+    return portResult;
+}
+
+void THDLC::Trace(const std::string& line) const { Host().ReportMessage(line, clWindow, kLogKindNormal); }
+
+std::string THDLC::FrameTrace(const char* prefix, const uint8_t* frame, int32_t n) const {
+    std::string line = HexTraceLine(prefix, frame, static_cast<size_t>(n));
+    if (!secretBegin_ || !sentInfo_ || frame != Port->SendBuffer.load(std::memory_order_relaxed)) return line;
+    bool masked = false;
+    const size_t prefixLength = std::strlen(prefix);
+    for (int32_t k = 0; k < sentInfoLength_; ++k) {
+        const uint8_t* source = sentInfo_ + k;
+        if (source >= secretBegin_ && source < secretEnd_) {
+            const size_t at = prefixLength + 3 * static_cast<size_t>(sentInfoOffset_ + k) + 1;
+            line[at] = line[at + 1] = '*';
+            masked = true;
+        }
+    }
+    // The FCS of a frame that carries the secret tells something about it.
+    if (masked && n >= 3)
+        for (int32_t k = n - 3; k < n - 1; ++k) {
+            const size_t at = prefixLength + 3 * static_cast<size_t>(k) + 1;
+            line[at] = line[at + 1] = '*';
+        }
+    return line;
+}
+
+int32_t THDLC::SendCapacity() const { return Port->SendSize(); }
+int32_t THDLC::ReceiveCapacity() const { return Port->ReceiveSize(); }
+
+void THDLC::WaitForPort(Clock::time_point deadline) {
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    // The port ends its wait when bytes arrive or the stop flag is set.
+    Port->WaitReceive(Port->ReceiveLength.load(std::memory_order_acquire),
+                      Port->FrameComplete.load(std::memory_order_acquire),
+                      static_cast<int32_t>(std::min<long long>(left, 100)));
+}
+
+void THDLC::Sleep(int ms, bool raiseOnAbort) {
+    const auto end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+        if (IsAborted()) {
+            if (raiseOnAbort) throw Exception::Abort();
+            return;
+        }
+        const auto now = Clock::now();
+        if (now >= end) return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(1)));
+    }
+}
+
+void THDLC::WritePort(int32_t n) {
+    Host().SignalActivity(Activity::BeforeWrite);
+    const int32_t purged = Watch(Port->Purge());
+    // A lost connection answers nothing any more: that is a read time-out.
+    if (purged == kPortDisconnected) Raise(txt::PortError, txt::ReadTimeout);
+    if (purged < 0) Raise(txt::PortError, txt::FlushFailed);
+    ThrowIfAborted();
+    uint8_t* buffer = Port->SendBuffer.load(std::memory_order_acquire);
+    if (Host().IsTraceHDLC() && buffer) Trace(FrameTrace("HDLC ->", buffer, n));
+    if (Watch(Port->Write(n, nullptr)) != n) Raise(txt::PortError, txt::WriteFailed);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(Port->GetWriteTimeout() + 500);
+    while (Port->SendLength.load(std::memory_order_acquire) != 0) {
+        ThrowIfAborted();
+        const auto now = Clock::now();
+        if (now > deadline) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        Port->WaitSent(static_cast<int32_t>(std::min<long long>(left, 100)));
+    }
+    ThrowIfAborted();
+    if (!Port->SendDone.load(std::memory_order_acquire)) Raise(txt::PortError, txt::WriteFailed);
+    Host().SignalActivity(Activity::AfterWrite);
+}
+
+void THDLC::ReadFrame(bool parse) {
+    auto start = Clock::now();
+    Host().SignalActivity(Activity::BeforeRead);
+    int32_t last = 0;
+    const int32_t capacity = ReceiveCapacity();
+    for (;;) {
+        ThrowIfAborted();
+        const int32_t r = Watch(Port->Poll(nullptr));
+        const int32_t length = Port->ReceiveLength.load(std::memory_order_acquire);
+        const uint8_t* buffer = Port->ReceiveBuffer.load(std::memory_order_acquire);
+        // A frame is whole when its format field's length has arrived, on
+        // every port kind; the port's own rule decides only for the raw
+        // messages of the mode E start.
+        if (parse) {
+            if (buffer && hdlc::FrameEnd(buffer, length, capacity) != 0) break;
+        } else if (r == 0) {
+            break;
+        }
+        const auto now = Clock::now();
+        if (length != 0 && length != last) {
+            last = length;
+            start = now;
+        }
+        const bool waiting = r == kPortNoFrame || (parse && r == 0);
+        Clock::time_point deadline;
+        if (last == 0) {
+            deadline = start + std::chrono::milliseconds(Port->GetReadTimeout() + 500);
+            if (!waiting || now > deadline) Raise(txt::PortError, txt::ReadTimeout);
+        } else {
+            deadline = start + std::chrono::milliseconds(2 * Port->GetByteTime());
+            if (!waiting || now > deadline) {
+                Port->SilenceEndCount.fetch_add(1);
+                break;
+            }
+        }
+        WaitForPort(deadline);
+    }
+    Host().SignalActivity(Activity::BlockReceived);
+    const int32_t length = Port->ReceiveLength.load(std::memory_order_acquire);
+    const uint8_t* buffer = Port->ReceiveBuffer.load(std::memory_order_acquire);
+    if (Host().IsTraceHDLC() && buffer) Trace(HexTraceLine("HDLC <-", buffer, static_cast<size_t>(length)));
+    if (!parse) return;
+    if (!buffer) Raise(txt::PortError, txt::ReadTimeout);
+    ParseFrame(buffer, length);
+}
+
+void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
+    parsedBuffer_ = b;
+    InfoStart = 0;
+    InfoLength = 0;
+    Segmented = false;
+    if (r < 9) Raise(txt::PortError, txt::WrongAnswer);
+    int32_t s = 0;
+    while (s < r && b[s] != hdlc::kFlag) ++s;
+    if (s >= r) Raise(txt::PortError, txt::WrongAnswer);
+    const int32_t start = s + 1;
+    if (start + 1 >= r) Raise(txt::PortError, txt::WrongAnswer);
+    FrameStart = static_cast<uint16_t>(start);
+    RxFormat = b[start];
+    if ((RxFormat & 0xF0) != hdlc::kFormatType3) Raise(txt::PortError, txt::WrongAnswer);
+    Segmented = (RxFormat & hdlc::kFormatSegmented) != 0;
+    const int32_t length = ((RxFormat & 0x07) << 8) | b[start + 1];
+    FrameLength = static_cast<uint16_t>(length);
+    if (length < 7) Raise(txt::PortError, txt::WrongAnswer);
+    const int32_t end = start + length;  // closing flag
+    if (end >= r || b[end] != hdlc::kFlag) Raise(txt::PortError, txt::WrongAnswer);
+    const int32_t fcsAt = end - 2;
+
+    // Destination: the client address, one byte.
+    int32_t i = start + 2;
+    if ((b[i] & 1) == 0) Raise(txt::PortError, txt::WrongAnswer);
+    RxClient = static_cast<uint16_t>(b[i] >> 1);
+    ++i;
+    // Source: the server address, 1, 2 or 4 bytes.
+    const uint8_t b1 = b[i];
+    if (b1 & 1) {
+        RxServerAddressSize = 1;
+        RxServerUpper = static_cast<uint16_t>(b1 >> 1);
+        RxServerLower = Settings->ServerPhysicalAddress;
+        i += 1;
+    } else {
+        if (i + 1 >= fcsAt) Raise(txt::PortError, txt::WrongAnswer);
+        const uint8_t b2 = b[i + 1];
+        if (b2 & 1) {
+            RxServerAddressSize = 2;
+            RxServerUpper = static_cast<uint16_t>(b1 >> 1);
+            RxServerLower = static_cast<uint16_t>(b2 >> 1);
+            i += 2;
+        } else {
+            if (i + 3 >= fcsAt) Raise(txt::PortError, txt::WrongAnswer);
+            const uint8_t b3 = b[i + 2], b4 = b[i + 3];
+            if ((b3 & 1) != 0 || (b4 & 1) == 0) Raise(txt::PortError, txt::WrongAnswer);
+            RxServerAddressSize = 4;
+            RxServerUpper = static_cast<uint16_t>((b1 >> 1) * 128 + (b2 >> 1));
+            RxServerLower = static_cast<uint16_t>((b3 >> 1) * 128 + (b4 >> 1));
+            i += 4;
+        }
+    }
+    LastServerLower = RxServerLower;
+    LastServerUpper = RxServerUpper;
+    LastClient = RxClient;
+    if (RxServerLower != Settings->ServerPhysicalAddress || RxServerUpper != Settings->ServerLogicalAddress ||
+        RxClient != Settings->ClientAddress)
+        Raise(txt::PortError, txt::WrongAnswer);
+
+    const int32_t c = i;
+    if (c >= fcsAt) Raise(txt::PortError, txt::WrongAnswer);
+    RxControl = b[c];
+    if (c + 1 < fcsAt) {
+        // An information field follows: the HCS protects the header.
+        if (c + 2 >= fcsAt) Raise(txt::PortError, txt::WrongAnswer);
+        InfoStart = static_cast<uint16_t>(c + 3);
+        CheckValue = hdlc::Fcs16(b + start, static_cast<size_t>(c + 1 - start));
+        if (b[c + 1] != (CheckValue & 0xFF) || b[c + 2] != (CheckValue >> 8)) Raise(txt::PortError, txt::WrongAnswer);
+    } else {
+        InfoStart = 0;
+    }
+    CheckValue = hdlc::Fcs16(b + start, static_cast<size_t>(fcsAt - start));
+    if (b[fcsAt] != (CheckValue & 0xFF) || b[fcsAt + 1] != (CheckValue >> 8)) Raise(txt::PortError, txt::WrongAnswer);
+
+    FrameType = hdlc::ClassifyControl(RxControl);
+    InfoLength = fcsAt - (c + 3);
+    switch (FrameType) {
+    case hdlc::kTypeI:
+        RxNR = (RxControl >> 5) & 7;
+        CheckSequenceNumbers();
+        RxNS = (RxControl >> 1) & 7;
+        if (RxNS != ReceiveSequence) {
+            // A frame seen before (our acknowledgement was lost): not taken again.
+            FrameType = hdlc::kTypeRR;
+            return;
+        }
+        if ((RxControl & hdlc::kPollFinal) == 0) Segmented = true;
+        if (InfoLength < 1) {
+            FrameType = hdlc::kTypeRR;
+            return;
+        }
+        ReceiveSequence = (RxNS + 1) & 7;
+        break;
+    case hdlc::kTypeRR:
+    case hdlc::kTypeRNR:
+        RxNR = (RxControl >> 5) & 7;
+        CheckSequenceNumbers();
+        if (InfoLength > 0) Raise(txt::ResponseError, txt::Incorrect);
+        break;
+    case hdlc::kTypeUA:
+        ParseUA(b, c);
+        break;
+    default:
+        break;  // the caller judges DM, FRMR, UI, DISC, SNRM and unknown frames
+    }
+}
+
+int32_t THDLC::GetParameterValue(int32_t& index) {
+    const uint8_t* b = parsedBuffer_;
+    const int32_t fcsAt = FrameStart + FrameLength - 2;
+    if (!b || index >= fcsAt) return -1;
+    const int32_t k = b[index++];
+    if (k > 4 || index + k > fcsAt) return -1;
+    int64_t value = 0;
+    for (int32_t n = 0; n < k; ++n) value = (value << 8) | b[index++];
+    return value > INT32_MAX ? -1 : static_cast<int32_t>(value);
+}
+
+void THDLC::ParseUA(const uint8_t* b, int32_t c) {
+    int32_t peerTx = 128, peerRx = 128;
+    PeerWindowTx = PeerWindowRx = 1;
+    const int32_t fcsAt = FrameStart + FrameLength - 2;
+    if (InfoLength >= 2 && b[c + 3] == 0x81 && b[c + 4] == 0x80) {
+        if (InfoLength < 3) Raise(txt::PortError, txt::WrongAnswer);
+        ParamGroupLength = b[c + 5];
+        int32_t i = c + 6;
+        if (i + ParamGroupLength != fcsAt) Raise(txt::PortError, txt::WrongAnswer);
+        while (i < fcsAt) {
+            const uint8_t id = b[i++];
+            int32_t value;
+            switch (id) {
+            case 0x05:
+            case 0x06:
+                value = GetParameterValue(i);
+                // A size of 0, or one that no frame could carry, is no answer.
+                if (value < 1 || value > hdlc::kMaxInfoLength) Raise(txt::PortError, txt::WrongAnswer);
+                (id == 0x05 ? peerTx : peerRx) = value;
+                break;
+            case 0x07:
+            case 0x08:
+                if (i >= fcsAt || b[i] != 4) Raise(txt::PortError, txt::WrongAnswer);
+                value = GetParameterValue(i);
+                if (value < 1 || value > 7) Raise(txt::PortError, txt::WrongAnswer);
+                (id == 0x07 ? PeerWindowTx : PeerWindowRx) = static_cast<uint8_t>(value);
+                break;
+            default:
+                Raise(txt::PortError, txt::WrongAnswer);
+            }
+        }
+    }
+    PeerMaxInfoTx = static_cast<uint16_t>(peerTx);
+    PeerMaxInfoRx = static_cast<uint16_t>(peerRx);
+    // Never more than proposed: the meter may only lower the sizes.
+    const int32_t tx = std::min<int32_t>(ProposedMaxInfoTx.load(), peerRx);
+    const int32_t rx = std::min<int32_t>(ProposedMaxInfoRx.load(), peerTx);
+    if (tx < 1 || rx < 1) Raise(txt::PortError, txt::WrongAnswer);
+    MaxInfoTx = static_cast<uint16_t>(tx);
+    MaxInfoRx = static_cast<uint16_t>(rx);
+}
+
+void THDLC::CheckSequenceNumbers() {
+    if (RxNR != SendSequence && RxNR != ((SendSequence - 1) & 7)) Raise(txt::ResponseError, txt::Incorrect);
+}
+
+void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int32_t n) {
+    if (!Port->IsOpen()) Raise(txt::PortError, txt::NotOpenForSend);
+    const uint8_t type = control & 0xEF;
+    const bool hasInfo = info != nullptr && n > 0;
+    if (type != hdlc::kTypeI && hasInfo) Raise(txt::PortError, txt::InfoBufferNotProvided);
+
+    uint8_t address[5];
+    const int serverBytes = hdlc::EncodeServerAddress(address, Settings->ServerLogicalAddress,
+                                                      Settings->ServerPhysicalAddress, Settings->ServerScheme);
+    address[serverBytes] = hdlc::EncodeClientAddress(Settings->ClientAddress);
+    const int addressLength = serverBytes + 1;
+
+    uint8_t parameters[24];
+    const uint8_t* field = nullptr;
+    int32_t fieldLength = 0;
+    if (type == hdlc::kTypeI && hasInfo) {
+        field = info;
+        fieldLength = n;
+    } else if (type == hdlc::kTypeSNRM) {
+        const uint16_t tx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
+        const uint16_t rx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
+        fieldLength = hdlc::EncodeSnrmParameters(parameters, tx, rx, Settings->HDLCTxWindow, Settings->HDLCRxWindow);
+        field = parameters;
+    }
+    // The frame must fit the port's send buffer and the 11-bit length.
+    const int32_t frameSize = 1 + 2 + addressLength + 1 + (fieldLength > 0 ? 2 + fieldLength : 0) + 2 + 1;
+    uint8_t* buffer = Port->SendBuffer.load(std::memory_order_acquire);
+    if (!buffer || frameSize > SendCapacity() || frameSize - 2 > hdlc::kMaxFrameLength)
+        Raise(txt::PortError, txt::WriteFailed);
+
+    SentServerLower = Settings->ServerPhysicalAddress;
+    SentServerUpper = Settings->ServerLogicalAddress;
+    SentClient = Settings->ClientAddress;
+    uint8_t c = control;
+    if (type == hdlc::kTypeI) {
+        c = static_cast<uint8_t>(control + ReceiveSequence * 32 + SendSequence * 2);
+        SendSequence = (SendSequence + 1) & 7;
+    } else if (type == hdlc::kTypeRR || type == hdlc::kTypeRNR) {
+        c = static_cast<uint8_t>(control + ReceiveSequence * 32);
+    } else if (type == hdlc::kTypeSNRM) {
+        ReceiveSequence = 0;
+        SendSequence = 0;
+        ProposedMaxInfoTx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
+        ProposedMaxInfoRx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
+    }
+    const int32_t total = hdlc::BuildFrame(buffer, address, addressLength, c, field, fieldLength, segmented && type == hdlc::kTypeI);
+    sentInfo_ = type == hdlc::kTypeI ? field : nullptr;
+    sentInfoOffset_ = 1 + 2 + addressLength + 1 + 2;
+    sentInfoLength_ = fieldLength;
+    WritePort(total);
+}
+
+void THDLC::Receive() {
+    if (!Port->IsOpen()) Raise(txt::PortError, txt::NotOpenForRecv);
+    ReadFrame(true);
+}
+
+void THDLC::Command(uint8_t control, uint8_t expected) {
+    const int attempts = Attempts(Settings->RepeateAttempts);
+    int left = attempts;
+    for (;;) {
+        try {
+            SendFrame(control, nullptr, false, 0);
+            if (expected == hdlc::kNoReply) {
+                try {
+                    Receive();
+                } catch (const Exception& e) {
+                    if (e.IsAbort()) throw;
+                }
+                return;
+            }
+            Receive();
+            if (FrameType != (expected & 0xEF)) Raise(txt::ResponseError, txt::Incorrect);
+            if ((expected & hdlc::kPollFinal) && !(RxControl & hdlc::kPollFinal))
+                Raise(txt::HDLCError, txt::FinalBitIsNot1);
+            return;
+        } catch (const Exception& e) {
+            if (e.IsAbort() || ConnectionLost.load(std::memory_order_acquire)) throw;
+            if (--left <= 0) throw;
+            RepeatCount.fetch_add(1);
+            if (Host().IsTraceHDLC())
+                Trace("-" + UpperCommText(GetCommText(txt::HDLCError)) + "- " + e.Message() + " => " +
+                      UpperCommText(GetCommText(txt::Repeate)) + " " + std::to_string(attempts - left + 1) + "/" +
+                      std::to_string(attempts));
+        }
+    }
+}
+
+void THDLC::Disconnect() {
+    if (!Port || !Port->IsOpen()) return;
+    const int sp = Settings->StartProtocol;
+    const int pause = Settings->DiscToNDMTimeout;
+    if (sp >= 1 && sp <= 3) {
+        try {
+            SendFrame(hdlc::kCtrlDISC, nullptr, false, 0);
+        } catch (...) {
+        }
+        Sleep(pause, false);
+    }
+    if (sp == 2 || sp == 3) {
+        // IEC 62056-21 break: SOH B0 ETX, then CR LF.
+        static const uint8_t kBreak[] = {0x01, 0x42, 0x30, 0x03, 0x0D, 0x0A};
+        try {
+            uint8_t* buffer = Port->SendBuffer.load(std::memory_order_acquire);
+            if (buffer && SendCapacity() >= static_cast<int32_t>(sizeof kBreak)) {
+                std::memcpy(buffer, kBreak, sizeof kBreak);
+                WritePort(sizeof kBreak);
+            }
+        } catch (...) {
+        }
+        Sleep(pause, false);
+    }
+    Port->Close();
+}
+
+std::string THDLC::BuildConfigText() const {
+    const TProfileElement& p = *Settings;
+    const int sp = p.StartProtocol;
+    const bool modeE = sp == 2 || sp == 3;
+    if (p.HDLCTxBufSize < 1) RaiseInvalid(kHDLCTxBufferLabel);
+    if (p.HDLCRxBufSize < 1) RaiseInvalid(kHDLCRxBufferLabel);
+    std::string text;
+    if (p.CommunicationMedia == 1) {
+        if (p.IPAddress.empty() || !IsConfigWord(p.IPAddress)) RaiseInvalid(kIPAddressLabel);
+        text = "tcp addr=" + p.IPAddress + " port=" + std::to_string(p.IPPort);
+    } else {
+        if (p.ComPort.empty() || !IsConfigWord(p.ComPort)) RaiseInvalid(kSerialPortLabel);
+        if (modeE && !IsSerialNumber(Trimmed(p.MeterSerNum))) RaiseInvalid(kMeterSerNumLabel);
+        if (p.UseTibenPorts) {
+            const int n = TibenLineNumber(p.ComPort);
+            const TibenEndpoint server = Host().TibenServer(n <= 32 ? 1 : 2);
+            if (server.ServerIpAdr.empty() || !IsConfigWord(server.ServerIpAdr)) RaiseInvalid(kIPAddressLabel);
+            text = "tiben addr=" + server.ServerIpAdr + " sport=" + std::to_string(server.ServerPort) +
+                   " bport=" + std::to_string(server.BindPort) + " name=COM" + std::to_string(n);
+        } else {
+            text = "com name=" + p.ComPort;
+        }
+        if (modeE)
+            text += " data=7 parity=2 stop=0 baud=300 btime=300";
+        else
+            text += " data=" + std::to_string(p.ComData) + " parity=" + std::to_string(p.ComParity) +
+                    " stop=" + std::to_string(p.ComStop) + " baud=" + std::to_string(p.ComBaud) +
+                    " btime=" + std::to_string(p.InterframeTimeout);
+    }
+    text += " rbsz=" + std::to_string(p.HDLCRxBufSize + 32) + " wbsz=" + std::to_string(p.HDLCTxBufSize + 32) +
+            " wtime=" + std::to_string(p.ResponseTimeout) + " rtime=" + std::to_string(p.ResponseTimeout);
+    return text;
+}
+
+void THDLC::Open() {
+    const TProfileElement& p = *Settings;
+    if (p.CommunicationMedia != 0 && p.CommunicationMedia != 1) Raise(txt::HDLCError, txt::UnknownCommunicationMedia);
+    if (p.StartProtocol < 1 || p.StartProtocol > 3) Raise(txt::HDLCError, txt::WrongStartProtocol);
+    const std::string text = BuildConfigText();
+    if (Host().IsTraceHDLC()) Trace("HDLC -- " + text);
+    // A port whose connection was lost is closed before it opens again.
+    if (ConnectionLost.load(std::memory_order_acquire) && Port->IsOpen()) Port->Close();
+    if (Port->Configure(text) < 0) Raise(txt::PortError, txt::ConfigFailed);
+    ThrowIfAborted();
+    if (Port->Open() < 0) Raise(txt::PortError, txt::OpenFailed);
+    ConnectionLost.store(false, std::memory_order_release);
+    Sleep(200, true);
+    if (p.CommunicationMedia == 0 && (p.StartProtocol == 2 || p.StartProtocol == 3)) ModeESignOn();
+    ReceiveSequence = 0;
+    SendSequence = 0;
+}
+
+void THDLC::ModeESignOn() {
+    const TProfileElement& p = *Settings;
+    if (p.StartProtocol == 3) {
+        // Wake-up: a run of NUL bytes, then three seconds for the meter to wake.
+        const int32_t count = std::min({66, p.HDLCTxBufSize + 32, SendCapacity()});
+        std::memset(Port->SendBuffer.load(std::memory_order_acquire), 0, static_cast<size_t>(count));
+        WritePort(count);
+        Sleep(3000, true);
+    }
+
+    const std::string request = "/?" + Trimmed(p.MeterSerNum) + "!\r\n";
+    if (static_cast<int32_t>(request.size()) > SendCapacity()) RaiseInvalid(kMeterSerNumLabel);
+    const int attempts = Attempts(p.RepeateAttempts);
+    int left = attempts;
+    uint8_t z = 0;
+    for (;;) {
+        try {
+            std::memcpy(Port->SendBuffer.load(std::memory_order_acquire), request.data(), request.size());
+            WritePort(static_cast<int32_t>(request.size()));
+            ReadFrame(false);
+            // Identification: "/XXXZ\" and the meter's identifier, then CR LF.
+            const uint8_t* b = Port->ReceiveBuffer.load(std::memory_order_acquire);
+            const int32_t r = Port->ReceiveLength.load(std::memory_order_acquire);
+            if (!b || r < 9 || b[0] != '/' || b[4] < '0' || b[4] > '6' || b[5] != '\\' || b[r - 2] != '\r' ||
+                b[r - 1] != '\n')
+                Raise(txt::PortError, txt::WrongAnswer);
+            z = b[4];
+            break;
+        } catch (const Exception& e) {
+            if (e.IsAbort()) throw;
+            if (--left <= 0) throw;
+            if (Host().IsTraceHDLC())
+                Trace("HDLC -- " + UpperCommText(GetCommText(txt::Repeate)) + " " +
+                      std::to_string(attempts - left + 1) + "/" + std::to_string(attempts));
+        }
+    }
+
+    // Acknowledgement: ACK, protocol 2 (HDLC), the offered baud rate, mode 2.
+    const uint8_t ack[] = {0x06, '2', z, '2', '\r', '\n'};
+    std::memcpy(Port->SendBuffer.load(std::memory_order_acquire), ack, sizeof ack);
+    WritePort(sizeof ack);
+    Sleep(300, true);
+    const std::string second = std::string(p.UseTibenPorts ? "tiben" : "com") + " baud=" +
+                               std::to_string(BaudOfCharacter(z)) +
+                               " data=8 parity=0 stop=0 btime=" + std::to_string(p.InterframeTimeout);
+    if (Host().IsTraceHDLC()) Trace("HDLC -- " + second);
+    if (Port->Configure(second) < 0) Raise(txt::PortError, txt::ConfigFailed);
+    // Lines that echo return the acknowledgement: drop it. Nothing here is an error.
+    try {
+        ReadFrame(false);
+    } catch (...) {
+    }
+}

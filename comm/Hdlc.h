@@ -1,0 +1,137 @@
+#pragma once
+// The HDLC link layer (IEC 62056-46, frame format type 3) between one meter's
+// DLMS client and that client's port. It builds and sends single frames,
+// waits for and checks single replies, keeps the sequence numbers, negotiates
+// the frame sizes with SNRM/UA, repeats unnumbered commands and closes the
+// link. Opening the port, with the IEC 62056-21 mode E sign-on where the
+// profile asks for it, is THDLC::Open.
+//
+// The layer is thin: no frame queue, never more than one frame outstanding.
+// The client segments long APDUs by MaxInfoTx, acknowledges received segments
+// with RR and resends unacknowledged ones with the operations below. Every
+// operation runs on the calling thread and raises Exception on failure; an
+// empty message is the user's stop.
+//
+// Settings are read from the meter profile at every use, so a changed setting
+// takes effect with the next frame. Frames are built in the port's send
+// buffer and parsed in place in its receive buffer.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class TProfileElement;
+class TZPort;
+
+class THDLC {
+public:
+    THDLC(TProfileElement* settings, TZPort* port);
+    ~THDLC() = default;
+    THDLC(const THDLC&) = delete;
+    THDLC& operator=(const THDLC&) = delete;
+
+    // Set from any thread; every wait of the layer, and of its port, tests it.
+    void SetAbort(bool flag);
+    bool IsAborted() const { return AbortRequested.load(std::memory_order_acquire); }
+
+    static uint16_t Fcs16(const uint8_t* data, int32_t count);
+
+    // Sends the first n bytes of the port's send buffer and waits until they are out.
+    void WritePort(int32_t n);
+    // Waits for one received frame; with parse set, checks and classifies it.
+    void ReadFrame(bool parse);
+    // N(R) of the last frame must acknowledge V(S) or V(S) - 1.
+    void CheckSequenceNumbers();
+    // Configures and opens the port, with the mode E sign-on for start
+    // protocols 2 and 3; ends with both sequence numbers at 0.
+    void Open();
+    // Builds one frame (control with the P/F bit, optional information) in the
+    // port's send buffer and writes it.
+    void SendFrame(uint8_t control, const uint8_t* info, bool segmented, int32_t n);
+    // ReadFrame with parsing, on an open port.
+    void Receive();
+    // An unnumbered command and its reply (0xFF: none), with repeats.
+    void Command(uint8_t control, uint8_t expected);
+    // DISC, the mode E break for mode E lines, and closing the port. Never raises.
+    void Disconnect();
+    // One length-prefixed UA parameter value at index i of the received frame
+    // (advanced past it); -1 when it would run into the FCS.
+    int32_t GetParameterValue(int32_t& index);
+
+    // Parses b[0..r) as one received frame (what ReadFrame does in place).
+    void ParseFrame(const uint8_t* b, int32_t r);
+    // The port configuration text of the profile (validated first).
+    std::string BuildConfigText() const;
+    // The bytes [begin, end) of the information the client passes are a
+    // secret (the association password): traces show them as "**", and the
+    // checksums of frames that carry them are masked too. nullptr clears.
+    void SetTraceSecret(const uint8_t* begin, const uint8_t* end) {
+        secretBegin_ = begin;
+        secretEnd_ = end;
+    }
+    // The received frame's bytes (the port's receive buffer).
+    const uint8_t* ReceivedBytes() const;
+
+    // ---- state, in the order of the link's record
+    TProfileElement* Settings;
+    TZPort* Port;
+    std::atomic<bool> AbortRequested{false};
+    uint16_t FrameStart = 0;   // index of the format field of the last parsed frame
+    uint16_t FrameLength = 0;  // its format field's length
+    uint16_t CheckValue = 0;
+    uint16_t InfoStart = 0;    // first information byte; 0 without information
+    int32_t InfoLength = 0;    // information bytes; 0 or less without
+    uint16_t RxServerUpper = 0, RxServerLower = 0, RxClient = 0;
+    uint8_t RxControl = 0;
+    uint8_t FrameType = 0;     // hdlc::kType... of the last parsed frame
+    uint8_t RxFormat = 0;
+    bool Segmented = false;    // more segments follow
+    uint8_t RxServerAddressSize = 0;
+    uint8_t RxNR = 0, RxNS = 0;
+    uint8_t ReceiveSequence = 0;  // V(R)
+    uint8_t SendSequence = 0;     // V(S)
+    uint16_t ParamGroupLength = 0;
+    // What the meter's last UA said (parameters 5 to 8).
+    std::atomic<uint16_t> PeerMaxInfoTx{0}, PeerMaxInfoRx{0};
+    uint8_t PeerWindowTx = 0, PeerWindowRx = 0;
+    // Addresses of the last frame sent and received (shown by the meter page).
+    std::atomic<uint16_t> SentServerLower{0}, SentServerUpper{0}, SentClient{0};
+    std::atomic<uint16_t> LastServerLower{0}, LastServerUpper{0}, LastClient{0};
+    // What the last SNRM offered.
+    std::atomic<uint16_t> ProposedMaxInfoRx{0}, ProposedMaxInfoTx{0};
+    // Negotiated: never more than proposed. The client segments by MaxInfoTx.
+    std::atomic<uint16_t> MaxInfoTx{0};
+    std::atomic<uint16_t> MaxInfoRx{0};
+    // Repeated link exchanges (shown after " HE:"; the main window resets it).
+    std::atomic<int32_t> RepeatCount{0};
+    // The port reported the connection lost (a TCP peer that closed): nothing
+    // will answer until the port is opened again, so failures are not repeated.
+    std::atomic<bool> ConnectionLost{false};
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void ThrowIfAborted() const;
+    // Notes a lost connection from a port result.
+    int32_t Watch(int32_t portResult);
+    // Waits for the port up to the given time, at most about a millisecond
+    // at a time (so that the abort flag is seen), never past the deadline.
+    void WaitForPort(Clock::time_point deadline);
+    // Sleeps ms, ending early with the abort exception.
+    void Sleep(int ms, bool raiseOnAbort);
+    void ParseUA(const uint8_t* b, int32_t controlIndex);
+    void Trace(const std::string& line) const;
+    std::string FrameTrace(const char* prefix, const uint8_t* frame, int32_t n) const;
+    int32_t SendCapacity() const;
+    int32_t ReceiveCapacity() const;
+    void ModeESignOn();
+
+    const uint8_t* secretBegin_ = nullptr;
+    const uint8_t* secretEnd_ = nullptr;
+    // Where the information of the frame in the send buffer came from.
+    const uint8_t* sentInfo_ = nullptr;
+    int32_t sentInfoOffset_ = 0;
+    int32_t sentInfoLength_ = 0;
+    const uint8_t* parsedBuffer_ = nullptr;
+};
