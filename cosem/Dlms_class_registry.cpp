@@ -1,16 +1,26 @@
-#include "Dlms_class_registry.h"
 
+#include "Dlms_class_registry.h"
 #include "Dlmsactionschedule.h"
 #include "Dlmsactivitycalendar.h"
 #include "Dlmsassociationln.h"
+#include "Dlmsautoanswer.h"
+#include "Dlmsautoconnect.h"
 #include "Dlmsclock.h"
 #include "Dlmsdata.h"
 #include "Dlmsdemandregister.h"
 #include "Dlmsdisconnectcontrol.h"
 #include "Dlmsextendedregister.h"
+#include "Dlmsgprssetup.h"
+#include "Dlmsgsmdiagnostic.h"
+#include "Dlmshdlcsetup.h"
 #include "Dlmsimagetransfer.h"
+#include "Dlmsip4setup.h"
+#include "Dlmsip6setup.h"
 #include "Dlmslimiter.h"
+#include "Dlmslocalportsetup.h"
+#include "Dlmsmodemconfiguration.h"
 #include "Dlmsnamedclasses.h"
+#include "Dlmspppsetup.h"
 #include "Dlmsprofilegeneric.h"
 #include "Dlmspushsetup.h"
 #include "Dlmsregister.h"
@@ -21,6 +31,7 @@
 #include "Dlmssecuritysetup.h"
 #include "Dlmsspecialdaystable.h"
 #include "Dlmsstatusmapping.h"
+#include "Dlmstcpudpsetup.h"
 
 namespace {
 
@@ -40,15 +51,26 @@ const TClassDef* const kClasses[] = {
     &kAssociationLogicalNameClass,  // 15
     &kSapAssignmentClass,         // 17
     &kImageTransferClass,         // 18
+    &kLocalPortSetupClass,        // 19
     &kActivityCalendarClass,      // 20
     &kRegisterMonitorClass,       // 21
     &kActionScheduleClass,        // 22
+    &kHdlcSetupClass,             // 23
     &kTwistedPairSetupClass,      // 24
     &kMBusSlavePortSetupClass,    // 25
     &kUtilityTablesClass,         // 26
+    &kModemConfigurationClass,    // 27
+    &kAutoAnswerClass,            // 28
+    &kAutoConnectClass,           // 29
     &kPushSetupClass,             // 40
+    &kTcpUdpSetupClass,           // 41
+    &kIp4SetupClass,              // 42
     &kMacAddressSetupClass,       // 43
+    &kPppSetupClass,              // 44
+    &kGprsSetupClass,             // 45
     &kSmtpSetupClass,             // 46
+    &kGsmDiagnosticClass,         // 47
+    &kIp6SetupClass,              // 48
     &kRegisterTableClass,         // 61
     &kStatusMappingClass,         // 63
     &kSecuritySetupClass,         // 64
@@ -69,6 +91,12 @@ const TClassDef* FindInterfaceClass(std::int16_t classId) {
         if (def->classId == classId) return def;
     }
     return nullptr;
+}
+
+bool IsSecretAttribute(std::int16_t classId, int index) {
+    const TClassDef* def = FindInterfaceClass(classId);
+    if (def == nullptr || index < 2 || index > def->attributeCount) return false;
+    return (def->attributes[index - 2].flags & kSecret) != 0;
 }
 
 void RegisterInterfaceClasses() {

@@ -197,8 +197,9 @@ int32_t TDLMSInterfaceClass::GetAttributeType(int index) const {
     if (a == nullptr) return 255;
     switch (a->kind) {
         case TMemberKind::ScalerUnit:
-        case TMemberKind::Custom:
             return a->typeTag;
+        case TMemberKind::Custom:
+            return CustomType(index);
         default:
             return Member(index)->TypeTag;
     }
@@ -252,7 +253,14 @@ void TDLMSInterfaceClass::SetAttributeText(const std::string& text, int index, i
             default: {
                 TDLMSDataType& member = *Member(index);
                 if ((a->flags & kTypeArgSetsTag) != 0 && type != 250) member.TypeTag = type;
-                member.FromText((a->flags & kCutAtBlank) != 0 ? CutAtBlank(text) : text);
+                try {
+                    member.FromText((a->flags & kCutAtBlank) != 0 ? CutAtBlank(text) : text);
+                } catch (const Exception&) {
+                    if ((a->flags & kSecret) == 0) throw;
+                    // A conversion message quotes the text typed, and the pages
+                    // log messages: a mistyped PIN must not reach the log.
+                    throw Exception("Parse Error: " + GetDataTypeName(static_cast<int16_t>(member.TypeTag)));
+                }
                 break;
             }
         }
@@ -368,3 +376,4 @@ void TDLMSInterfaceClass::EncodeCustom(TBytes&, int) const { Raise("Attribute En
 std::string TDLMSInterfaceClass::CustomText(int) const { return std::string(); }
 void TDLMSInterfaceClass::SetCustomText(const std::string&, int) { Raise("Attribute Set"); }
 TAttributeValue TDLMSInterfaceClass::CustomValue(int) { return std::monostate{}; }
+int32_t TDLMSInterfaceClass::CustomType(int index) const { return Attribute(index)->typeTag; }

@@ -44,6 +44,7 @@ enum class TMemberKind : std::uint8_t {
 enum : std::uint8_t {
     kTypeArgSetsTag = 1,  // a type argument other than 250 becomes the member's tag
     kCutAtBlank = 2,      // the text is trimmed and cut before its first blank (a unit behind a number)
+    kSecret = 4,          // a password, PIN or key: shown on the object pages, never in a log or trace
 };
 
 struct TAttributeDef {
@@ -103,6 +104,11 @@ constexpr TAttributeDef AttrCustom(std::uint8_t typeTag) {
 // A tag test with a text of the class's own ("Decode Error: STATUS_WORD").
 constexpr TAttributeDef WithTagError(TAttributeDef a, const char* tagError) {
     a.tagError = tagError;
+    return a;
+}
+// An attribute that holds a secret (see kSecret and IsSecretAttribute).
+constexpr TAttributeDef Secret(TAttributeDef a) {
+    a.flags |= kSecret;
     return a;
 }
 constexpr TAttributeDef Scaled(TAttributeDef a, std::uint8_t scalerUnitIndex) {
@@ -221,6 +227,10 @@ protected:
     virtual std::string CustomText(int index) const;
     virtual void SetCustomText(const std::string& text, int index);
     virtual TAttributeValue CustomValue(int index);
+    // The type of a custom attribute; by default the definition's typeTag.
+    // A class overrides it when the type follows the value held (a choice
+    // between forms).
+    virtual int32_t CustomType(int index) const;
     virtual int32_t CustomMemorySize() const { return 0; }
 
     [[noreturn]] void Raise(const char* what) const;  // what + " Error: " + name

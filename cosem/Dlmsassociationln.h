@@ -12,7 +12,8 @@
 // The six methods (HLS authentication, secrets, objects and users) are
 // refused before anything is sent. The secret (attribute 7) is shown and
 // written like any octet string, as reading and writing meter parameters is
-// the workbench's job; nothing here logs it.
+// the workbench's job; it is marked secret (IsSecretAttribute) so that no log
+// or trace line carries it.
 
 #include <string>
 

@@ -26,8 +26,10 @@ inline std::string Cat(std::initializer_list<std::string> parts) {
 }
 
 // A new object of a class_id from the factory, with the classes registered.
+// A new object of a class_id from the factory, with the classes registered;
+// a class that a test registered for the id on its own is kept.
 inline std::unique_ptr<TDLMSObject> NewObject(int16_t classId) {
-    RegisterInterfaceClasses();
+    if (!IsDLMSClassRegistered(classId)) RegisterInterfaceClasses();
     return CreateDLMSObject(classId);
 }
 

@@ -161,6 +161,8 @@ TEST(AssociationLN, EveryMethodIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST(AssociationLN, TheSecretIsShownButNeverLogged) {
+    EXPECT_TRUE(IsSecretAttribute(15, 7));
+    for (int i : {1, 2, 6, 8, 9, 12}) EXPECT_FALSE(IsSecretAttribute(15, i)) << i;
     TestHost host;
     ScopedHost scoped(host);
     auto o = NewObject(15);

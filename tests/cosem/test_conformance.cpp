@@ -80,6 +80,19 @@ TEST(Conformance, EveryClassIdYieldsItsClassOrTheUndefinedClass) {
     }
 }
 
+TEST(Conformance, EveryModelledClassIdHasItsOwnClass) {
+    RegisterInterfaceClasses();
+    for (int id : kModelled) {
+        SCOPED_TRACE(id);
+        const auto classId = static_cast<int16_t>(id);
+        ASSERT_NE(FindInterfaceClass(classId), nullptr);
+        auto o = CreateDLMSObject(classId);
+        EXPECT_EQ(dynamic_cast<TDLMSUndefined*>(o.get()), nullptr);
+        EXPECT_EQ(o->GetClassId(), classId);
+    }
+    EXPECT_EQ(InterfaceClasses().size(), kModelled.size());
+}
+
 // Every modelled class, whatever its group.
 class ClassContract : public testing::TestWithParam<const TClassDef*> {};
 

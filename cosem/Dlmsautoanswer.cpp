@@ -1,0 +1,63 @@
+#include "Dlmsautoanswer.h"
+
+#include "Dlms_record_kinds.h"
+
+namespace {
+
+// A window limit is a date-time, sent as such or as an octet string of twelve
+// bytes; either way it is held, and written back, as the octet string.
+const char* const kWindowNames[] = {"start_time", "end_time"};
+constexpr TElementDef kWindowElements[] = {
+    ElemTyped(25, {9, 25}),
+    ElemTyped(25, {9, 25}),
+};
+constexpr TElementDef kWindowElement[] = {ElemRecord(kListeningWindowStructDef)};
+
+const char* const kRingNames[] = {"nr_rings_in_window", "nr_rings_out_of_window"};
+constexpr TElementDef kRingElements[] = {ElemOnly(17), ElemOnly(17)};
+
+const char* const kCallerNames[] = {"caller_id", "call_type"};
+constexpr TElementDef kCallerElements[] = {ElemOnly(9), ElemOnly(22)};
+constexpr TElementDef kCallerElement[] = {ElemRecord(kListOfAllowedCallersStructDef)};
+
+// Fixed texts: these labels are not translated.
+constexpr TLabel kStatus[] = {
+    {0, nullptr, "inactive"},
+    {1, nullptr, "active"},
+    {2, nullptr, "locked"},
+};
+
+}  // namespace
+
+const TRecordDef kListeningWindowStructDef{RecordKind::ListeningWindowStruct, 2, "ListeningWindowStruct",
+                                           "ListeningWindow", kWindowNames, 2, kWindowElements};
+const TRecordDef kListeningWindowArrayDef{RecordKind::ListeningWindowArray, 1, "ListeningWindowArray",
+                                          "ListeningWindow", nullptr, 0, kWindowElement};
+const TRecordDef kNrRingsTypeStructDef{RecordKind::NrRingsTypeStruct, 2, "NrRingsTypeStruct", "NrRingsType",
+                                       kRingNames, 2, kRingElements};
+const TRecordDef kListOfAllowedCallersStructDef{RecordKind::ListOfAllowedCallersStruct, 2,
+                                                "ListOfAllowedCallersStruct", "ListOfAllowedCallers", kCallerNames,
+                                                2, kCallerElements};
+const TRecordDef kListOfAllowedCallersArrayDef{RecordKind::ListOfAllowedCallersArray, 1,
+                                               "ListOfAllowedCallersArray", "ListOfAllowedCallers", nullptr, 0,
+                                               kCallerElement};
+
+std::string AutoAnswerStatusText(const TDLMSDataType& status) { return EnumText(status, kStatus); }
+
+namespace {
+
+constexpr TAttributeDef kAttributes[] = {
+    AttrOnly(22),                                 // mode: the number alone
+    AttrRecord(kListeningWindowArrayDef),         // listening_window
+    AttrOnly(22, AutoAnswerStatusText),           // status
+    AttrOnly(17),                                 // number_of_calls
+    AttrRecord(kNrRingsTypeStructDef),            // number_of_rings
+    AttrRecord(kListOfAllowedCallersArrayDef),    // list_of_allowed_callers
+};
+
+std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSAutoAnswer>(); }
+
+}  // namespace
+
+const TClassDef kAutoAnswerClass{28, "DLMSAutoAnswer", 'B', kAttributes, CountWithLogicalName(kAttributes),
+                                 nullptr, 0, Create};

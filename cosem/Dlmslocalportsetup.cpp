@@ -1,0 +1,37 @@
+#include "Dlmslocalportsetup.h"
+
+#include "Dlmshdlcsetup.h"
+
+namespace {
+
+// Fixed texts, not translated.
+constexpr TLabel kModes[] = {
+    {0, nullptr, "MODE A-E"},
+    {1, nullptr, "HDLC"},
+    {2, nullptr, "NONE"},
+};
+constexpr TLabel kResponseTimes[] = {
+    {0, nullptr, "20 ms"},
+    {1, nullptr, "200 ms"},
+};
+
+constexpr TAttributeDef kAttributes[] = {
+    AttrOnly(22, LocalPortModeText),  // default_mode
+    AttrOnly(22, BaudRateText),       // default_baud
+    AttrOnly(22, BaudRateText),       // prop_baud
+    AttrOnly(22, ResponseTimeText),   // response_time
+    AttrOnly(9),                      // device_addr
+    Secret(AttrOnly(9)),              // pass_p1
+    Secret(AttrOnly(9)),              // pass_p2
+    Secret(AttrOnly(9)),              // pass_w5
+};
+
+std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSLocalPortSetup>(); }
+
+}  // namespace
+
+std::string LocalPortModeText(const TDLMSDataType& mode) { return EnumText(mode, kModes); }
+std::string ResponseTimeText(const TDLMSDataType& time) { return EnumText(time, kResponseTimes); }
+
+const TClassDef kLocalPortSetupClass{19, "DLMSLocalPortSetup", 'B', kAttributes, CountWithLogicalName(kAttributes),
+                                     nullptr, 0, Create};

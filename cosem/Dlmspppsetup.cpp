@@ -1,0 +1,179 @@
+#include "Dlmspppsetup.h"
+
+#include "Dlms_record_kinds.h"
+#include "Exception.h"
+
+namespace {
+
+// The data of an option, by the tag found at its position.
+constexpr TTagChoice kLcpData[] = {
+    {2, TElementKind::Record, 0, &kCallbackDataStructDef},
+    {3, TElementKind::Typed, 3, nullptr},
+    {6, TElementKind::Typed, 6, nullptr},
+    {17, TElementKind::Typed, 17, nullptr},
+    {18, TElementKind::Typed, 18, nullptr},
+};
+constexpr TTagChoice kIpcpData[] = {
+    {1, TElementKind::Record, 0, &kPrefPeerIPArrayDef},
+    {3, TElementKind::Typed, 3, nullptr},
+    {6, TElementKind::Typed, 6, nullptr},
+    {18, TElementKind::Typed, 18, nullptr},
+};
+
+const char* const kLcpNames[] = {"LCP_Option_Type", "LCP_Option_Length", "LCP_Option_Data"};
+constexpr TElementDef kLcpElements[] = {
+    ElemOnly(17),
+    ElemOnly(17),
+    ElemByTag(kLcpData, 5, "LCP_Option_Data"),
+};
+constexpr TElementDef kLcpElement[] = {ElemRecord(kLCPOptionsStructDef)};
+
+const char* const kIpcpNames[] = {"IPCP_Option_Type", "IPCP_Option_Length", "IPCP_Option_Data"};
+constexpr TElementDef kIpcpElements[] = {
+    ElemOnly(17),
+    ElemOnly(17),
+    ElemByTag(kIpcpData, 4, "IPCP_Option_Data"),
+};
+constexpr TElementDef kIpcpElement[] = {ElemRecord(kIPCPOptionsStructDef)};
+
+const char* const kCallbackNames[] = {"callback_active", "callback_data_length", "callback_operation",
+                                      "callback_message"};
+constexpr TElementDef kCallbackElements[] = {ElemOnly(3), ElemOnly(17), ElemOnly(17), ElemOnly(9)};
+
+constexpr TElementDef kPeerElement[] = {ElemTyped(6)};
+
+const char* const kPapNames[] = {"user-name", "PAP-password"};
+constexpr TElementDef kPapElements[] = {ElemTyped(9), ElemTyped(9)};
+
+const char* const kChapNames[] = {"user-name", "algorithm_id"};
+constexpr TElementDef kChapElements[] = {ElemTyped(9), ElemOnly(17)};
+
+const char* const kEapNames[] = {"md5_challenge", "one_time_password", "generic_token_card"};
+constexpr TElementDef kEapElements[] = {ElemOnly(3), ElemOnly(3), ElemOnly(3)};
+
+}  // namespace
+
+const TRecordDef kLCPOptionsArrayDef{RecordKind::LCPOptionsArray, 1, "LCPOptionsArray", "LCPOptions", nullptr, 0,
+                                     kLcpElement};
+const TRecordDef kLCPOptionsStructDef{RecordKind::LCPOptionsStruct, 2, "LCPOptionsStruct", "LCPOptions", kLcpNames, 3,
+                                      kLcpElements};
+const TRecordDef kIPCPOptionsArrayDef{RecordKind::IPCPOptionsArray, 1, "IPCPOptionsArray", "IPCPOptions", nullptr, 0,
+                                      kIpcpElement};
+const TRecordDef kIPCPOptionsStructDef{RecordKind::IPCPOptionsStruct, 2, "IPCPOptionsStruct", "IPCPOptions",
+                                       kIpcpNames, 3, kIpcpElements};
+const TRecordDef kCallbackDataStructDef{RecordKind::CallbackDataStruct, 2, "CallbackDataStruct", "CallbackData",
+                                        kCallbackNames, 4, kCallbackElements};
+const TRecordDef kPrefPeerIPArrayDef{RecordKind::PrefPeerIPArray, 1, "PrefPeerIPArray", "PrefPeerIP", nullptr, 0,
+                                     kPeerElement};
+const TRecordDef kPAPLoginStructDef{RecordKind::PAPLoginStruct, 2, "PAPLoginStruct", "PAPLogin", kPapNames, 2,
+                                    kPapElements};
+const TRecordDef kCHAPAlgorithmStructDef{RecordKind::CHAPAlgorithmStruct, 2, "CHAPAlgorithmStruct", "CHAPAlgorithm",
+                                         kChapNames, 2, kChapElements};
+const TRecordDef kEAPParamsStructDef{RecordKind::EAPParamsStruct, 2, "EAPParamsStruct", "EAPParams", kEapNames, 3,
+                                     kEapElements};
+
+namespace {
+
+constexpr TAttributeDef kAttributes[] = {
+    AttrOnly(9),                       // PHY_reference: shown as an octet string
+    AttrRecord(kLCPOptionsArrayDef),   // LCP_options
+    AttrRecord(kIPCPOptionsArrayDef),  // IPCP_options
+    Secret(AttrCustom(2)),             // PPP_authentication: a choice of forms
+};
+
+std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSPppSetup>(); }
+
+[[noreturn]] void AuthenticationError() { throw Exception("Decode Error: PPP_authentication"); }
+
+// The tags of a structure's elements, in order.
+bool HasTags(const TDLMSDataType& value, std::initializer_list<int32_t> tags) {
+    if (value.Items.size() != tags.size()) return false;
+    std::size_t i = 0;
+    for (int32_t tag : tags) {
+        if (value.Items[i++].TypeTag != tag) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const TClassDef kPppSetupClass{44, "DLMSPppSetup", 'B', kAttributes, CountWithLogicalName(kAttributes), nullptr, 0,
+                               Create};
+
+TDLMSPppSetup::TDLMSPppSetup() : TDLMSInterfaceClass(kPppSetupClass) {}
+
+TDLMSDataType& TDLMSPppSetup::Authentication() {
+    switch (choice_) {
+        case kPap: return pap_;
+        case kChap: return chap_;
+        case kEap: return eap_;
+        case kNone: break;
+    }
+    return none_;
+}
+
+const TDLMSDataType& TDLMSPppSetup::Authentication() const {
+    return const_cast<TDLMSPppSetup*>(this)->Authentication();
+}
+
+void TDLMSPppSetup::DecodeCustom(TByteView bytes, std::size_t& pos, int) {
+    if (pos >= bytes.size()) AuthenticationError();
+    switch (bytes[pos]) {
+        case 0:
+            ++pos;
+            choice_ = kNone;
+            none_.TypeTag = 0;
+            return;
+        case 2: {
+            // Read the whole structure first; the form is chosen by its shape,
+            // and nothing changes unless it has one of the three shapes.
+            TDLMSDataType read;
+            read.Decode(bytes, pos);
+            TChoice shape;
+            if (HasTags(read, {9, 9})) {
+                shape = kPap;
+            } else if (HasTags(read, {9, 17})) {
+                shape = kChap;
+            } else if (HasTags(read, {3, 3, 3})) {
+                shape = kEap;
+            } else {
+                AuthenticationError();
+            }
+            choice_ = shape;
+            Authentication().Items = std::move(read.Items);
+            return;
+        }
+        default:
+            AuthenticationError();
+    }
+}
+
+void TDLMSPppSetup::EncodeCustom(TBytes& bytes, int) const {
+    const TDLMSDataType& value = Authentication();
+    // "No authentication" goes out as null data once it was read or typed;
+    // never before, and never a form that misses elements.
+    if (value.TypeTag == 255 || !RecordsComplete(value)) Raise("Attribute Encode");
+    value.Encode(bytes);
+}
+
+std::string TDLMSPppSetup::CustomText(int) const {
+    if (choice_ == kNone) return std::string();
+    return Authentication().ToText();
+}
+
+void TDLMSPppSetup::SetCustomText(const std::string& text, int) {
+    if (choice_ == kNone) {
+        // Nothing to type: the text confirms "no authentication".
+        none_.TypeTag = 0;
+        return;
+    }
+    Authentication().FromText(text);  // a structure: "Parse Error: STRUCTURE"
+}
+
+TAttributeValue TDLMSPppSetup::CustomValue(int) { return &Authentication(); }
+
+int32_t TDLMSPppSetup::CustomType(int) const { return Authentication().TypeTag; }
+
+int32_t TDLMSPppSetup::CustomMemorySize() const {
+    return static_cast<int32_t>(sizeof(none_) + sizeof(pap_) + sizeof(chap_) + sizeof(eap_) + sizeof(choice_));
+}
