@@ -271,3 +271,33 @@ TEST_F(Faults, StopWhileClientsAreConnected) {
     EXPECT_TRUE(pipe->Closed());
     meter->Stop();  // again: nothing to do
 }
+
+TEST_F(Faults, HandMadeRepliesReplaceTheMetersOwn) {
+    Start();
+    // The next reply: framed as any reply, the request carried out as usual.
+    meter->faults().ReplaceReply(H("C5 01 81 00 00"));
+    EXPECT_EQ(Ask("C1 01 81 00 01 00 00 80 00 05 FF 02 00 06 00 00 00 07"), "C5 01 81 00 00");
+    EXPECT_EQ(HexOf(meter->AttributeValue(1, meter_sim::ParseObis("0-0:128.0.5.255"), 2)), "06 00 00 00 07");
+    EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);  // one shot: then the meter's own again
+
+    // The 2nd and the 3rd GET reply from now, counting only replies to GET.
+    meter->faults().ReplaceReply(H("C4 01 81 00 FA 00"), 2, 0xC0);
+    meter->faults().ReplaceReply(H("C4 01 81 01 04"), 3, 0xC0);
+    EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
+    EXPECT_EQ(Ask("C1 01 81 00 01 00 00 80 00 05 FF 02 00 06 00 00 00 08"), "C5 01 81 00");  // a SET does not count
+    EXPECT_EQ(Ask(kGetSmall + 9), "C4 01 81 00 FA 00");
+    EXPECT_EQ(Ask(kGetSmall + 9), "C4 01 81 01 04");
+    EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
+
+    // A long hand-made reply is segmented by the link like the meter's own.
+    Bytes longReply = H("C4 01 81 00 09 82 01 2C");
+    for (int i = 0; i < 300; ++i) longReply.push_back(static_cast<uint8_t>(i));
+    meter->faults().ReplaceReply(longReply);
+    EXPECT_EQ(c->Exchange(H(kGetSmall + 9)), longReply);
+
+    // Clear drops what still waits.
+    meter->faults().ReplaceReply(H("C4 01 81 01 04"), 2);
+    meter->faults().Clear();
+    EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
+    EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
+}

@@ -165,6 +165,24 @@ TEST_F(Services, PublicAssociationReadsButNeverWrites) {
     EXPECT_EQ(Ask("C3 01 81 00 0B 00 00 0B 00 00 FF 02 01 12 00 01"), "C7 01 81 03 00");
 }
 
+TEST_F(Services, LocalPortPasswordsAreForTheManagementAssociationOnly) {
+    Start();
+    const char* ln = "00 00 14 00 00 FF";
+    EXPECT_EQ(GetHex(19, ln, 6), "09 08 31 32 33 34 35 36 37 38");  // device address: the serial number
+    EXPECT_EQ(GetHex(19, ln, 7), "09 08 50 31 2D 34 30 37 31 31");  // "P1-40711"
+    EXPECT_EQ(GetHex(19, ln, 9), "09 08 57 35 2D 38 33 39 33 33");  // "W5-83933"
+    EXPECT_EQ(Ask("C1 01 81 00 13 00 00 14 00 00 FF 08 00 09 03 41 42 43"), "C5 01 81 00");
+    EXPECT_EQ(GetHex(19, ln, 8), "09 03 41 42 43");
+    EXPECT_EQ(Ask("C1 01 81 00 13 00 00 14 00 00 FF 03 00 16 0A"), "C5 01 81 FA");  // no baud rate 10
+    EXPECT_EQ(Ask("C1 01 81 00 13 00 00 14 00 00 FF 03 00 16 09"), "C5 01 81 00");
+
+    // The public association reads the port settings but not the passwords.
+    Reconnect(16);
+    EXPECT_EQ(GetHex(19, ln, 6), "09 08 31 32 33 34 35 36 37 38");
+    for (const char* attribute : {"07", "08", "09"})
+        EXPECT_EQ(Ask(std::string("C0 01 81 00 13 00 00 14 00 00 FF ") + attribute + " 00"), "C4 01 81 01 03");
+}
+
 TEST_F(Services, SetWithDataBlocks) {
     Start();
     Bytes value = OctetString(600, 3);

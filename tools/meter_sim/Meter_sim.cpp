@@ -83,6 +83,31 @@ void Faults::SetSplitFrames(bool on, unsigned gapMs) {
     split_.store(on, std::memory_order_release);
 }
 
+void Faults::ReplaceReply(Bytes apdu, unsigned nth, uint8_t service) {
+    if (nth == 0) return;
+    std::lock_guard<std::mutex> lock(replacementsMutex_);
+    replacements_.push_back(Replacement{nth, service, std::move(apdu)});
+}
+
+std::optional<Bytes> Faults::TakeReplacedReply(uint8_t service) {
+    std::lock_guard<std::mutex> lock(replacementsMutex_);
+    std::optional<Bytes> due;
+    for (auto it = replacements_.begin(); it != replacements_.end();) {
+        if (it->service != 0 && it->service != service) {
+            ++it;
+            continue;
+        }
+        if (--it->left == 0) {
+            // Two replacements due for the same reply: the one asked for first wins.
+            if (!due) due = std::move(it->apdu);
+            it = replacements_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return due;
+}
+
 void Faults::Clear() {
     for (std::atomic<unsigned>* a : {&dropReceived_, &dropSent_, &corruptFcs_, &wrongSequence_, &cutAtBlock_,
                                      &byteDelay_, &frameDelay_})
@@ -90,6 +115,8 @@ void Faults::Clear() {
     silent_.store(false, std::memory_order_release);
     split_.store(false, std::memory_order_release);
     rejectPassword_.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(replacementsMutex_);
+    replacements_.clear();
 }
 
 // ---------------------------------------------------------------- meter

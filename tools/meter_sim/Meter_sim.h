@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,14 @@ public:
     void SetSilent(bool on);                // answer nothing at all
     void SetSplitFrames(bool on, unsigned gapMs = 30);  // every frame in two writes
     void SetRejectPassword(bool on);        // low-level authentication always fails
+    // A hand-made answer: the nth reply APDU from now (1: the next) is
+    // replaced by `apdu` (without the LLC header; the link frames and
+    // segments it as any reply, and an empty one answers nothing). With
+    // `service` set (C0 GET, C1 SET, C3 ACTION, 60 AARQ, 62 RLRQ) only the
+    // replies to requests with that tag count. The request itself is carried
+    // out as usual. Several replacements may wait at once, each counting on
+    // its own.
+    void ReplaceReply(Bytes apdu, unsigned nth = 1, uint8_t service = 0);
     void Clear();
 
     // Used by the meter.
@@ -146,13 +155,22 @@ public:
     bool SplitFrames() const { return split_.load(std::memory_order_acquire); }
     unsigned SplitGap() const { return splitGap_.load(std::memory_order_acquire); }
     bool RejectPassword() const { return rejectPassword_.load(std::memory_order_acquire); }
+    // Counts a reply to a request with this tag; the replacement when one is due.
+    std::optional<Bytes> TakeReplacedReply(uint8_t service);
 
 private:
+    struct Replacement {
+        unsigned left;
+        uint8_t service;
+        Bytes apdu;
+    };
     static bool Take(std::atomic<unsigned>& countdown);
     std::atomic<unsigned> dropReceived_{0}, dropSent_{0}, corruptFcs_{0}, wrongSequence_{0};
     std::atomic<unsigned> cutAtBlock_{0};
     std::atomic<unsigned> byteDelay_{0}, frameDelay_{0}, splitGap_{30};
     std::atomic<bool> silent_{false}, split_{false}, rejectPassword_{false};
+    std::mutex replacementsMutex_;
+    std::vector<Replacement> replacements_;
 };
 
 struct Stats {

@@ -316,8 +316,7 @@ uint8_t DlmsServer::GetAttribute(const Descriptor& d, Source& out) {
     CosemObject* o;
     if (uint8_t r = Lookup(d, o)) return r;
     if (d.attribute < 1 || d.attribute > o->AttributeCount()) return kObjectUndefined;
-    uint8_t access = o->AttributeAccess(d.attribute);
-    if (!assoc_.management) access &= kRead;
+    uint8_t access = o->AttributeAccessFor(d.attribute, assoc_.management);
     if (!(access & kRead)) return kReadWriteDenied;
     if (d.hasSelection) {
         std::vector<int> sel = o->Selectors(d.attribute);
@@ -331,8 +330,7 @@ uint8_t DlmsServer::GetAttribute(const Descriptor& d, Source& out) {
 uint8_t DlmsServer::CheckWrite(const Descriptor& d, CosemObject*& o) {
     if (uint8_t r = Lookup(d, o)) return r;
     if (d.attribute < 1 || d.attribute > o->AttributeCount()) return kObjectUndefined;
-    uint8_t access = o->AttributeAccess(d.attribute);
-    if (!assoc_.management) access &= kRead;
+    uint8_t access = o->AttributeAccessFor(d.attribute, assoc_.management);
     if (!(access & kWrite)) return kReadWriteDenied;
     if (d.hasSelection) return kOtherReason;
     return kSuccess;

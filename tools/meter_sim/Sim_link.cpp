@@ -295,6 +295,12 @@ void HdlcLink::ProcessApdu(const Bytes& apdu) {
         sink_.Cut();
         return;
     }
+    if (!reply.empty()) {
+        if (std::optional<Bytes> replaced = core_.faults.TakeReplacedReply(request[0])) {
+            if (core_.Logging()) core_.Log("fault: reply " + Hex(reply) + " replaced");
+            reply = std::move(*replaced);
+        }
+    }
     if (reply.empty()) return;
     if (core_.Logging()) core_.Log("dlms tx " + Hex(reply));
     Bytes full{0xE6, 0xE7, 0x00};

@@ -115,6 +115,10 @@ void CosemObject::AddAttr(uint8_t access, Value initial, Value tmpl) {
     attrs_.push_back(Slot{access, std::move(initial), std::move(tmpl)});
 }
 
+void CosemObject::AddSecretAttr(uint8_t access, Value initial, Value tmpl) {
+    attrs_.push_back(Slot{access, std::move(initial), std::move(tmpl), true});
+}
+
 void CosemObject::AddMethod(uint8_t access, Value paramTemplate) {
     methods_.push_back(MethodSlot{access, std::move(paramTemplate)});
 }
@@ -123,6 +127,13 @@ uint8_t CosemObject::AttributeAccess(int attr) const {
     if (attr == 1) return kRead;
     if (attr < 2 || attr > AttributeCount()) return kNoAccess;
     return attrs_[static_cast<size_t>(attr - 2)].access;
+}
+
+uint8_t CosemObject::AttributeAccessFor(int attr, bool management) const {
+    uint8_t access = AttributeAccess(attr);
+    if (management) return access;
+    if (attr >= 2 && attr <= AttributeCount() && attrs_[static_cast<size_t>(attr - 2)].secret) return kNoAccess;
+    return access & kRead;
 }
 
 uint8_t CosemObject::MethodAccess(int method) const {
@@ -808,8 +819,7 @@ private:
         for (const auto& o : ctx.model.Objects()) {
             std::vector<Value> attrs, methods;
             for (int a = 1; a <= o->AttributeCount(); ++a) {
-                uint8_t access = o->AttributeAccess(a);
-                if (!management) access &= kRead;
+                uint8_t access = o->AttributeAccessFor(a, management);
                 std::vector<int> sel = o->Selectors(a);
                 Value selectors;
                 if (!sel.empty()) {
@@ -941,6 +951,32 @@ protected:
     }
 };
 
+// ---------------------------------------------------------------- IEC local port setup
+
+// The optical port's IEC 62056-21 parameters with its passwords P1, P2 and
+// W5: secret attributes that the management association reads and writes.
+class LocalPortSetup : public CosemObject {
+public:
+    LocalPortSetup(const Obis& ln, const MeterConfig& config) : CosemObject(19, 1, ln) {
+        AddAttr(kReadWrite, Value::Enum(1), TScalar(kEnum));  // 2 default_mode: HDLC
+        AddAttr(kReadWrite, Value::Enum(0), TScalar(kEnum));  // 3 default_baud: 300
+        AddAttr(kReadWrite, Value::Enum(static_cast<uint8_t>(config.modeEBaud - '0')), TScalar(kEnum));  // 4 prop_baud
+        AddAttr(kReadWrite, Value::Enum(0), TScalar(kEnum));  // 5 response_time: 20 ms
+        AddAttr(kReadWrite, Value::Octets(config.serialNumber), TOctets(0, 32));  // 6 device_addr
+        AddSecretAttr(kReadWrite, Value::Octets("P1-40711"), TOctets(0, 32));     // 7 pass_p1
+        AddSecretAttr(kReadWrite, Value::Octets("P2-61522"), TOctets(0, 32));     // 8 pass_p2
+        AddSecretAttr(kReadWrite, Value::Octets("W5-83933"), TOctets(0, 32));     // 9 pass_w5
+    }
+
+protected:
+    uint8_t Write(int attr, const Value& v, CallContext&) override {
+        static constexpr int64_t kLargest[] = {2, 9, 9, 1};  // mode, baud rates 300..115200, 20 or 200 ms
+        if (attr <= 5 && v.num > kLargest[attr - 2]) return kOtherReason;
+        Attr(attr) = v;
+        return kSuccess;
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- model
@@ -993,6 +1029,7 @@ Model::Model(const MeterConfig& config) : config_(config), accounts_(config.clie
     }
     add(new DisconnectControl(kDisconnectControlLn));
     add(new SecuritySetup(kSecuritySetupLn, config.serialNumber));
+    add(new LocalPortSetup({0, 0, 20, 0, 0, 255}, config));
 
     // Objects for testing the services: manufacturer-specific codes.
     add(new DataObject({0, 0, 128, 0, 0, 255}, kReadWrite, Value::U16(1000), TScalar(kLongUnsigned)));

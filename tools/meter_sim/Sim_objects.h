@@ -99,6 +99,9 @@ public:
     int MethodCount() const { return static_cast<int>(methods_.size()); }
     // Full (management) rights; 0 for attributes and methods that do not exist.
     uint8_t AttributeAccess(int attr) const;
+    // The rights of an association: the full rights for management, else
+    // reading only, and nothing of a secret attribute.
+    uint8_t AttributeAccessFor(int attr, bool management) const;
     uint8_t MethodAccess(int method) const;
     // Selectors of selective access the attribute supports.
     virtual std::vector<int> Selectors(int /*attr*/) const { return {}; }
@@ -110,6 +113,8 @@ public:
 
 protected:
     void AddAttr(uint8_t access, Value initial, Value tmpl = TAny());
+    // A password or key: only the management association reads or sees it.
+    void AddSecretAttr(uint8_t access, Value initial, Value tmpl = TAny());
     void AddMethod(uint8_t access, Value paramTemplate = TAny());
     Value& Attr(int attr) { return attrs_.at(static_cast<size_t>(attr - 2)).value; }
     const Value& Attr(int attr) const { return attrs_.at(static_cast<size_t>(attr - 2)).value; }
@@ -124,6 +129,7 @@ private:
         uint8_t access;
         Value value;
         Value tmpl;
+        bool secret = false;
     };
     struct MethodSlot {
         uint8_t access;
