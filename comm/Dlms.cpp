@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Buffer_stream.h"
+#include "Dlms_class_registry.h"
 #include "Dlms_data_type.h"
 #include "Dlms_text.h"
 #include "Dlmsobjectlist.h"
@@ -167,25 +168,28 @@ void TDLMS::Disconnect() {
 // ------------------------------------------------------------------ exchange
 
 namespace {
-// Clears the trace secret of the client and its link when the exchange ends.
+// Clears the trace secrets of the client and its link when the exchange ends.
 struct SecretGuard {
     THDLC& link;
     const uint8_t*& begin;
     const uint8_t*& end;
+    bool& reply;
     ~SecretGuard() {
         link.SetTraceSecret(nullptr, nullptr);
+        link.SetReceiveSecret(nullptr);
         begin = end = nullptr;
+        reply = false;
     }
 };
 }  // namespace
 
 void TDLMS::Exchange(uint8_t tag, int32_t end) {
+    SecretGuard guard{*HDLC, secretBegin_, secretEnd_, replySecret_};
     if (!Port->IsOpen()) Raise(txt::PortError, txt::NotOpen);
     TBufferStream& out = *SendBuffer;
     out.Position = 0;
     out.PutBytes(kLlcRequest, sizeof kLlcRequest);
     out.PutByte(tag);
-    SecretGuard guard{*HDLC, secretBegin_, secretEnd_};
     const bool associated = AssociationState == 2 && AareInfo.Result == 0;
 
     switch (tag) {
@@ -216,7 +220,6 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
         if (secret.Length) {
             secretBegin_ = out.Buffer + at + secret.Offset;
             secretEnd_ = secretBegin_ + secret.Length;
-            HDLC->SetTraceSecret(secretBegin_, secretEnd_);
         }
         break;
     }
@@ -243,12 +246,14 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
     }
 
     const int32_t length = out.Position;
+    constexpr size_t kPrefix = 7;  // "DLMS ->", "DLMS <-"
+    if (secretBegin_) HDLC->SetTraceSecret(secretBegin_, secretEnd_);
+    if (replySecret_) HDLC->SetReceiveSecret(&apdu::GetReplyValueStart);
     if (Host().IsTraceDLMS()) {
         std::string line = HexTraceLine("DLMS ->", out.Buffer, static_cast<size_t>(length));
-        for (const uint8_t* s = secretBegin_; s && s < secretEnd_; ++s) {
-            const size_t at = 7 + 3 * static_cast<size_t>(s - out.Buffer) + 1;
-            line[at] = line[at + 1] = '*';
-        }
+        if (secretBegin_)
+            MaskTraceBytes(line, kPrefix, static_cast<size_t>(secretBegin_ - out.Buffer),
+                           static_cast<size_t>(secretEnd_ - out.Buffer));
         Trace(line);
     }
     const int sp = Profile->StartProtocol;
@@ -260,7 +265,12 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
     TBufferStream& in = *ReceiveBuffer;
     if (in.Length < 3 || std::memcmp(in.Buffer, kLlcReply, 3) != 0) Incorrect();
     in.Position = 3;
-    if (Host().IsTraceDLMS()) Trace(HexTraceLine("DLMS <-", in.Buffer, static_cast<size_t>(in.Length)));
+    if (Host().IsTraceDLMS()) {
+        const size_t n = static_cast<size_t>(in.Length);
+        std::string line = HexTraceLine("DLMS <-", in.Buffer, n);
+        if (replySecret_) MaskTraceBytes(line, kPrefix, apdu::GetReplyValueStart(in.Buffer, n), n);
+        Trace(line);
+    }
     const uint8_t reply = in.GetByte();
     if (reply == apdu::kConfirmedServiceError) RaiseConfirmedServiceError();
     if (reply == apdu::kExceptionResponse) RaiseExceptionResponse();
@@ -497,6 +507,8 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
     const size_t start = result.size();
     uint32_t block = 0;
     uint64_t transferred = 0;
+    // A password or key read from the meter never shows in a trace.
+    const bool secret = IsSecretAttribute(static_cast<int16_t>(item.ClassId), item.Index);
     out.Position = kHeader;
     out.PutByte(0x01);  // get-request-normal
     const uint8_t id = NextInvokeId();
@@ -510,6 +522,7 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
         out.PutByte(0x01);
         out.PutVector(item.AccessSelection);
     }
+    replySecret_ = secret;
     Exchange(apdu::kGetRequest, out.Position);
     for (;;) {
         transferred += static_cast<uint64_t>(in.Length);
@@ -538,6 +551,7 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
         out.PutByte(0x02);  // get-request-next
         out.PutByte(id);
         out.PutDWord(block);
+        replySecret_ = secret;
         Exchange(apdu::kGetRequest, out.Position);
     }
     CheckEntry(result, start);
@@ -562,6 +576,9 @@ void TDLMS::SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockS
     if (d > kMaxItemData) Raise(head, txt::Overflow);
     out.Position = kHeader;
     int32_t p;
+    // Where this request carries the item's data.
+    int32_t dataAt = 0;
+    size_t dataLength = 0;
     if (!s.BlockTransfer) {
         s.Id = NextInvokeId();
         out.PutByte(s.NormalType);
@@ -580,6 +597,8 @@ void TDLMS::SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockS
         p = out.Position;
         if (p + static_cast<int64_t>(d) <= m) {
             s.LastSent = true;
+            dataAt = out.Position;
+            dataLength = d;
             out.PutBytes(item.Data.data(), static_cast<int32_t>(d));
             s.Sent = d;
         } else {
@@ -606,8 +625,15 @@ void TDLMS::SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockS
         if (c < 1) Raise(head, txt::PDUSizeTooShort);
         out.PutDWord(s.Block);
         PutAxdrLength(out, static_cast<uint32_t>(c));
+        dataAt = out.Position;
+        dataLength = static_cast<size_t>(c);
         out.PutBytes(item.Data.data() + s.Sent, static_cast<int32_t>(c));
         s.Sent += static_cast<size_t>(c);
+    }
+    // A password or key written to the meter never shows in a trace.
+    if (tag == apdu::kSetRequest && dataLength > 0 && IsSecretAttribute(static_cast<int16_t>(item.ClassId), item.Index)) {
+        secretBegin_ = out.Buffer + dataAt;
+        secretEnd_ = secretBegin_ + dataLength;
     }
     Exchange(tag, out.Position);
 }

@@ -136,6 +136,11 @@ private:
     void SetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result);
     void ActionItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result, bool& mayHaveRun);
 
+    // What the next exchange carries of a secret (the password, a secret
+    // attribute's value): the request's bytes [secretBegin_, secretEnd_) in
+    // the send buffer, and with replySecret_ the value in the GET reply. Its
+    // traces show them masked; the exchange clears both when it ends.
     const uint8_t* secretBegin_ = nullptr;
     const uint8_t* secretEnd_ = nullptr;
+    bool replySecret_ = false;
 };

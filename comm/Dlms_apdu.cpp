@@ -259,6 +259,23 @@ TAareOutcome ParseAare(const uint8_t* p, size_t n, const TAssociationParams& req
     return TAareOutcome::Accepted;
 }
 
+size_t GetReplyValueStart(const uint8_t* p, size_t n) {
+    constexpr size_t kNormalValue = 7;  // E6 E7 00 C4 01 id 00
+    constexpr size_t kBlockResult = 11;  // E6 E7 00 C4 02 id last nn nn nn nn
+    if (n < 4) return kNormalValue;
+    if (p[3] != kGetResponse) return kNoValue;
+    if (n < 5) return kNormalValue;
+    if (p[4] == 0x01) {
+        if (n < 7) return kNormalValue;
+        return p[6] == 0x00 ? kNormalValue : kNoValue;
+    }
+    if (p[4] != 0x02) return kNormalValue;  // no other reply is expected: hidden from the first place a value can be
+    if (n <= kBlockResult + 1) return kBlockResult + 2;
+    if (p[kBlockResult] != 0x00) return kNoValue;
+    const uint8_t b = p[kBlockResult + 1];
+    return kBlockResult + 2 + (b > 0x80 ? b - 0x80u : 0u);
+}
+
 bool ServiceErrorChoiceHasEnum(uint8_t choice) { return choice <= 7 || choice == 9; }
 
 std::string ConfirmedServiceErrorText(uint8_t service, uint8_t choice, int enumeration) {

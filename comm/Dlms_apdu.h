@@ -88,6 +88,15 @@ struct TAareExtras {
 TAareOutcome ParseAare(const uint8_t* p, size_t n, const TAssociationParams& request, TAssociationParams& response,
                        TAareExtras& extras);
 
+// Where the value of a GET reply begins, judged by its first n bytes (the LLC
+// header E6 E7 00 first): behind E6 E7 00 C4 01 invoke-id 00, or behind the
+// raw-data length of a data block (E6 E7 00 C4 02 invoke-id last number 00
+// length). kNoValue when the reply carries no value (an access result, an
+// error reply, another APDU); while too few bytes are known, the earliest
+// offset a value can have. The traces hide a secret attribute's value by it.
+constexpr size_t kNoValue = static_cast<size_t>(-1);
+size_t GetReplyValueStart(const uint8_t* p, size_t n);
+
 // BER definite length (short form, 81 n or 82 n n).
 void AppendBerLength(std::vector<uint8_t>& out, size_t length);
 

@@ -43,3 +43,11 @@ std::string HexTraceLine(const char* prefix, const uint8_t* data, size_t n) {
     }
     return line;
 }
+
+void MaskTraceBytes(std::string& line, size_t prefixLength, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+        const size_t at = prefixLength + 3 * k + 1;
+        if (at + 1 >= line.size()) return;
+        line[at] = line[at + 1] = '*';
+    }
+}

@@ -25,6 +25,10 @@ std::string FailureTraceLine(const TTextKey& head, const std::string& message, c
                              int attempt = 0, int attempts = 0);
 // " XX" per byte, upper-case hexadecimal, after a prefix ("HDLC ->").
 std::string HexTraceLine(const char* prefix, const uint8_t* data, size_t n);
+// Shows the bytes [from, to) of a HexTraceLine with a prefix of prefixLength
+// characters as "**": a secret never reaches the log. Bytes the line does not
+// hold are left alone.
+void MaskTraceBytes(std::string& line, size_t prefixLength, size_t from, size_t to);
 
 namespace txt {
 // Heads
@@ -68,8 +72,7 @@ inline constexpr TTextKey UnsupportedDLMSCommand{"Interface/UnsupportedDLMSComma
 inline constexpr TTextKey UnknownDLMSCommand{"Interface/UnknownDLMSCommandText", "Unknown DLMS command"};
 inline constexpr TTextKey NullRequest{"Interface/NullRequestText", "Null request"};
 inline constexpr TTextKey PDUSizeTooShort{"Interface/PDUSizeTooShortText", "PDU size too short"};
-// Refusals of what the client does not carry out (no text of the defaults
-// table names them; these keys are the client's own).
+// Refusals of what the client does not carry out.
 inline constexpr TTextKey UnsupportedAuthentication{"Interface/UnsupportedAuthenticationText",
                                                     "Authentication mechanism not supported"};
 inline constexpr TTextKey UnsupportedCiphering{"Interface/UnsupportedCipheringText", "Ciphering not supported"};

@@ -105,17 +105,13 @@ std::string THDLC::FrameTrace(const char* prefix, const uint8_t* frame, int32_t 
     for (int32_t k = 0; k < sentInfoLength_; ++k) {
         const uint8_t* source = sentInfo_ + k;
         if (source >= secretBegin_ && source < secretEnd_) {
-            const size_t at = prefixLength + 3 * static_cast<size_t>(sentInfoOffset_ + k) + 1;
-            line[at] = line[at + 1] = '*';
+            const size_t at = static_cast<size_t>(sentInfoOffset_ + k);
+            MaskTraceBytes(line, prefixLength, at, at + 1);
             masked = true;
         }
     }
     // The FCS of a frame that carries the secret tells something about it.
-    if (masked && n >= 3)
-        for (int32_t k = n - 3; k < n - 1; ++k) {
-            const size_t at = prefixLength + 3 * static_cast<size_t>(k) + 1;
-            line[at] = line[at + 1] = '*';
-        }
+    if (masked && n >= 3) MaskTraceBytes(line, prefixLength, static_cast<size_t>(n - 3), static_cast<size_t>(n - 1));
     return line;
 }
 
@@ -208,10 +204,52 @@ void THDLC::ReadFrame(bool parse) {
     Host().SignalActivity(Activity::BlockReceived);
     const int32_t length = Port->ReceiveLength.load(std::memory_order_acquire);
     const uint8_t* buffer = Port->ReceiveBuffer.load(std::memory_order_acquire);
-    if (Host().IsTraceHDLC() && buffer) Trace(HexTraceLine("HDLC <-", buffer, static_cast<size_t>(length)));
+    const bool trace = Host().IsTraceHDLC() && buffer;
+    if (parse && receiveSecret_ && buffer) {
+        ParseSecretReplyFrame(buffer, length, trace);
+        return;
+    }
+    if (trace) Trace(HexTraceLine("HDLC <-", buffer, static_cast<size_t>(length)));
     if (!parse) return;
     if (!buffer) Raise(txt::PortError, txt::ReadTimeout);
     ParseFrame(buffer, length);
+}
+
+void THDLC::ParseSecretReplyFrame(const uint8_t* b, int32_t r, bool trace) {
+    // Parsed before it is traced, so that the trace knows which bytes to hide.
+    constexpr size_t kPrefix = 7;  // "HDLC <-"
+    const size_t n = static_cast<size_t>(std::max(r, 0));
+    try {
+        ParseFrame(b, r);
+    } catch (...) {
+        if (trace) {
+            std::string line = HexTraceLine("HDLC <-", b, n);
+            MaskTraceBytes(line, kPrefix, 0, n);
+            Trace(line);
+        }
+        throw;
+    }
+    // Index in the frame's information from which on it is secret.
+    size_t from = 0;
+    const size_t info = InfoLength > 0 && InfoStart != 0 ? static_cast<size_t>(InfoLength) : 0;
+    if (info > 0 && FrameType == hdlc::kTypeI) {
+        // The next segment of the reply: judged with the reply's first bytes.
+        const uint8_t* data = b + InfoStart;
+        const size_t copy = std::min(info, sizeof replyHead_ - replyHeadLength_);
+        std::memcpy(replyHead_ + replyHeadLength_, data, copy);
+        replyHeadLength_ += copy;
+        const size_t start = receiveSecret_(replyHead_, replyHeadLength_);
+        from = start <= replyOffset_ ? 0 : std::min(start - replyOffset_, info);
+        replyOffset_ += info;
+    }
+    if (!trace) return;
+    std::string line = HexTraceLine("HDLC <-", b, n);
+    if (from < info) {
+        MaskTraceBytes(line, kPrefix, InfoStart + from, InfoStart + info);
+        const size_t fcs = static_cast<size_t>(FrameStart) + FrameLength - 2;
+        MaskTraceBytes(line, kPrefix, fcs, fcs + 2);
+    }
+    Trace(line);
 }
 
 void THDLC::ParseFrame(const uint8_t* b, int32_t r) {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -69,6 +70,20 @@ public:
     void SetTraceSecret(const uint8_t* begin, const uint8_t* end) {
         secretBegin_ = begin;
         secretEnd_ = end;
+    }
+    // While set, the reply being received may carry a secret: valueStart is
+    // given the reply's first bytes (as far as they have come, LLC header
+    // first) and answers from which offset of the reply on the bytes are
+    // secret (SIZE_MAX: none). The "HDLC <-" lines show those bytes, and the
+    // checksum of a frame carrying them, as "**"; a frame seen before, or one
+    // that is no segment of the reply, is masked behind its header, and a
+    // frame that cannot be parsed is masked whole. nullptr clears; setting
+    // starts a new reply.
+    using TValueStart = size_t (*)(const uint8_t* reply, size_t n);
+    void SetReceiveSecret(TValueStart valueStart) {
+        receiveSecret_ = valueStart;
+        replyHeadLength_ = 0;
+        replyOffset_ = 0;
     }
     // The received frame's bytes (the port's receive buffer).
     const uint8_t* ReceivedBytes() const;
@@ -123,6 +138,8 @@ private:
     void ParseUA(const uint8_t* b, int32_t controlIndex);
     void Trace(const std::string& line) const;
     std::string FrameTrace(const char* prefix, const uint8_t* frame, int32_t n) const;
+    // Parses a received frame of a reply that may carry a secret and traces it masked.
+    void ParseSecretReplyFrame(const uint8_t* b, int32_t r, bool trace);
     int32_t SendCapacity() const;
     int32_t ReceiveCapacity() const;
     void ModeESignOn();
@@ -134,4 +151,10 @@ private:
     int32_t sentInfoOffset_ = 0;
     int32_t sentInfoLength_ = 0;
     const uint8_t* parsedBuffer_ = nullptr;
+    // The reply that may carry a secret: its first bytes and how many of its
+    // bytes came before the next segment.
+    TValueStart receiveSecret_ = nullptr;
+    uint8_t replyHead_[24] = {};
+    size_t replyHeadLength_ = 0;
+    size_t replyOffset_ = 0;
 };

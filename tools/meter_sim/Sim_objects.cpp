@@ -963,9 +963,9 @@ public:
         AddAttr(kReadWrite, Value::Enum(static_cast<uint8_t>(config.modeEBaud - '0')), TScalar(kEnum));  // 4 prop_baud
         AddAttr(kReadWrite, Value::Enum(0), TScalar(kEnum));  // 5 response_time: 20 ms
         AddAttr(kReadWrite, Value::Octets(config.serialNumber), TOctets(0, 32));  // 6 device_addr
-        AddSecretAttr(kReadWrite, Value::Octets("P1-40711"), TOctets(0, 32));     // 7 pass_p1
-        AddSecretAttr(kReadWrite, Value::Octets("P2-61522"), TOctets(0, 32));     // 8 pass_p2
-        AddSecretAttr(kReadWrite, Value::Octets("W5-83933"), TOctets(0, 32));     // 9 pass_w5
+        AddSecretAttr(kReadWrite, Value::Octets("P1-40711"), TOctets(0, 64));     // 7 pass_p1
+        AddSecretAttr(kReadWrite, Value::Octets("P2-61522"), TOctets(0, 64));     // 8 pass_p2
+        AddSecretAttr(kReadWrite, Value::Octets("W5-83933"), TOctets(0, 64));     // 9 pass_w5
     }
 
 protected:
