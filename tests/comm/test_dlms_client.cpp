@@ -543,6 +543,10 @@ TEST(DlmsClient, DestroyingTheProfileClosesItsLink) {
     profile->DLMS->SetAbort(true);  // a stop left set must not keep the DISC from going out
     EXPECT_EQ(s.meter.stats().disc, 0u);
     profile.reset();
+    // The meter takes the DISC on its own thread: wait for it (the deadline is only a safety net).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (s.meter.stats().disc == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(s.meter.stats().disc, 1u);
     EXPECT_TRUE(s.host.ActivitySteps().size() > 0 && s.host.ActivitySteps().back() == 0);
 }
