@@ -332,6 +332,8 @@ constexpr TDefaultText kDefaultTexts[] = {
     {"Interface/UnknownDLMSCommandText", "Unknown DLMS command"},
     {"Interface/UnknownText", "Unknown"},
     {"Interface/UnreachableText", "Unreachable"},
+    {"Interface/UnsupportedAuthenticationText", "Authentication mechanism not supported"},
+    {"Interface/UnsupportedCipheringText", "Ciphering not supported"},
     {"Interface/UnsupportedDLMSCommandText", "Unsupported DLMS command"},
     {"Interface/UnsupportedText", "Unsupported"},
     {"Interface/VDEStateText", "VDE state"},

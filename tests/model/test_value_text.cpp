@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "Dlms_data_type.h"
 #include "Language.h"
@@ -137,6 +140,34 @@ TEST(ValueText, TranslatedWeekdaysAndSeasons) {
     p.FromText("05.03.2024 ВТ 12:30:00 [з]");
     EXPECT_EQ(ToHex(p.Bytes), "07 E8 03 05 02 0C 1E 00 FF 80 00 00");
     EXPECT_EQ(ErrorOf([&] { p.FromText("05.03.2024 Tu 12:30:00"); }), "Parse Error: DATETIME");
+}
+
+// Every key the data model looks up is a key of the program's default table
+// with the same English text.
+namespace {
+std::vector<std::pair<std::string, std::string>> gLookedUp;
+std::string Recording(const std::string& key, const std::string& def) {
+    gLookedUp.emplace_back(key, def);
+    return def;
+}
+}  // namespace
+
+TEST(ValueText, EveryLookedUpKeyHasItsDefault) {
+    gLookedUp.clear();
+    {
+        LookupScope scope(&Recording);
+        for (int day = 0; day < 7; ++day) GetWeekdayName(day);
+        WithBytes(dtDateTime, "07 E8 03 05 02 0C 1E 00 FF 80 00 80").ToText();
+        WithBytes(dtDateTime, "07 E8 03 05 02 0C 1E 00 FF 80 00 00").ToText();
+        TDLMSDataType p = TDLMSDataType::Make(dtDateTime);
+        p.FromText("05.03.2024 Tu 12:30:00 [S]");
+    }
+    std::set<std::string> keys;
+    for (const auto& [key, def] : gLookedUp) {
+        keys.insert(key);
+        EXPECT_EQ(DefaultText(key), def) << key;
+    }
+    EXPECT_EQ(keys.size(), 9u);  // seven weekdays, two season letters
 }
 
 TEST(ValueText, TextsComeFromTheActiveLanguage) {

@@ -167,7 +167,7 @@ TEST(Language, Utf16OrderPutsSupplementaryCharactersBeforeHighBmp) {
 
 TEST(DefaultTexts, TableIsSortedWithOneEntryPerKey) {
     auto table = DefaultTexts();
-    EXPECT_EQ(table.size(), 485u);
+    EXPECT_EQ(table.size(), 487u);
     for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].Key, table[i].Key) << table[i].Key;
     for (const auto& e : table) {
         EXPECT_FALSE(e.Text.empty()) << e.Key;
@@ -197,6 +197,8 @@ TEST(DefaultTexts, KnownKeysHaveTheirEnglishTexts) {
         {"Interface/LongSetAbortedText", "LongSet aborted"},
         {"Interface/RefusedByTheVDEHandlerText", "Refused by the VDE handler"},
         {"Interface/NullRequestText", "Null request"},
+        {"Interface/UnsupportedAuthenticationText", "Authentication mechanism not supported"},
+        {"Interface/UnsupportedCipheringText", "Ciphering not supported"},
         {"DLMS/ExecuteSpecificMethodText", "execute specific method"},
         {"DLMS/RegisteredHomeNetworkText", "registered, home network"},
         {"DLMS/NearestToZeroText", "nearest_to_zero"},
@@ -259,7 +261,7 @@ TEST(DefaultTexts, EveryGroupHasItsCount) {
     std::map<std::string, int> counts;
     for (const auto& e : DefaultTexts()) ++counts[std::string(e.Key.substr(0, e.Key.find('/')))];
     const std::map<std::string, int> expected = {
-        {"Common", 43},       {"Interface", 97}, {"DLMS", 65},     {"Frame", 47},
+        {"Common", 43},       {"Interface", 99}, {"DLMS", 65},     {"Frame", 47},
         {"MainForm", 90},     {"Chart", 9},      {"ParamForm", 4}, {"ConnectionForm", 63},
         {"ColumnsForm", 1},   {"ProfileGenericCaptureObjectsForm", 12},
         {"CaptureObjectForm", 6}, {"Morvask", 16}, {"Tiben", 15},  {"Ulvet", 17},
