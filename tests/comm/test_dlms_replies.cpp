@@ -255,3 +255,18 @@ TEST(DlmsReplies, AnAssociationNamingAHigherMechanismIsNeverEstablished) {
         EXPECT_EQ(s.meter.stats().associations, 2u) << k.name;
     }
 }
+
+TEST(DlmsReplies, AHigherMechanismAcceptedAsAskedIsNoAssociationEither) {
+    // Even an association request that names a higher mechanism (sent
+    // directly, as the connect refuses one) never counts as established by
+    // an answer that accepts it: the client cannot answer the challenge.
+    TcpSession s;
+    TDLMS& c = s.Client();
+    c.Connect();
+    s.profile.Authentication = 5;
+    s.meter.faults().ReplaceReply(Aare(5, true), 1, 0x60);
+    EXPECT_EQ(Failure([&] { c.Exchange(apdu::kAARQ, 0); }), kIncorrect);
+    EXPECT_EQ(c.AssociationState, 1);
+    EXPECT_EQ(c.AareInfo.Result, 1);
+    EXPECT_EQ(c.AarqInfo.Mechanism, 5);
+}
