@@ -65,8 +65,9 @@ public:
     // The port configuration text of the profile (validated first).
     std::string BuildConfigText() const;
     // The bytes [begin, end) of the information the client passes are a
-    // secret (the association password): traces show them as "**", and the
-    // checksums of frames that carry them are masked too. nullptr clears.
+    // secret (the association password, a password or key written to the
+    // meter): traces show them as "**", and the checksums of frames that
+    // carry them are masked too. nullptr clears.
     void SetTraceSecret(const uint8_t* begin, const uint8_t* end) {
         secretBegin_ = begin;
         secretEnd_ = end;

@@ -185,12 +185,15 @@ TEST(DlmsSecrets, PasswordsWrittenToTheMeterAreMaskedWholeAndInBlocks) {
     const Bytes shortPassword = {0x09, 0x06, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
     Bytes longPassword = {0x09, 0x20};
     for (uint8_t k = 0; k < 32; ++k) longPassword.push_back(static_cast<uint8_t>(0xD0 + k));
+    // The association's own secret (its password, written unchanged) as well.
+    const Bytes association = {0x09, 0x08, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
     std::vector<TDLMSReadWriteObject> items{Item(19, kLocalPort, 7, {}, shortPassword),
                                             Item(19, kLocalPort, 8, {}, longPassword),
+                                            Item(15, kAssociation, 7, {}, association),
                                             Item(19, kLocalPort, 5, {}, Bytes{0x16, 0x01})};
     Bytes result;
     c.Set(items, result);
-    EXPECT_EQ(result, (Bytes{0x03, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(result, (Bytes{0x04, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(s.Value(7), shortPassword);
     EXPECT_EQ(s.Value(8), longPassword);
     EXPECT_EQ(s.Value(5), (Bytes{0x16, 0x01}));
@@ -200,7 +203,7 @@ TEST(DlmsSecrets, PasswordsWrittenToTheMeterAreMaskedWholeAndInBlocks) {
                                       longPassword.begin() + static_cast<std::ptrdiff_t>(k + 3)));
     ExpectSameMasks(s.host);
 
-    // The requests: the AARQ (its password), the whole value, the blocks of
+    // The requests: the AARQ (its password), the whole values, the blocks of
     // the long one with their data masked, and the response time in clear.
     size_t masked = 0;
     int blocks = 0;
@@ -210,7 +213,7 @@ TEST(DlmsSecrets, PasswordsWrittenToTheMeterAreMaskedWholeAndInBlocks) {
         if (r.size() > 4 && r[3] == "C1" && (r[4] == "02" || r[4] == "03")) ++blocks;
     }
     EXPECT_GE(blocks, 2);
-    EXPECT_EQ(masked, 8u + shortPassword.size() + longPassword.size());
+    EXPECT_EQ(masked, 8u + shortPassword.size() + longPassword.size() + association.size());
     EXPECT_EQ(Masked(requests.back()), 0u);
     EXPECT_EQ(c.RetryCount, 0);
 }
