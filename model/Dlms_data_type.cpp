@@ -720,8 +720,10 @@ void TDLMSDataType::FromText(const std::string& text) {
         } else if (lower == "true") {
             Scalar = 1;
         } else {
+            // The integer conversion of a typed integer: signed 32-bit.
             textcodec::ParsedInteger v;
-            if (!textcodec::ParseDecimal(t, v)) Fail(IntegerConversionError(t));
+            if (!textcodec::ParseDecimal(t, v) || !textcodec::FitsSigned(v, INT32_MIN, INT32_MAX))
+                Fail(IntegerConversionError(t));
             Scalar = v.magnitude != 0 ? 1 : 0;
         }
         return;
@@ -1018,7 +1020,10 @@ void DecodeStringFamily(TDLMSDataType& v, TByteView data, size_t& pos, const cha
     pos += n;
 }
 
-void DecodeDateFamily(TDLMSDataType& v, TByteView data, size_t& pos, size_t n, const char* message) {
+// ownTag is the class's own tag (25, 26 or 27), not TypeTag: an Assign may
+// have given the value another tag, and the class still reads its own size.
+void DecodeDateFamily(TDLMSDataType& v, TByteView data, size_t& pos, int32_t ownTag, size_t n,
+                      const char* message) {
     v.Bytes.clear();
     if (pos >= data.size()) Fail(message);
     const uint8_t tag = data[pos];
@@ -1029,7 +1034,7 @@ void DecodeDateFamily(TDLMSDataType& v, TByteView data, size_t& pos, size_t n, c
     if (tag == dtOctetString) {
         ++pos;
         if (DecodeLength(data, pos) != n) Fail(message);
-    } else if (tag == static_cast<uint8_t>(v.TypeTag)) {
+    } else if (tag == ownTag) {
         ++pos;
     } else {
         Fail(message);
@@ -1049,11 +1054,13 @@ void TVISIBLE_STRING::Decode(TByteView data, size_t& pos) {
     DecodeStringFamily(*this, data, pos, "Decode Error: VISIBLE_STRING");
 }
 
-void TDATETIME::Decode(TByteView data, size_t& pos) { DecodeDateFamily(*this, data, pos, 12, "Decode Error: DATETIME"); }
+void TDATETIME::Decode(TByteView data, size_t& pos) {
+    DecodeDateFamily(*this, data, pos, dtDateTime, 12, "Decode Error: DATETIME");
+}
 
-void TDATE::Decode(TByteView data, size_t& pos) { DecodeDateFamily(*this, data, pos, 5, "Decode Error: DATE"); }
+void TDATE::Decode(TByteView data, size_t& pos) { DecodeDateFamily(*this, data, pos, dtDate, 5, "Decode Error: DATE"); }
 
-void TTIME::Decode(TByteView data, size_t& pos) { DecodeDateFamily(*this, data, pos, 4, "Decode Error: TIME"); }
+void TTIME::Decode(TByteView data, size_t& pos) { DecodeDateFamily(*this, data, pos, dtTime, 4, "Decode Error: TIME"); }
 
 bool ParseByteListText(const std::string& text, TBytes& out) {
     return ParseByteList(textcodec::Utf8ToLatin1(text), out);

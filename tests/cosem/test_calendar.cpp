@@ -200,6 +200,36 @@ TEST(SpecialDaysTable, EntriesFromValues) {
     EXPECT_EQ(ToHex(TSpecDayEntryStruct(1, "25.12.2024", 0).GetSpecialDayDate().Bytes), "07 E8 0C 19 FF");
     EXPECT_EQ(ErrorOf([] { TSpecDayEntryStruct(0, "32.12.2024", 0); }), "Parse Error: DATE");
     EXPECT_EQ(ErrorOf([] { TSpecDayEntryStruct(-1, "25.12.2024", 0); }), "Set Error: SpecDayEntry");
+    // The date cells of the holiday grid, as the tariff pages pass them.
+    const struct {
+        const char* text;
+        const char* date;  // the five bytes, or the error
+    } dates[] = {
+        {"1.1.2024", "07 E8 01 01 FF"},
+        {" 25.12.2024 ", "07 E8 0C 19 FF"},
+        {"?.?.????", "FF FF FF FF FF"},
+        {"x.12.xxxx", "FF FF 0C FF FF"},
+        {"-1.12.xxxx", "FF FF 0C FE FF"},
+        {"-2.2.xxxx", "FF FF 02 FD FF"},
+        {"25.12.2024 mo", "07 E8 0C 19 01"},
+        {"25.12.2024 SU", "07 E8 0C 19 07"},
+        {"25.12.xxxx xx", "FF FF 0C 19 FF"},
+        {"[07E80C19FF]", "07 E8 0C 19 FF"},
+        {"<7,232,12,25,255>", "07 E8 0C 19 FF"},
+        {"0.12.2024", "Parse Error: DATE"},
+        {"25.13.2024", "Parse Error: DATE"},
+        {"25.-1.2024", "Parse Error: DATE"},
+        {"25.12", "Parse Error: DATE"},
+        {"25.12.2024 Foo", "Parse Error: DATE"},
+        {"12345", "Parse Error: DATE"},  // five characters are not five bytes
+        {"", "Parse Error: DATE"},
+    };
+    for (const auto& d : dates) {
+        std::string bytes;
+        const std::string error =
+            ErrorOf([&] { bytes = ToHex(TSpecDayEntryStruct(0, d.text, 1).GetSpecialDayDate().Bytes); });
+        EXPECT_EQ(error == kNoError ? bytes : error, d.date) << d.text;
+    }
     TSpecDayEntryStruct blank;
     EXPECT_EQ(ErrorOf([&] { blank.GetDayId(); }), "Get Error: SpecDayEntryStruct");
 

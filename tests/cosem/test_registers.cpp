@@ -97,6 +97,38 @@ TEST(Register, ScalerUnitAndScaledText) {
     o->SetScalerUnit(0, 255);
     EXPECT_EQ(o->ScaleText("77", 2), "77");
     EXPECT_EQ(o->GetAttributeText(3), "");
+    // The decimal point moves by the scaler; a text that is no integer keeps
+    // its digits and shows the multiplier instead.
+    const struct {
+        int8_t scaler;
+        uint8_t unit;
+        const char* value;
+        const char* scaled;
+        const char* scalerUnit;
+    } scalings[] = {
+        {2, 35, "123", "12300 V", "* 100 V"},
+        {2, 35, "-5", "-500 V", "* 100 V"},
+        {-1, 35, "-5", "-0,5 V", "* 0,1 V"},
+        {-3, 35, "5", "0,005 V", "* 0,001 V"},
+        {-3, 35, "1000", "1,000 V", "* 0,001 V"},
+        {-2, 30, "12.5", "12.5 * 0,01 W·h", "* 0,01 W·h"},
+        {0, 30, "77", "77 W·h", "W·h"},
+        {-2, 0, "150", "1,50 ???", "* 0,01 ???"},
+    };
+    for (const auto& c : scalings) {
+        SCOPED_TRACE(c.value);
+        o->SetScalerUnit(c.scaler, c.unit);
+        EXPECT_EQ(o->ScaleText(c.value, 2), c.scaled);
+        EXPECT_EQ(o->GetAttributeText(3), c.scalerUnit);
+    }
+    // A structure that is too short leaves the pair as it was.
+    o->SetScalerUnit(-3, 30);
+    const TBytes shortPair = Hex("02 01 0F FD");
+    size_t at = 0;
+    EXPECT_EQ(ErrorOf([&] { o->DecodeAttribute(shortPair, at, 3); }), "Decode Error: STRUCTURE");
+    EXPECT_EQ(o->GetScaler(), -3);
+    EXPECT_EQ(o->GetUnit(), 30);
+    EXPECT_EQ(o->GetAttributeText(3), " ");
     // A failed scaler_unit decoding falls back to scaler 1, unit 0.
     const TBytes bad = Hex("02 02 0F FD 11 1E");
     pos = 0;

@@ -258,6 +258,9 @@ TEST(ValueParse, Table) {
         {dtBoolean, "0", "03 00"},
         {dtBoolean, "7", "03 01"},
         {dtBoolean, "yes", "'yes' is not a valid integer value"},
+        {dtBoolean, "-2147483648", "03 01"},
+        {dtBoolean, "2147483648", "'2147483648' is not a valid integer value"},  // beyond 32 bits
+        {dtBoolean, "4294967296", "'4294967296' is not a valid integer value"},
         // floats
         {dtFloat32, "1.5", "17 3F C0 00 00"},
         {dtFloat32, "1e40", "'1e40' is not a valid floating point value"},
@@ -449,6 +452,39 @@ TEST(ValueCopy, CopiesArePlainAndAssignKeepsTheClass) {
 
     typed.Assign(typed);  // assigning to itself changes nothing
     EXPECT_EQ(typed.Items.size(), 1u);
+
+    // Dates and times read their own class's tag and size whatever tag an
+    // Assign gave them.
+    const std::string dt12 = "07 E8 03 05 02 0C 1E 00 FF 80 00 00";
+    struct DateCase {
+        int tag;          // the class
+        int assignedTag;  // the tag of the plain value assigned to it
+        std::string input;
+        std::string result;  // the encoding after decoding, or the error
+    };
+    const DateCase dates[] = {
+        {dtDateTime, dtOctetString, "19 " + dt12, "09 0C " + dt12},
+        {dtDateTime, dtDate, "19 " + dt12, "09 0C " + dt12},
+        {dtDate, dtDateTime, "1A 07 E8 03 05 02", "09 05 07 E8 03 05 02"},
+        {dtTime, dtDateTime, "19 " + dt12, "Decode Error: TIME"},
+        {dtTime, dtDate, "1B 0C 1E 00 FF", "09 04 0C 1E 00 FF"},
+    };
+    for (const auto& c : dates) {
+        SCOPED_TRACE(std::to_string(c.tag) + " as " + std::to_string(c.assignedTag));
+        auto v = MakeTyped(c.tag);
+        v->Assign(TDLMSDataType::Make(c.assignedTag));
+        TBytes dateIn = Hex(c.input);
+        pos = 0;
+        std::string result = ErrorOf([&] { v->Decode(dateIn, pos); });
+        if (result == "(no exception)") {
+            EXPECT_EQ(pos, dateIn.size());
+            v->TypeTag = c.tag;
+            TBytes out;
+            v->Encode(out);
+            result = ToHex(out);
+        }
+        EXPECT_EQ(result, c.result);
+    }
 
     // Deep copies: changing the copy leaves the source alone.
     TDLMSDataType nested = Decoded("01 01 02 01 09 01 41");
