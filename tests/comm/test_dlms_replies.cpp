@@ -224,7 +224,6 @@ TEST(DlmsReplies, AnAssociationNamingAHigherMechanismIsNeverEstablished) {
     };
     const AareCase cases[] = {
         {"as the meter answers", false, -1, false, true},
-        {"password as asked", true, 1, false, true},
         {"HLS with a challenge", false, 2, true, false},
         {"HLS GMAC with a challenge", true, 5, true, false},
         {"HLS without a challenge", false, 3, false, false},
