@@ -69,6 +69,7 @@ int32_t TZTibenPort::Configure(const std::string& text) {
     std::vector<TConfigWord> words;
     if (!ParseConfigText(text, "tiben", false, words)) return kPortNotOpen;
     bool newReceive = false, newSend = false, badSize = false;
+    const int32_t oldBaud = baud_, oldParity = parity_, oldData = data_, oldStop = stop_;
     for (const auto& w : words) {
         if (TakeCommonKey(w, newReceive, newSend, badSize)) continue;
         if (w.Key == "addr") {
@@ -92,6 +93,13 @@ int32_t TZTibenPort::Configure(const std::string& text) {
     // No thread reads the buffers, so they can be replaced in place.
     if (IsOpen() && ((newReceive && !ReplaceReceiveBuffer()) || (newSend && !ReplaceSendBuffer())))
         return kPortOpenFailed;
+    // New line settings on an open line (the baud switch of a mode E start)
+    // must reach the server, which only learns them from "init".
+    if (IsOpen() && openEndpoints_.HasControl &&
+        InitCommand(baud_, parity_, data_, stop_) != InitCommand(oldBaud, oldParity, oldData, oldStop)) {
+        const int32_t r = SendInit(openEndpoints_);
+        if (r < 0) return r;
+    }
     return badSize ? kPortBadLength : kPortOk;
 }
 
@@ -134,25 +142,12 @@ int32_t TZTibenPort::Open() {
     FrameComplete = false;
     ReceiveLength = 0;
 
-    if (ep.HasControl) {
-        const int control = OpenUdp(ep.ControlPort, server_);
-        if (control < 0) {
-            Close();
-            return kPortSettingsReadFailed;
-        }
-        disconnected_ = false;
-        // The server takes the line settings from this command; it is sent
-        // twice, as a datagram may be lost, and never answered.
-        const std::string command = InitCommand(baud_, parity_, data_, stop_);
-        for (int i = 0; i < 2; ++i)
-            SendDatagram(control, reinterpret_cast<const uint8_t*>(command.data()),
-                         static_cast<int32_t>(command.size()));
-        shutdown(control, SHUT_RDWR);
-        close(control);
-        SleepAbortable(10);
-    } else {
-        disconnected_ = false;
+    if (ep.HasControl && SendInit(ep) < 0) {
+        Close();
+        return kPortSettingsReadFailed;
     }
+    disconnected_ = false;
+    openEndpoints_ = ep;
 
     const int data = OpenUdp(ep.DataPort, server_);
     if (data < 0) {
@@ -160,6 +155,18 @@ int32_t TZTibenPort::Open() {
         return kPortSettingsReadFailed;
     }
     sock_.store(data, std::memory_order_release);
+    return kPortOk;
+}
+
+int32_t TZTibenPort::SendInit(const TEndpoints& ep) {
+    const int control = OpenUdp(ep.ControlPort, server_);
+    if (control < 0) return kPortSettingsReadFailed;
+    const std::string command = InitCommand(baud_, parity_, data_, stop_);
+    for (int i = 0; i < 2; ++i)
+        SendDatagram(control, reinterpret_cast<const uint8_t*>(command.data()), static_cast<int32_t>(command.size()));
+    shutdown(control, SHUT_RDWR);
+    close(control);
+    SleepAbortable(10);
     return kPortOk;
 }
 

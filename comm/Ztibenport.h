@@ -62,12 +62,17 @@ private:
     // Receives one waiting datagram behind the collected bytes. The byte
     // count (0 when nothing was waiting), or -1 when the receive failed.
     int32_t ReceiveDatagram();
+    // Sends the "init" command with the current line settings from the
+    // control port (twice: a datagram may be lost, and it is never answered).
+    // 0, or -3 when the control socket could not be set up.
+    int32_t SendInit(const TEndpoints& ep);
     bool BufferFull() const { return ReceiveLength.load() >= ReceiveSize(); }
 
     std::atomic<int> sock_{-1};
     sockaddr_in server_{};
     std::atomic<bool> disconnected_{true};
     TPortClock::time_point lastDatagram_{};
+    TEndpoints openEndpoints_{};  // of the open line
 
     std::string addr_ = "127.0.0.1";
     std::atomic<int32_t> sport_{10003};

@@ -171,3 +171,24 @@ TEST(DlmsSerial, NetworkSerialServerOverUdp) {
     EXPECT_EQ(s.Client().HDLC->RepeatCount, 0);
     EXPECT_EQ(s.meter.stats().lostLineBytes, 0u);
 }
+
+// A mode E start through the network serial server: the server runs the line
+// at 300 baud 7E1 for the sign-on and must be told the new speed after the
+// acknowledgement, or the meter never hears the HDLC frames.
+TEST(DlmsSerial, ModeEThroughTheNetworkSerialServer) {
+    SerialSession s{ModeEMeter()};
+    meter_sim::UdpOptions udp;
+    udp.bindPortBase = FreeUdpPair();
+    udp.line = 1;
+    const uint16_t serverPort = s.meter.StartUdp(udp);
+    s.host.tiben1 = {"127.0.0.1", serverPort, udp.bindPortBase};
+    s.profile.UseTibenPorts = true;
+    s.profile.ComPort = "COM1";
+    s.profile.StartProtocol = 2;
+    s.profile.ResponseTimeout = 1000;
+    s.Client().Connect();
+    EXPECT_TRUE(s.Logged("HDLC -- tiben baud=9600 data=8 parity=0 stop=0"));
+    ReadVoltage(s);
+    EXPECT_EQ(s.meter.stats().modeESwitches, 1u);
+    EXPECT_EQ(s.meter.stats().lostLineBytes, 0u);
+}

@@ -139,6 +139,23 @@ TEST(TibenPort, SendsInitThenExchangesDatagrams) {
     EXPECT_EQ(port.Open(), 0) << "opening an open port purges";
     EXPECT_EQ(port.ReceiveLength.load(), 0);
     EXPECT_TRUE(Silent(server.sock, 100)) << "no second init on a port that stays open";
+
+    // The baud switch of a mode E start reaches the server: new line settings
+    // on the open port are sent as a new "init" from the control port; the
+    // same settings again send nothing.
+    ASSERT_EQ(port.Configure("tiben baud=9600 parity=1 data=7 stop=0"), 0);
+    EXPECT_TRUE(Silent(server.sock, 100)) << "unchanged settings send no init";
+    ASSERT_EQ(port.Configure("tiben baud=19200 data=8 parity=0 stop=0"), 0);
+    for (int i = 0; i < 2; ++i) {
+        const TDatagram init = ReceiveDatagram(server.sock);
+        EXPECT_EQ(Text(init.data), "init 19200 n 8 1");
+        EXPECT_EQ(init.fromPort, base + 5);
+    }
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.WriteAndWait(3, reinterpret_cast<const uint8_t*>("abc")), 3);
+    const TDatagram after = ReceiveDatagram(server.sock);
+    EXPECT_EQ(Text(after.data), "abc");
+    EXPECT_EQ(after.fromPort, base + 4);
 }
 
 TEST(TibenPort, PollWaitsBrieflyAndEndsTheFrameAfterSilence) {
