@@ -87,6 +87,15 @@ TEST_F(Services, GetRegisterValueScalerUnitAndLogicalName) {
     EXPECT_EQ(GetHex(1, "00 00 60 01 00 FF", 2), "09 08 31 32 33 34 35 36 37 38");  // serial number
 }
 
+// Security setup version 1: security_policy and security_suite are enums,
+// the system titles octet strings.
+TEST_F(Services, SecuritySetupAttributesCarryTheirTypes) {
+    Start();
+    EXPECT_EQ(GetHex(64, "00 00 2B 00 00 FF", 2), "16 00");
+    EXPECT_EQ(GetHex(64, "00 00 2B 00 00 FF", 3), "16 00");
+    EXPECT_EQ(GetHex(64, "00 00 2B 00 00 FF", 5), "09 08 55 4C 56 31 32 33 34 35");
+}
+
 TEST_F(Services, GetResultsForWrongRequests) {
     Start(meter_sim::MeterConfig(), 16);  // the public association
     struct Case {

@@ -931,7 +931,7 @@ public:
     SecuritySetup(const Obis& ln, const std::string& serial) : CosemObject(64, 1, ln) {
         Bytes title{'U', 'L', 'V'};
         for (size_t i = 0; i < 5; ++i) title.push_back(static_cast<uint8_t>(i < serial.size() ? serial[i] : '0'));
-        AddAttr(kRead, Value::U8(0));                 // 2 security_policy
+        AddAttr(kRead, Value::Enum(0));               // 2 security_policy (enum, a bit map from version 1)
         AddAttr(kRead, Value::Enum(0));               // 3 security_suite
         AddAttr(kRead, Value::Octets(Bytes()));       // 4 client_system_title
         AddAttr(kRead, Value::Octets(title));         // 5 server_system_title

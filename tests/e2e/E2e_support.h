@@ -1,0 +1,93 @@
+#pragma once
+// Helpers of the end-to-end tests: a user's session with the test meter
+// through the profile's own client (TProfileElement::DLMS), the object list
+// read from the meter, interface-class objects made by the factory for its
+// entries, and GET/SET/ACTION through result vectors.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../comm/Dlms_test_support.h"
+#include "Dlms.h"
+#include "Dlmsobject.h"
+#include "Dlmsobjectlist.h"
+#include "Meter_sim.h"
+#include "Profile.h"
+#include "Read_write_object.h"
+
+namespace e2e {
+
+using dlms_test::Bytes;
+using dlms_test::Ln;
+
+// A meter whose clock stands at 2024-03-15 10:20:30 (local, UTC+1), so that
+// texts are exact.
+meter_sim::MeterConfig FrozenMeter();
+
+// The test meter and a profile that reaches it; the client is the profile's
+// own (made on first use, as the first page thread does).
+struct Session : dlms_test::MeterSession {
+    explicit Session(meter_sim::MeterConfig config);
+    ~Session();
+    // The profile's client.
+    TDLMS& Dlms();
+    // Client 1 with the meter's low-level password.
+    void UseManagement();
+};
+
+// The meter on a loopback TCP port.
+struct TcpSession : Session {
+    explicit TcpSession(meter_sim::MeterConfig config = FrozenMeter());
+    uint16_t port = 0;
+};
+
+// The interface-class object of an object-list entry: made by the factory on
+// first use, with the entry's logical name, and owned by the entry.
+TDLMSObject& ObjectOf(TDLMSObjectElement& element);
+
+// The entry of the object list with this logical name (any class); fails the
+// test and returns null when the list has none.
+TDLMSObjectElement* Find(const TProfileElement& profile, const Ln& ln, int16_t classId = 0);
+
+// Reads the association's object_list (0-0:40.0.0.255 attribute 2) and
+// decodes it into the profile's object list.
+void ReadObjectList(Session& s);
+
+// One GET (or SET, ACTION) call; the entries of its result vector, checked
+// to be one per item.
+std::vector<Bytes> Get(TDLMS& client, std::vector<TDLMSReadWriteObject> items);
+std::vector<Bytes> Set(TDLMS& client, const std::vector<TDLMSReadWriteObject>& items);
+std::vector<Bytes> Action(TDLMS& client, const std::vector<TDLMSReadWriteObject>& items);
+
+// A read item of an object's attribute (with optional selective access).
+TDLMSReadWriteObject ReadItem(const TDLMSObject& object, int index, Bytes access = {});
+// A write item: the attribute encoded by its class.
+TDLMSReadWriteObject WriteItem(const TDLMSObject& object, int index);
+// A method item: the parameters encoded by the class.
+TDLMSReadWriteObject MethodItem(const TDLMSObject& object, int index);
+
+// Decodes one result entry into attribute `index` of the object; "" when it
+// decoded and took the whole entry, else the failure's text (an error record
+// gives its own text).
+std::string DecodeEntry(TDLMSObject& object, int index, const Bytes& entry);
+
+// A value as the client writes it back: the same A-XDR value with every
+// date-time, date and time (tags 25, 26, 27) as an octet string of its bytes,
+// the form COSEM attributes carry dates in.
+Bytes AsClientWrites(const Bytes& value);
+
+// Reads attributes of one object in one GET call and decodes each entry;
+// returns the failure text per attribute ("" when it decoded).
+std::vector<std::string> ReadAttributes(TDLMS& client, TDLMSObject& object, const std::vector<int>& indices);
+
+// Writes attributes of one object (each encoded by the class) in one SET
+// call; returns the error text per attribute ("" when written).
+std::vector<std::string> WriteAttributes(TDLMS& client, TDLMSObject& object, const std::vector<int>& indices);
+
+// Runs one method (parameters encoded by the class); "" or the error text.
+// `returned` gets the entry when not null.
+std::string RunMethod(TDLMS& client, TDLMSObject& object, int index, Bytes* returned = nullptr);
+
+}  // namespace e2e
