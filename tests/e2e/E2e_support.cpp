@@ -5,6 +5,9 @@
 #include "Dlms_class_registry.h"
 #include "Dlms_factory.h"
 #include "Exception.h"
+#include "Logical_name.h"
+
+#include <stdexcept>
 
 namespace e2e {
 
@@ -46,6 +49,39 @@ TcpSession::TcpSession(meter_sim::MeterConfig config) : Session(std::move(config
     profile.IPPort = port;
 }
 
+PageSession::PageSession(bool management) {
+    if (management) UseManagement();
+    ReadObjectList(*this);
+}
+
+TDLMSObject& PageSession::Object(const Ln& ln) {
+    TDLMSObjectElement* e = Find(profile, ln);
+    if (e == nullptr) throw std::runtime_error("no object " + TLogicalName(ln.data()).ToText());
+    return ObjectOf(*e);
+}
+
+std::vector<std::string> PageSession::Read(const Ln& ln, const std::vector<int>& indices) {
+    TDLMSObject& object = Object(ln);
+    const std::vector<std::string> errors = ReadAttributes(Dlms(), object, indices);
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < indices.size(); ++k)
+        texts.push_back(errors[k].empty() ? object.GetAttributeText(indices[k]) : errors[k]);
+    return texts;
+}
+
+std::string PageSession::ReadBack(const Ln& ln, int index) {
+    std::unique_ptr<TDLMSObject> fresh = CreateDLMSObject(Object(ln).GetClassId());
+    fresh->SetLogicalName(Object(ln).GetLogicalName());
+    const std::vector<std::string> errors = ReadAttributes(Dlms(), *fresh, {index});
+    return errors[0].empty() ? fresh->GetAttributeText(index) : errors[0];
+}
+
+std::string PageSession::Run(const Ln& ln, int method) { return RunMethod(Dlms(), Object(ln), method); }
+
+Bytes PageSession::Stored(const Ln& ln, int index) {
+    return meter.AttributeValue(static_cast<uint16_t>(Object(ln).GetClassId()), ln, static_cast<uint8_t>(index));
+}
+
 TDLMSObject& ObjectOf(TDLMSObjectElement& element) {
     if (element.GetObject() == nullptr) {
         std::unique_ptr<TDLMSObject> object = CreateDLMSObject(static_cast<int16_t>(element.GetClassId()));
@@ -62,7 +98,6 @@ TDLMSObjectElement* Find(const TProfileElement& profile, const Ln& ln, int16_t c
 }
 
 void ReadObjectList(Session& s) {
-    static const Ln kAssociation{0, 0, 40, 0, 0, 255};
     const std::vector<Bytes> entries = Get(s.Dlms(), {dlms_test::Item(15, kAssociation, 2)});
     ASSERT_EQ(entries.size(), 1u);
     ASSERT_EQ(dlms_test::ErrorText(entries[0]), "");

@@ -22,6 +22,32 @@ namespace e2e {
 using dlms_test::Bytes;
 using dlms_test::Ln;
 
+// The test meter's objects.
+inline const Ln kAssociation{0, 0, 40, 0, 0, 255};
+inline const Ln kClock{0, 0, 1, 0, 0, 255};
+inline const Ln kCurrentTariff{0, 0, 96, 14, 0, 255};
+inline const Ln kActiveImport{1, 0, 1, 8, 0, 255};
+inline const Ln kVoltage{1, 0, 32, 7, 0, 255};
+inline const Ln kFrequency{1, 0, 14, 7, 0, 255};
+inline const Ln kOperatingTime{0, 0, 96, 8, 0, 255};
+inline const Ln kMaximumDemand{1, 0, 1, 6, 0, 255};
+inline const Ln kLoadProfile{1, 0, 99, 1, 0, 255};
+inline const Ln kCalendar{0, 0, 13, 0, 0, 255};
+inline const Ln kSpecialDays{0, 0, 11, 0, 0, 255};
+inline const Ln kTariffScripts{0, 0, 10, 0, 100, 255};
+inline const Ln kDisconnectScripts{0, 0, 10, 0, 106, 255};
+inline const Ln kDisconnect{0, 0, 96, 3, 10, 255};
+inline const Ln kSecuritySetup{0, 0, 43, 0, 0, 255};
+inline const Ln kLocalPort{0, 0, 20, 0, 0, 255};
+inline const Ln kU16{0, 0, 128, 0, 0, 255};        // long-unsigned, read-write
+inline const Ln kOctets{0, 0, 128, 0, 1, 255};     // octet string up to 4096 bytes
+inline const Ln kAllTypes{0, 0, 128, 0, 2, 255};   // structure of every data type
+inline const Ln kNoAccess{0, 0, 128, 0, 3, 255};
+inline const Ln kWriteOnly{0, 0, 128, 0, 5, 255};
+
+// The client's text of the meter's read-write-denied result.
+inline const std::string kDeniedText = "Access error: Read/Write denied";
+
 // A meter whose clock stands at 2024-03-15 10:20:30 (local, UTC+1), so that
 // texts are exact.
 meter_sim::MeterConfig FrozenMeter();
@@ -41,6 +67,22 @@ struct Session : dlms_test::MeterSession {
 struct TcpSession : Session {
     explicit TcpSession(meter_sim::MeterConfig config = FrozenMeter());
     uint16_t port = 0;
+};
+
+// The session of the object pages: the object list read first, each object
+// made once for its entry and kept there.
+struct PageSession : TcpSession {
+    explicit PageSession(bool management = true);
+    TDLMSObject& Object(const Ln& ln);
+    // Reads attributes into the page's object; their texts (or the failures).
+    std::vector<std::string> Read(const Ln& ln, const std::vector<int>& indices);
+    std::string Read(const Ln& ln, int index) { return Read(ln, std::vector<int>{index})[0]; }
+    // The attribute's text as a fresh object of the class reads it from the meter.
+    std::string ReadBack(const Ln& ln, int index);
+    // Runs a method of the page's object: "" or the error text.
+    std::string Run(const Ln& ln, int method);
+    // The attribute's value as the meter holds it.
+    Bytes Stored(const Ln& ln, int index);
 };
 
 // The interface-class object of an object-list entry: made by the factory on

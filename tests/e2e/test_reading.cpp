@@ -21,18 +21,6 @@ using namespace e2e;
 
 namespace {
 
-const Ln kAssociation{0, 0, 40, 0, 0, 255};
-const Ln kClock{0, 0, 1, 0, 0, 255};
-const Ln kActiveImport{1, 0, 1, 8, 0, 255};
-const Ln kVoltage{1, 0, 32, 7, 0, 255};
-const Ln kFrequency{1, 0, 14, 7, 0, 255};
-const Ln kMaximumDemand{1, 0, 1, 6, 0, 255};
-const Ln kLoadProfile{1, 0, 99, 1, 0, 255};
-const Ln kCalendar{0, 0, 13, 0, 0, 255};
-const Ln kSpecialDays{0, 0, 11, 0, 0, 255};
-const Ln kDisconnect{0, 0, 96, 3, 10, 255};
-const Ln kLocalPort{0, 0, 20, 0, 0, 255};
-const std::string kDenied = "Access error: Read/Write denied";
 
 std::string Name(const TDLMSObjectElement& e) { return e.GetLogicalName().ToText(); }
 
@@ -64,8 +52,8 @@ void ReadWholeObject(TDLMS& client, TDLMSObjectElement& e) {
             object.EncodeAttribute(again, id);
             EXPECT_EQ(ToHex(again), ToHex(AsClientWrites(entries[k]))) << "the class does not write back what it read";
         } else {
-            EXPECT_EQ(dlms_test::ErrorText(entries[k]), kDenied);
-            EXPECT_EQ(error, kDenied);
+            EXPECT_EQ(dlms_test::ErrorText(entries[k]), kDeniedText);
+            EXPECT_EQ(error, kDeniedText);
             EXPECT_FALSE(object.IsAttributeValid(id));
             EXPECT_EQ(object.GetAttributeText(id), " ");
         }
