@@ -43,6 +43,7 @@ inline const Ln kU16{0, 0, 128, 0, 0, 255};        // long-unsigned, read-write
 inline const Ln kOctets{0, 0, 128, 0, 1, 255};     // octet string up to 4096 bytes
 inline const Ln kAllTypes{0, 0, 128, 0, 2, 255};   // structure of every data type
 inline const Ln kNoAccess{0, 0, 128, 0, 3, 255};
+inline const Ln kManyValues{0, 0, 128, 0, 4, 255};  // array of 400 long-unsigned
 inline const Ln kWriteOnly{0, 0, 128, 0, 5, 255};
 
 // The client's text of the meter's read-write-denied result.

@@ -134,3 +134,51 @@ TEST(E2eLines, NetworkSerialServer) {
     SerialTimings(s.profile);
     ShortSession(s);
 }
+
+// Link and association settings a user may choose, against a meter that
+// offers more: the frame sizes, windows and PDU sizes are negotiated down,
+// and reading, block transfer both ways and segmentation work at every size.
+TEST(E2eLines, SettingsAUserMayChoose) {
+    struct Row {
+        int32_t frame;     // HDLC information field, both ways
+        uint8_t window;
+        int32_t pdu;       // APDU size, both ways
+        uint8_t scheme;    // bytes of the server address
+    } rows[] = {
+        {32, 1, 64, 1}, {64, 7, 100, 2}, {128, 1, 256, 4}, {512, 7, 1024, 1}, {2030, 7, 65535, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("frame " + std::to_string(row.frame) + ", window " + std::to_string(row.window) + ", PDU " +
+                     std::to_string(row.pdu) + ", address bytes " + std::to_string(row.scheme));
+        meter_sim::MeterConfig config = FrozenMeter();
+        config.maxInfoTx = config.maxInfoRx = 2030;
+        config.maxWindowTx = config.maxWindowRx = 7;
+        config.maxReceivePdu = 4096;
+        config.physicalAddress = 17;
+        TcpSession s(config);
+        s.UseManagement();
+        s.profile.HDLCTxBufSize = s.profile.HDLCRxBufSize = row.frame;
+        s.profile.HDLCTxWindow = s.profile.HDLCRxWindow = row.window;
+        s.profile.CosemTxBufSize = s.profile.CosemRxBufSize = row.pdu;
+        s.profile.ServerScheme = row.scheme;
+        s.profile.ServerPhysicalAddress = 17;
+        ReadObjectList(s);
+        ASSERT_GE(s.profile.ObjectList.Count(), 30u);
+        // 400 values read, 3000 bytes written and read back.
+        TDLMSObject& many = ObjectOf(*Find(s.profile, kManyValues));
+        EXPECT_EQ(ReadAttributes(s.Dlms(), many, {2})[0], "");
+        TBytes again;
+        many.EncodeAttribute(again, 2);
+        EXPECT_EQ(again, s.meter.AttributeValue(1, kManyValues, 2));
+        TDLMSObject& octets = ObjectOf(*Find(s.profile, kOctets));
+        std::string text = "<";
+        for (int k = 0; k < 3000; ++k) text += (k ? "," : "") + std::to_string(k % 251);
+        octets.SetAttributeText(text + ">", 2, 9);
+        EXPECT_EQ(WriteAttributes(s.Dlms(), octets, {2})[0], "");
+        EXPECT_EQ(ReadAttributes(s.Dlms(), octets, {2})[0], "");
+        EXPECT_EQ(octets.GetAttributeText(2), text + ">");
+        EXPECT_EQ(s.Dlms().HDLC->RepeatCount, 0);
+        EXPECT_LE(s.Dlms().HDLC->MaxInfoTx.load(), row.frame);
+        EXPECT_LE(s.Dlms().MaxSendPdu, row.pdu);
+    }
+}
