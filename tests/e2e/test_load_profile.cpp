@@ -196,3 +196,42 @@ TEST(E2eLoadProfile, ThousandsOfRowsInSmallFrames) {
     RecordProperty("apdus", static_cast<int>(after.apdus - before.apdus));
     RecordProperty("frames", static_cast<int>(after.framesSent - before.framesSent));
 }
+
+// New capture objects written from the columns read (the clock, an energy and
+// the voltage, which is no column the meter keeps in its rows: its present
+// value is captured): the buffer starts empty and each capture adds a row.
+TEST(E2eLoadProfile, NewColumnsAndCaptures) {
+    SeparatorScope comma(U',');
+    TcpSession s;
+    s.UseManagement();
+    ProfilePage page(s);
+    TDLMSObject& profile = page.Profile();
+    std::vector<TDLMSDataType>& columns = page.Columns();
+    ASSERT_EQ(columns.size(), 6u);
+    TDLMSDataType voltage = columns[2];
+    TCaptureObjectDefinitionStruct::GetClassId(voltage).Scalar = 3;
+    TCaptureObjectDefinitionStruct::GetLogicalName(voltage).Bytes.assign(kVoltage.begin(), kVoltage.end());
+    columns = {columns[0], columns[3], voltage};
+    EXPECT_EQ(profile.GetAttributeText(3), "[{8, 0-0:1.0.0*255, 2, 0}, {3, 1-0:2.8.0*255, 2, 0}, {3, 1-0:32.7.0*255, 2, 0}]");
+    ASSERT_EQ(WriteAttributes(s.Dlms(), profile, {3})[0], "");
+    EXPECT_EQ(ReadAttributes(s.Dlms(), profile, {2, 3, 7}), std::vector<std::string>(3, ""));
+    EXPECT_EQ(profile.GetAttributeText(2), "[]");
+    EXPECT_EQ(profile.GetAttributeText(7), "0");
+    EXPECT_EQ(page.Columns().size(), 3u);
+
+    EXPECT_EQ(RunMethod(s.Dlms(), profile, 2), "");
+    EXPECT_EQ(RunMethod(s.Dlms(), profile, 2), "");
+    std::vector<TDLMSDataType>& records = page.ReadBuffer({});
+    ASSERT_EQ(records.size(), 2u);
+    // The rows after the 1000 the old columns had.
+    for (uint32_t k = 0; k < 2; ++k) {
+        const std::vector<std::string> expected = ExpectedCells(s.meter.config(), 1000 + k);
+        ASSERT_EQ(records[k].Items.size(), 3u);
+        EXPECT_EQ(page.Cell(0, records[k].Items[0]), expected[0]);
+        EXPECT_EQ(page.Cell(1, records[k].Items[1]), expected[3]);
+        EXPECT_EQ(page.Cell(2, records[k].Items[2]), "230,1 V");
+    }
+    // A column of an object the meter does not have is refused.
+    TCaptureObjectDefinitionStruct::GetLogicalName(page.Columns()[2]).Bytes = {1, 0, 99, 99, 0, 255};
+    EXPECT_EQ(WriteAttributes(s.Dlms(), profile, {3})[0], "Access error: Other reason");
+}

@@ -73,6 +73,15 @@ TEST(E2eWrites, TypedValuesReachTheMeterAndReadBack) {
     EXPECT_EQ(s.ReadBack(kClock, 7), "30");
     EXPECT_EQ(s.ReadBack(kClock, 8), "true");
     EXPECT_EQ(ToHex(s.Stored(kClock, 5)), "09 0C FF FF 03 FE 07 02 00 00 FF 80 00 FF");
+    // Twelve bytes typed as a byte list carry a deviation: 11:00 at UTC+2
+    // (deviation -120) is 10:00 of the meter's UTC+1.
+    clock.SetAttributeText("<7,232,3,16,6,11,0,0,0,255,136,0>", 2, 250);
+    EXPECT_EQ(WriteAttributes(s.Dlms(), clock, {2})[0], "");
+    EXPECT_EQ(s.ReadBack(kClock, 2), "16.03.2024 Sa 10:00:00:00 [W]");
+    // A time without seconds is no time the meter can set.
+    clock.SetAttributeText("16.03.2024 12:00", 2, 250);
+    EXPECT_EQ(WriteAttributes(s.Dlms(), clock, {2})[0], "Access error: Other reason");
+    EXPECT_EQ(s.meter.MeterTime(), *meter_sim::ParseLocalTime("2024-03-16 10:00:00"));
     // Attributes the meter reads only: the status and the clock base.
     EXPECT_EQ(WriteAttributes(s.Dlms(), clock, {4, 9}), std::vector<std::string>(2, kDeniedText));
 
@@ -244,4 +253,25 @@ TEST(E2eWrites, ThePublicAssociationWritesNothing) {
     object.SetAttributeText("01.01.2030 00:00:00", 2, 250);
     EXPECT_EQ(WriteAttributes(s.Dlms(), object, {2, 3}), std::vector<std::string>(2, kDeniedText));
     EXPECT_EQ(s.meter.MeterTime(), *meter_sim::ParseLocalTime("2024-03-15 10:20:30"));
+}
+
+// The user changes the association's password (the secret, which the object
+// list offers for writing only): the next association needs the new one.
+TEST(E2eWrites, NewAssociationPassword) {
+    PageSession s;
+    TDLMSObjectElement* association = Find(s.profile, kAssociation, 15);
+    ASSERT_NE(association, nullptr);
+    EXPECT_TRUE(association->CanWriteAttribute(7));
+    EXPECT_FALSE(association->CanReadAttribute(7));
+    TDLMSObject& object = ObjectOf(*association);
+    object.SetAttributeText("secret-2", 7, 250);
+    EXPECT_EQ(WriteAttributes(s.Dlms(), object, {7})[0], "");
+    s.Dlms().Disconnect();
+
+    // The old password no longer opens an association.
+    EXPECT_EQ(dlms_test::Failure([&] { s.Dlms().Connect(); }), "Access error: No active association");
+    s.Dlms().Disconnect();
+    s.profile.AssociationPassword = "secret-2";
+    EXPECT_EQ(s.Read(kClock, 2), "15.03.2024 Fr 10:20:30:00 [W]");
+    EXPECT_EQ(s.meter.stats().rejectedAssociations, 1u);
 }
