@@ -20,28 +20,32 @@ using namespace e2e;
 
 namespace {
 
-// Two consecutive free UDP ports (base, base + 1) for the client's data and
-// control endpoints of line 1: the kernel picks the first.
-uint16_t FreeUdpPortPair() {
+// Three consecutive free UDP ports: the client's data and control endpoints
+// of line 1 (base, base + 1) and the server's port (base + 2). The kernel
+// picks the first; the server gets a fixed port too, so that nothing in the
+// test takes a port of the kernel's choosing between the check and the binds.
+uint16_t FreeUdpPorts() {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int first = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int second = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int sockets[3];
+        for (int& fd : sockets) fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof a;
         uint16_t base = 0;
-        if (first >= 0 && second >= 0 && bind(first, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            getsockname(first, reinterpret_cast<sockaddr*>(&a), &size) == 0) {
+        if (sockets[0] >= 0 && bind(sockets[0], reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(sockets[0], reinterpret_cast<sockaddr*>(&a), &size) == 0 && ntohs(a.sin_port) < 0xFFF0) {
             base = ntohs(a.sin_port);
-            a.sin_port = htons(static_cast<uint16_t>(base + 1));
-            if (base == 0xFFFF || bind(second, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) base = 0;
+            for (int k = 1; k < 3 && base != 0; ++k) {
+                a.sin_port = htons(static_cast<uint16_t>(base + k));
+                if (sockets[k] < 0 || bind(sockets[k], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) base = 0;
+            }
         }
-        if (first >= 0) close(first);
-        if (second >= 0) close(second);
+        for (int fd : sockets)
+            if (fd >= 0) close(fd);
         if (base != 0) return base;
     }
-    throw std::runtime_error("no two free UDP ports in a row");
+    throw std::runtime_error("no three free UDP ports in a row");
 }
 
 // Connect, the object list, a few reads, a write, a method, a profile read
@@ -124,7 +128,8 @@ TEST(E2eLines, NetworkSerialServer) {
     SeparatorScope comma(U',');
     Session s(FrozenMeter());
     meter_sim::UdpOptions udp;
-    udp.bindPortBase = FreeUdpPortPair();
+    udp.bindPortBase = FreeUdpPorts();
+    udp.port = static_cast<uint16_t>(udp.bindPortBase + 2);
     udp.line = 1;
     const uint16_t serverPort = s.meter.StartUdp(udp);
     s.host.tiben1 = {"127.0.0.1", serverPort, udp.bindPortBase};
