@@ -119,7 +119,8 @@ std::vector<std::string> ExpectedCells(const meter_sim::MeterConfig& config, uin
             std::to_string(r.reactiveExport) + " var·h"};
 }
 
-// Checks the records against meter rows first.. with the given columns.
+// Checks the records against the meter rows from `first` on, cell by cell
+// for the columns the reply holds.
 void ExpectRows(ProfilePage& page, const std::vector<TDLMSDataType>& records, uint32_t first, size_t count,
                 const std::vector<size_t>& columns) {
     ASSERT_EQ(records.size(), count);
