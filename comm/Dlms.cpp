@@ -354,7 +354,7 @@ void TDLMS::CollectReply() {
             try {
                 Stamp();
                 link.SendFrame(hdlc::kCtrlRR, nullptr, false, 0);
-                link.Receive();
+                link.Receive(last);
                 if (last && link.FrameType == hdlc::kTypeRR) return;
                 if (!last && link.FrameType == hdlc::kTypeI) break;
                 Incorrect();

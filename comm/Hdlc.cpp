@@ -207,12 +207,15 @@ void THDLC::ReadFrame(bool parse) {
     const bool trace = Host().IsTraceHDLC() && buffer;
     if (parse && receiveSecret_ && buffer) {
         ParseSecretReplyFrame(buffer, length, trace);
-        return;
+    } else {
+        if (trace) Trace(HexTraceLine("HDLC <-", buffer, static_cast<size_t>(length)));
+        if (!parse) return;
+        if (!buffer) Raise(txt::PortError, txt::ReadTimeout);
+        ParseFrame(buffer, length);
     }
-    if (trace) Trace(HexTraceLine("HDLC <-", buffer, static_cast<size_t>(length)));
-    if (!parse) return;
-    if (!buffer) Raise(txt::PortError, txt::ReadTimeout);
-    ParseFrame(buffer, length);
+    if (pollCounted_ && Host().IsTraceHDLC())
+        Trace("HDLC -- the meter counted the poll: N(R)=" + std::to_string(RxNR) + ", V(S) " +
+              std::to_string(sendSequenceBefore_) + " -> " + std::to_string(SendSequence));
 }
 
 void THDLC::ParseSecretReplyFrame(const uint8_t* b, int32_t r, bool trace) {
@@ -254,6 +257,7 @@ void THDLC::ParseSecretReplyFrame(const uint8_t* b, int32_t r, bool trace) {
 
 void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     parsedBuffer_ = b;
+    pollCounted_ = false;
     InfoStart = 0;
     InfoLength = 0;
     Segmented = false;
@@ -346,11 +350,19 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
         ReceiveSequence = (RxNS + 1) & 7;
         break;
     case hdlc::kTypeRR:
-    case hdlc::kTypeRNR:
+    case hdlc::kTypeRNR: {
         RxNR = (RxControl >> 5) & 7;
-        CheckSequenceNumbers();
+        // The answer to the closing poll from a meter that counted the poll.
+        const bool counted = FrameType == hdlc::kTypeRR && ClosingPoll && RxNR == ((SendSequence + 1) & 7);
+        if (!counted) CheckSequenceNumbers();
         if (InfoLength > 0) Raise(txt::ResponseError, txt::Incorrect);
+        if (counted) {
+            sendSequenceBefore_ = SendSequence;
+            SendSequence = RxNR;
+            pollCounted_ = true;
+        }
         break;
+    }
     case hdlc::kTypeUA:
         ParseUA(b, c);
         break;
@@ -468,8 +480,13 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     WritePort(total);
 }
 
-void THDLC::Receive() {
+void THDLC::Receive(bool closingPoll) {
     if (!Port->IsOpen()) Raise(txt::PortError, txt::NotOpenForRecv);
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{ClosingPoll};
+    ClosingPoll = closingPoll;
     ReadFrame(true);
 }
 
