@@ -555,7 +555,17 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
         Exchange(apdu::kGetRequest, out.Position);
     }
     CheckEntry(result, start);
+    // A value is one A-XDR value: bytes a meter sends after it are no part of
+    // it, and would shift every later entry and go back with a write.
+    size_t end = 0;
+    const TByteView value(result.data() + start, result.size() - start);
+    if (SkipValue(value, end) && end < value.size()) {
+        const size_t dropped = value.size() - end;
+        result.resize(start + end);
+        if (Host().IsTraceDLMS()) Trace("DLMS -- " + std::to_string(dropped) + " bytes after the value dropped");
+    }
 }
+
 
 // The request side of SET and ACTION: the whole value in one request when it
 // fits the negotiated PDU size, else in blocks numbered from 1.
