@@ -497,6 +497,31 @@ bool SkipValue(TByteView data, size_t& pos) {
     return true;
 }
 
+uint64_t AnnouncedValueSize(TByteView data) {
+    size_t p = 0;
+    if (SkipValue(data, p)) return p;
+    if (data.empty()) return 0;
+    p = 1;
+    uint32_t length = 0;
+    try {
+        length = DecodeLength(data, p);
+    } catch (const Exception&) {
+        return 0;
+    }
+    switch (data[0]) {
+    case dtOctetString:
+    case dtVisibleString:
+    case dtStringUtf8: return p + uint64_t{length};
+    case dtBitString: return p + BitStringBytes(length);
+    case dtArray: {
+        size_t end = p;
+        if (!SkipValue(data, end)) return 0;
+        return p + uint64_t{length} * (end - p);
+    }
+    default: return 0;
+    }
+}
+
 // ==================================================================== value
 
 TDLMSDataType& TDLMSDataType::Assign(const TDLMSDataType& source) {

@@ -5,6 +5,9 @@
 // client's alone (the calling thread and the port's reader thread). Reported
 // per read: wall time, frames and bytes on the wire (both directions, from the
 // meter's counters), and client CPU time per frame.
+//
+// Also: the heap the client holds while it reads a value in blocks up to the
+// 64 MiB bound of a block transfer.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -21,6 +24,7 @@
 
 #include "Dlms.h"
 #include "Exception.h"
+#include "alloc_counter.h"
 #include "Meter_sim.h"
 #include "Profile.h"
 #include "Read_write_object.h"
@@ -38,7 +42,7 @@ struct MeterProcess {
     int toChild = -1, fromChild = -1;
     uint16_t port = 0;
 
-    void Start() {
+    void Start(const meter_sim::MeterConfig& config) {
         int down[2], up[2];
         if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("pipe");
         pid = fork();
@@ -46,7 +50,7 @@ struct MeterProcess {
         if (pid == 0) {
             close(down[1]);
             close(up[0]);
-            RunChild(down[0], up[1]);
+            RunChild(config, down[0], up[1]);
             _exit(0);
         }
         close(down[0]);
@@ -75,13 +79,7 @@ struct MeterProcess {
         pid = -1;
     }
 
-    static void RunChild(int in, int out) {
-        meter_sim::MeterConfig config;
-        config.profileRows = kRows;
-        config.clockFrozen = true;
-        config.clockStart = config.profileStart + int64_t{kRows} * config.profilePeriod;
-        config.maxInfoTx = config.maxInfoRx = 2030;
-        config.maxReceivePdu = 4096;
+    static void RunChild(const meter_sim::MeterConfig& config, int in, int out) {
         meter_sim::Meter meter(config);
         const uint16_t port = meter.StartTcp();
         (void)!write(out, &port, sizeof port);
@@ -153,12 +151,37 @@ void PrepareProfile(uint16_t port) {
 
 MeterProcess& Meter() {
     static MeterProcess* meter = [] {
+        meter_sim::MeterConfig config;
+        config.profileRows = kRows;
+        config.clockFrozen = true;
+        config.clockStart = config.profileStart + int64_t{kRows} * config.profilePeriod;
+        config.maxInfoTx = config.maxInfoRx = 2030;
+        config.maxReceivePdu = 4096;
         auto* m = new MeterProcess;
-        m->Start();
+        m->Start(config);
         PrepareProfile(m->port);
         return m;
     }();
     return *meter;
+}
+
+// Meters whose load profile (six columns, 38 bytes a row) is read in blocks
+// just below the client's 64 MiB bound of a block transfer, and beyond it.
+constexpr uint32_t kRowsBelowCap = 1764000;  // 67,032,006 bytes of value
+constexpr uint32_t kRowsBeyondCap = 1800000;
+
+MeterProcess& CapMeter(bool beyond) {
+    static MeterProcess* meters[2] = {};
+    MeterProcess*& m = meters[beyond ? 1 : 0];
+    if (!m) {
+        meter_sim::MeterConfig config;
+        config.profileRows = beyond ? kRowsBeyondCap : kRowsBelowCap;
+        config.clockFrozen = true;
+        config.maxInfoTx = config.maxInfoRx = 2030;
+        m = new MeterProcess;
+        m->Start(config);
+    }
+    return *m;
 }
 
 void BM_ReadLoadProfile(benchmark::State& state) {
@@ -208,6 +231,45 @@ void BM_ReadLoadProfile(benchmark::State& state) {
     state.counters["wall_us_per_exchange"] = wall * 1e6 / (static_cast<double>(frames) / 2.0);
 }
 
+// The heap the client holds at its peak while it reads the whole load
+// profile of a cap meter in one GET (64 KiB blocks, 2030-byte frames), and
+// what it still holds in the result afterwards, both in MiB and against the
+// value's size.
+void BM_ReadAtTheTransferCap(benchmark::State& state) {
+    const bool beyond = state.range(0) != 0;
+    MeterProcess& meter = CapMeter(beyond);
+    TProfileElement p;
+    p.CommunicationMedia = 1;
+    p.IPAddress = "127.0.0.1";
+    p.IPPort = meter.port;
+    p.DiscToNDMTimeout = 0;
+    p.HDLCTxBufSize = p.HDLCRxBufSize = 2030;
+    p.CosemTxBufSize = 1024;
+    p.CosemRxBufSize = 65535;
+    TDLMS client(&p);
+    client.Connect();
+    constexpr double kMiB = 1024.0 * 1024.0;
+    double peak = 0, held = 0, value = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        std::vector<TDLMSReadWriteObject> items{Item(7, kLoadProfile, 2)};
+        Bytes result;
+        const uint64_t before = alloc_counter::LiveBytes();
+        alloc_counter::ResetPeak();
+        client.Get(items, result);
+        peak = static_cast<double>(alloc_counter::PeakBytes() - before);
+        held = static_cast<double>(alloc_counter::LiveBytes() - before);
+        value = static_cast<double>(result.size());
+        refused = result.size() > 1 && result[1] == 0xFA;
+    }
+    client.Disconnect();
+    if (refused != beyond) state.SkipWithError(beyond ? "read beyond the cap" : "refused below the cap");
+    state.counters["value_mib"] = value / kMiB;
+    state.counters["peak_heap_mib"] = peak / kMiB;
+    state.counters["held_after_mib"] = held / kMiB;
+    state.counters["peak_per_cap"] = peak / (64 * kMiB);
+}
+
 }  // namespace
 
 // Arguments: HDLC frame size, COSEM receive PDU size.
@@ -218,12 +280,20 @@ BENCHMARK(BM_ReadLoadProfile)
     ->UseRealTime()
     ->Iterations(3);
 
+// Argument: 0 a value just below the cap, 1 one beyond it (refused).
+BENCHMARK(BM_ReadAtTheTransferCap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Meter();  // fork the meter before any thread exists
+    // Fork the meters before any thread exists.
+    Meter();
+    CapMeter(false);
+    CapMeter(true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Meter().Stop();
+    CapMeter(false).Stop();
+    CapMeter(true).Stop();
     return 0;
 }

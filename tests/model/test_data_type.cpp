@@ -248,6 +248,22 @@ TEST(DataTypeCoding, SkipValueEndsWhereDecodeEnds) {
     }
 }
 
+TEST(DataTypeCoding, AnnouncedValueSize) {
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"12 00 07 AA", 3},                          // a complete value: its own size
+        {"09 82 01 00 41 42", 4 + 256},              // a string whose length has come
+        {"0A 81 90", 3 + 144},
+        {"04 82 01 00 FF", 4 + 32},                  // a bit string of 256 bits
+        {"01 03 02 02 11 01 12 00 01 02 02", 2 + 3 * 7},  // three rows of the first row's size
+        {"01 82 01 00 12 00 01 12", 4 + 256 * 3},
+        {"01 03 02 02 11", 0},                       // the first element not yet whole
+        {"02 05 11 01", 0},                          // a structure tells nothing
+        {"12 00", 0},
+        {"", 0},
+    };
+    for (const auto& [input, size] : cases) EXPECT_EQ(AnnouncedValueSize(Hex(input)), size) << input;
+}
+
 TEST(DataTypeCoding, EncodeFailures) {
     struct Case {
         TDLMSDataType value;
