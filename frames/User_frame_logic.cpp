@@ -221,9 +221,10 @@ std::string TUserFrameLogic::FormatValue(TDLMSObject* object, const TParamElemen
     }
 }
 
-bool TUserFrameLogic::CommitEdit(const TUserRowData& row, int32_t column, const std::string& text) {
+bool TUserFrameLogic::CommitEdit(const TUserRowData& row, int32_t column, const std::string& text,
+                                 bool workerRunning) {
     TParamElement* p = CellParam(row, column);
-    if (!frame_ || !p || !p->Object || p->ClassId == 0 || p->Index == 0) return false;
+    if (workerRunning || !frame_ || !p || !p->Object || p->ClassId == 0 || p->Index == 0) return false;
     TDLMSObject& object = *p->Object;
     std::string result;
     try {

@@ -120,14 +120,16 @@ public:
     bool ToggleWriteMark(const TUserRowData& row, int32_t column, bool workerRunning);
 
     // ---- editing
-    // Whether the cell may open the in-place editor (every column but 0).
-    static bool MayEditInPlace(int32_t column) { return column > 0; }
+    // Whether the cell may open the in-place editor: every column but 0,
+    // and never while a worker runs on the frame.
+    static bool MayEditInPlace(int32_t column, bool workerRunning) { return column > 0 && !workerRunning; }
     // Stores an edited text in the cell's parameter (its object parses it),
-    // runs AfterEdit and ShowValue. False, with the row unchanged, when the
-    // cell has no parameter with an object or the text does not parse: the
-    // page then shows "Frame/InvalidParameterValueText". An edit does not
-    // mark the parameter for writing.
-    bool CommitEdit(const TUserRowData& row, int32_t column, const std::string& text);
+    // runs AfterEdit and ShowValue. False, with the row unchanged, when a
+    // worker runs (an editor opened before it started commits nothing), the
+    // cell has no parameter with an object, or the text does not parse: the
+    // page then shows "Frame/InvalidParameterValueText" (not for a running
+    // worker). An edit does not mark the parameter for writing.
+    bool CommitEdit(const TUserRowData& row, int32_t column, const std::string& text, bool workerRunning = false);
 
     // ---- hints
     std::string CellInfoHint(const TUserRowData& row, int32_t column) const;    // Ctrl

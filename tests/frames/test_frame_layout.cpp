@@ -229,6 +229,12 @@ TEST(FrameLayout, AnEditIsStoredShownButNotMarked) {
     p->Object->DecodeAttribute(u16, pos, 2);
     p->ValueText = "5";
     f.page.appendToShown = " (shown)";
+    EXPECT_FALSE(f.page.CommitEdit(f.Row(1), 1, "1234", true)) << "a worker runs on the frame";
+    EXPECT_EQ(p->ValueText, "5");
+    EXPECT_TRUE(f.page.calls.empty());
+    EXPECT_FALSE(TUserFrameLogic::MayEditInPlace(1, true));
+    EXPECT_TRUE(TUserFrameLogic::MayEditInPlace(1, false));
+    EXPECT_FALSE(TUserFrameLogic::MayEditInPlace(0, false));
     ASSERT_TRUE(f.page.CommitEdit(f.Row(1), 1, "1234"));
     EXPECT_EQ(p->ValueText, "1234 (shown)");
     EXPECT_EQ(f.page.calls, (std::vector<std::string>{"AfterEdit Limit = 1234", "ShowValue Limit = 1234"}));
