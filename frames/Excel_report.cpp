@@ -565,6 +565,10 @@ int TExcelReport::Set(const std::string& address, const std::vector<std::string>
     if (!Opened) return Fail("not open");
     TTarget t;
     if (!Resolve(address, objects, index, t)) return Fail("unknown address or object");
+    // A block is changed cell by cell: bounded. Whole lines keep formats of their own.
+    if (t.Type != TTarget::Application && t.Type != TTarget::Window && !t.Area.WholeColumns && !t.Area.WholeRows &&
+        CellCount(t.Area) > kMaxCellsPerCall)
+        return Fail("range too large");
     bool ok = false;
     const std::string p = Lower(property);
     switch (t.Type) {

@@ -182,6 +182,7 @@ TEST(ExcelReport, RefusedCallsReturnMinusOneAndChangeNothing) {
         {"borders on whole columns", x.SetIndexedSubPropertyInt("A:B", "Borders", 8, "LineStyle", 1)},
         {"values on whole columns", x.SetValue("A:A", "x")},
         {"font size", x.SetSubPropertyInt("A1", "Font", "Size", 0)},
+        {"a block of every cell", x.SetSubPropertyBool("A1:XFD1048576", "Font", "Bold", true)},
         {"sheet name", x.SetSheetName("", "a/b")},
         {"long sheet name", x.SetSheetName("", std::string(32, 'x'))},
         {"other sheet", x.SetSheetName("Sheet7", "x")},
