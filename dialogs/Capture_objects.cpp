@@ -228,21 +228,14 @@ void TCaptureObjectsEditor::DeleteAll() {
     if (editable_) Right.Clear();
 }
 
-void TCaptureObjectsEditor::MoveTop() {
-    if (editable_) Right.MoveTop();
+void TCaptureObjectsEditor::Move(bool (TCaptureObjectList::*move)()) {
+    if (editable_) (Right.*move)();
 }
 
-void TCaptureObjectsEditor::MoveUp() {
-    if (editable_) Right.MoveUp();
-}
-
-void TCaptureObjectsEditor::MoveDown() {
-    if (editable_) Right.MoveDown();
-}
-
-void TCaptureObjectsEditor::MoveBottom() {
-    if (editable_) Right.MoveBottom();
-}
+void TCaptureObjectsEditor::MoveTop() { Move(&TCaptureObjectList::MoveTop); }
+void TCaptureObjectsEditor::MoveUp() { Move(&TCaptureObjectList::MoveUp); }
+void TCaptureObjectsEditor::MoveDown() { Move(&TCaptureObjectList::MoveDown); }
+void TCaptureObjectsEditor::MoveBottom() { Move(&TCaptureObjectList::MoveBottom); }
 
 bool TCaptureObjectsEditor::CanEdit() const { return editable_ && Right.HasFocus() && profile_ != nullptr; }
 

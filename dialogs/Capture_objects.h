@@ -135,6 +135,8 @@ public:
     void Accept();
 
 private:
+    void Move(bool (TCaptureObjectList::*move)());
+
     const TProfileElement* profile_;
     TDLMSObject& object_;
     bool editable_;

@@ -93,22 +93,20 @@ void TFrameTreeView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TFrameTreeView::dropEvent(QDropEvent* event) {
-    if (!Accepts(event)) {
-        event->ignore();
-        return;
-    }
-    // The base class works out where the pointer is relative to the row.
-    QTreeView::dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+    const bool accepted = Accepts(event);
+    // Where the pointer was relative to the row, as the last move showed it.
+    const DropIndicatorPosition where = dropIndicatorPosition();
     const QModelIndex target = indexAt(event->position().toPoint());
-    TDropMode mode = TDropMode::On;
-    switch (dropIndicatorPosition()) {
-    case QAbstractItemView::AboveItem: mode = TDropMode::Above; break;
-    case QAbstractItemView::BelowItem: mode = TDropMode::Below; break;
-    case QAbstractItemView::OnItem: mode = TDropMode::On; break;
-    case QAbstractItemView::OnViewport:
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    if (!accepted || where == QAbstractItemView::OnViewport) {
         event->ignore();
         return;
     }
+    const TDropMode mode = where == QAbstractItemView::AboveItem   ? TDropMode::Above
+                           : where == QAbstractItemView::BelowItem ? TDropMode::Below
+                                                                   : TDropMode::On;
     // The move is the dialog's; the model gets no drop of its own.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();

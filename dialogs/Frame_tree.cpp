@@ -121,13 +121,15 @@ bool TFrameTree::EditFrame(const std::string& title, int32_t type) {
     return true;
 }
 
-bool TFrameTree::DeleteFrame() {
-    if (!current_ || !current_->IsFrame()) return false;
+bool TFrameTree::DeleteCurrent(int kind) {
+    if (!current_ || current_->Kind != kind) return false;
     changed_ = true;
     Detach(current_);
     current_ = nullptr;
     return true;
 }
+
+bool TFrameTree::DeleteFrame() { return DeleteCurrent(fnFrame); }
 
 TFrameNodeData* TFrameTree::AddParam(const TParamValues& v) {
     if (!current_ || (current_->IsFrame() && !FrameTypeHasParams(current_->Number))) return nullptr;
@@ -150,13 +152,7 @@ bool TFrameTree::EditParam(const TParamValues& v) {
     return true;
 }
 
-bool TFrameTree::DeleteParam() {
-    if (!current_ || !current_->IsParam()) return false;
-    changed_ = true;
-    Detach(current_);
-    current_ = nullptr;
-    return true;
-}
+bool TFrameTree::DeleteParam() { return DeleteCurrent(fnParam); }
 
 void TFrameTree::SetChecked(TFrameNodeData* node, bool checked) {
     if (!node) return;

@@ -127,6 +127,7 @@ private:
     void AddFrameNodes(TFrameNodeData* parent, const TFrameList& frames);
     static void StoreNodes(const TFrameNodeData& node, TFrameList* frames, TFrameElement* parent);
     std::unique_ptr<TFrameNodeData> Detach(TFrameNodeData* node);
+    bool DeleteCurrent(int kind);
     TFrameNodeData* FrameOfCurrent() const;
 
     TFrameNodeData root_;
