@@ -123,6 +123,19 @@ TEST(StructEditor, BitsAreRowsAndComeBackAsTheSameBytes) {
     EXPECT_EQ(ToHex(encoded), "04 0C 7F F0");
 }
 
+TEST(StructEditor, BitNamesFromTheCatalogue) {
+    ScopedCatalogue catalogue(R"(<arrays><object logical_name="0-0:96.5.0*255" class_id="1" attribute="2"/>
+        <element index="1" text="Cover open"/><element index="9" text="Clock invalid"/></arrays>)");
+    TProfileElement profile;
+    profile.DeviceID = "Ulvet M3";
+    TDLMSObject status(1);
+    status.SetLogicalNameText("0-0:96.5.0*255");
+    TStructEditor e(&profile, &status, 2, V::BitString(16, {0x80, 0x00}), {}, true);
+    EXPECT_EQ(e.CellText(0, 0), "0 Cover open");
+    EXPECT_EQ(e.CellText(1, 0), "1");
+    EXPECT_EQ(e.CellText(8, 0), "8 Clock invalid");
+}
+
 TEST(StructEditor, TypedElementsParseByTheirType) {
     TStructEditor e(nullptr, nullptr, 2, V::Structure({U16(5), V::VisibleString("ab"), V::Array({})}), {}, true);
     EXPECT_EQ(Values(e)[0], "5");
