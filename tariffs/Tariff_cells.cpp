@@ -200,17 +200,8 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
             std::string cell;
             if (ulvet) {
                 int set = 0;
-                for (char c : text) {
-                    if (c == ' ') continue;
-                    if (c >= 'A' && c <= 'H')
-                        set |= 1 << (c - 'A');
-                    else if (c >= 'a' && c <= 'h')
-                        set |= 1 << (c - 'a');
-                    else
-                        return invalid();
-                }
-                for (int bit = 0; bit < 8; ++bit)
-                    if (set & (1 << bit)) cell += static_cast<char>('A' + bit);
+                if (!ParseTariffLetters(text, set)) return invalid();
+                cell = TariffLetters(set);
             } else {
                 const int tariff = NumberAfterLetter(text, 'T');
                 if (tariff < 1 || tariff > 4) return invalid();

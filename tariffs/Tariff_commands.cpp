@@ -113,28 +113,9 @@ void TTariffEditor::RunCommand(int tag) {
     const bool ulvet = family_ == TFamily::Ulvet;
 
     if (tag == m.base) {
-        for (int r = R; r < g.RowCount(); ++r) {
-            switch (m.id) {
-            case TGridId::Seasons:
-                g.SetCell(C, r, kNoValue);
-                g.SetCell(C - 1, r, kNoSeasonStart);
-                break;
-            case TGridId::Weeks:
-                for (int c = 1; c <= 7; ++c) g.SetCell(c, r, kNoValue);
-                break;
-            case TGridId::Days:
-            case TGridId::Workdays:
-            case TGridId::Weekdays:
-                g.SetCell(C, r, kNoValue);
-                g.SetCell(C - 1, r, kNoSwitchTime);
-                break;
-            case TGridId::Holidays:
-                g.SetCell(0, r, "");
-                g.SetCell(C, r, kNoValue);
-                g.SetCell(C - 1, r, kNoDate);
-                break;
-            }
-        }
+        // The menu opens on the value column, so its row and every row below
+        // become free rows.
+        FreeRows(m.id, R);
     } else if (!(R >= 2 && g.Cell(m.checkCol, R - 1) == kNoValue)) {
         switch (m.id) {
         case TGridId::Seasons:

@@ -427,12 +427,7 @@ std::string TTariffEditor::TariffText(int selector) const {
     switch (family_) {
     case TFamily::Tiben: return "T" + std::to_string(selector);
     case TFamily::Morvask: return "T" + std::to_string(selector + 1);
-    case TFamily::Ulvet: {
-        std::string letters;
-        for (int bit = 0; bit < 8; ++bit)
-            if (selector & (1 << bit)) letters += static_cast<char>('A' + bit);
-        return letters;
-    }
+    case TFamily::Ulvet: return TariffLetters(selector);
     }
     return std::string();
 }

@@ -248,6 +248,9 @@ private:
     std::string CalendarNameText(const TDLMSDataType& name) const;
 
     // Rebuilding.
+    // The target of a usable row with the grid's and the row's error texts
+    // cleared; null when the row is not usable.
+    TDLMSDataType* StartRebuild(uint8_t kind, std::string& gridError);
     void RebuildSeasons();
     void RebuildWeeks();
     void RebuildDayProfile(TGridId dayGrid);

@@ -27,20 +27,26 @@ std::string TwoDigitNumber(const char* letter, int n) {
     return std::string(letter) + (n >= 0 && n < 10 ? "0" : "") + std::to_string(n);
 }
 
-// The Ulvet tariff set of a cell: A..H (either case) set bits 0..7, blanks
-// are skipped; any other character gives the empty set.
+// The Ulvet tariff set of a cell; a cell with another character gives the
+// empty set.
 int TariffSet(const std::string& cell) {
     int set = 0;
-    for (char c : cell) {
-        if (c == ' ') continue;
-        if (c >= 'A' && c <= 'H')
-            set |= 1 << (c - 'A');
-        else if (c >= 'a' && c <= 'h')
-            set |= 1 << (c - 'a');
-        else
-            return 0;
+    return ParseTariffLetters(cell, set) ? set : 0;
+}
+
+// Runs the building of a grid's records into a temporary list: true when
+// every row parsed; otherwise the failure goes to the grid's and the row's
+// error text.
+template <class Build>
+bool BuildRecords(std::string& gridError, TParamElement& row, Build&& build) {
+    try {
+        build();
+        return true;
+    } catch (const Exception& e) {
+        gridError = e.Message();
+        row.ErrorText = e.Message();
+        return false;
     }
-    return set;
 }
 
 }  // namespace
@@ -77,18 +83,22 @@ std::string TTariffEditor::MorvaskWeekName(int n) const {
     return PadRight("week" + std::to_string(std::max(n, 1) - 1), 6);
 }
 
-void TTariffEditor::RebuildSeasons() {
-    const uint8_t kind = TariffKind::PassiveSeasons;
+TDLMSDataType* TTariffEditor::StartRebuild(uint8_t kind, std::string& gridError) {
     TDLMSDataType* target = Value(kind);
-    if (target == nullptr) return;
-    TParamElement* row = BoundRow(kind);
-    SeasonsError.clear();
-    row->ErrorText.clear();
+    if (target == nullptr) return nullptr;
+    // The content is the user's now, no longer a failed read or write.
+    gridError.clear();
+    BoundRow(kind)->ErrorText.clear();
     SetReadFailed(kind, false);
+    return target;
+}
 
+void TTariffEditor::RebuildSeasons() {
+    TDLMSDataType* target = StartRebuild(TariffKind::PassiveSeasons, SeasonsError);
+    if (target == nullptr) return;
     const TTariffGrid& g = Seasons();
     std::vector<TDLMSDataType> built;
-    try {
+    const bool parsed = BuildRecords(SeasonsError, *BoundRow(TariffKind::PassiveSeasons), [&] {
         for (int i = 1; i < g.RowCount(); ++i) {
             const std::string& start = g.Cell(1, i);
             const std::string& week = g.Cell(2, i);
@@ -112,27 +122,17 @@ void TTariffEditor::RebuildSeasons() {
             }
             }
         }
-    } catch (const Exception& e) {
-        SeasonsError = e.Message();
-        row->ErrorText = e.Message();
-        return;
-    }
-    target->Items = std::move(built);
+    });
+    if (parsed) target->Items = std::move(built);
 }
 
 void TTariffEditor::RebuildWeeks() {
     if (family_ == TFamily::Ulvet) return;  // the Ulvet week table is never edited
-    const uint8_t kind = TariffKind::PassiveWeeks;
-    TDLMSDataType* target = Value(kind);
+    TDLMSDataType* target = StartRebuild(TariffKind::PassiveWeeks, WeeksError);
     if (target == nullptr) return;
-    TParamElement* row = BoundRow(kind);
-    WeeksError.clear();
-    row->ErrorText.clear();
-    SetReadFailed(kind, false);
-
     const TTariffGrid& g = Weeks();
     std::vector<TDLMSDataType> built;
-    try {
+    const bool parsed = BuildRecords(WeeksError, *BoundRow(TariffKind::PassiveWeeks), [&] {
         for (int i = 1; i < g.RowCount(); ++i) {
             if (g.Cell(1, i) == kNoValue) break;
             std::array<int, 7> dayIds{};
@@ -141,11 +141,8 @@ void TTariffEditor::RebuildWeeks() {
                                                                : PadRight("week" + std::to_string(i - 1), 6);
             built.push_back(TWeekProfileStruct(name, dayIds));
         }
-    } catch (const Exception& e) {
-        WeeksError = e.Message();
-        row->ErrorText = e.Message();
-        return;
-    }
+    });
+    if (!parsed) return;
 
     // Morvask seasons name their week profile: a season that named the week
     // profile of a row now names the new profile of that row.
@@ -165,16 +162,11 @@ void TTariffEditor::RebuildWeeks() {
 }
 
 void TTariffEditor::RebuildDayProfile(TGridId dayGrid) {
-    const uint8_t kind = TariffKind::PassiveDays;
-    TDLMSDataType* target = Value(kind);
-    if (target == nullptr) return;
-    TParamElement* row = BoundRow(kind);
     // A day table that failed to read is unknown: the user's profile starts a
     // new one. A table whose write failed is kept.
-    const bool startAnew = ReadFailed(kind);
-    DaysError.clear();
-    row->ErrorText.clear();
-    SetReadFailed(kind, false);
+    const bool startAnew = ReadFailed(TariffKind::PassiveDays);
+    TDLMSDataType* target = StartRebuild(TariffKind::PassiveDays, DaysError);
+    if (target == nullptr) return;
 
     const TCombo& combo = DayCombo(dayGrid);
     if (combo.Index < 0) return;
@@ -183,7 +175,7 @@ void TTariffEditor::RebuildDayProfile(TGridId dayGrid) {
     const TTariffGrid& g = Grid(dayGrid);
     const char* script = family_ == TFamily::Ulvet ? kNoScript : kTariffScript;
     std::vector<TDLMSDataType> actions;
-    try {
+    const bool parsed = BuildRecords(DaysError, *BoundRow(TariffKind::PassiveDays), [&] {
         for (int i = 1; i < g.RowCount(); ++i) {
             const std::string& time = g.Cell(1, i);
             const std::string& tariff = g.Cell(2, i);
@@ -196,11 +188,8 @@ void TTariffEditor::RebuildDayProfile(TGridId dayGrid) {
             }
             actions.push_back(TDayProfileActionStruct(time == kNoSwitchTime ? std::string("00:00") : time, script, selector));
         }
-    } catch (const Exception& e) {
-        DaysError = e.Message();
-        row->ErrorText = e.Message();
-        return;
-    }
+    });
+    if (!parsed) return;
 
     std::vector<TDLMSDataType> table;
     if (!startAnew) table = target->Items;
@@ -224,17 +213,11 @@ void TTariffEditor::RebuildDayProfile(TGridId dayGrid) {
 }
 
 void TTariffEditor::RebuildSpecialDays() {
-    const uint8_t kind = TariffKind::SpecialDays;
-    TDLMSDataType* target = Value(kind);
+    TDLMSDataType* target = StartRebuild(TariffKind::SpecialDays, SpecialDaysError);
     if (target == nullptr) return;
-    TParamElement* row = BoundRow(kind);
-    SpecialDaysError.clear();
-    row->ErrorText.clear();
-    SetReadFailed(kind, false);
-
     const TTariffGrid& g = Holidays();
     std::vector<TDLMSDataType> built;
-    try {
+    const bool parsed = BuildRecords(SpecialDaysError, *BoundRow(TariffKind::SpecialDays), [&] {
         for (int i = 1; i < g.RowCount(); ++i) {
             const std::string& profile = g.Cell(2, i);
             if (profile == kNoValue) break;
@@ -243,10 +226,6 @@ void TTariffEditor::RebuildSpecialDays() {
             if (family_ == TFamily::Ulvet) dayId = n >= 1 && n <= 24 ? n - 1 : 255;
             built.push_back(TSpecDayEntryStruct(i - 1, g.Cell(1, i), dayId));
         }
-    } catch (const Exception& e) {
-        SpecialDaysError = e.Message();
-        row->ErrorText = e.Message();
-        return;
-    }
-    target->Items = std::move(built);
+    });
+    if (parsed) target->Items = std::move(built);
 }

@@ -53,4 +53,28 @@ inline std::string TwoDigits(int n) {
     return s.size() < 2 ? "0" + s : s;
 }
 
+// An Ulvet tariff set: the letters A..H (either case) set bits 0..7, blanks
+// are skipped; false for a text with any other character.
+inline bool ParseTariffLetters(std::string_view text, int& set) {
+    set = 0;
+    for (char c : text) {
+        if (c == ' ') continue;
+        if (c >= 'A' && c <= 'H')
+            set |= 1 << (c - 'A');
+        else if (c >= 'a' && c <= 'h')
+            set |= 1 << (c - 'a');
+        else
+            return false;
+    }
+    return true;
+}
+
+// The letters of the set bits 0..7 of a tariff set, in the order A..H.
+inline std::string TariffLetters(int set) {
+    std::string letters;
+    for (int bit = 0; bit < 8; ++bit)
+        if (set & (1 << bit)) letters += static_cast<char>('A' + bit);
+    return letters;
+}
+
 }  // namespace tariffutil

@@ -15,77 +15,38 @@ class TLayout {
 public:
     std::vector<TXlsOp> ops;
 
-    void Value(int col, int row, const std::string& text) {
+    TXlsOp& Op(TXlsOpKind kind, const std::string& address, const char* object, const char* name) {
         TXlsOp op;
-        op.Kind = TXlsOpKind::SetValue;
-        op.Address = Cell(col, row);
-        op.Text = text;
+        op.Kind = kind;
+        op.Address = address;
+        op.Object = object;
+        op.Name = name;
         ops.push_back(std::move(op));
+        return ops.back();
     }
+    void Value(int col, int row, const std::string& text) { Op(TXlsOpKind::SetValue, Cell(col, row), "", "").Text = text; }
     void Bold(const std::string& address) { Flag(address, "Font", "Bold", true); }
     void Flag(const std::string& address, const char* object, const char* name, bool flag) {
-        TXlsOp op;
-        op.Kind = TXlsOpKind::SetSubPropertyBool;
-        op.Address = address;
-        op.Object = object;
-        op.Name = name;
-        op.Flag = flag;
-        ops.push_back(std::move(op));
+        Op(TXlsOpKind::SetSubPropertyBool, address, object, name).Flag = flag;
     }
     void Number(const std::string& address, const char* object, const char* name, int number) {
-        TXlsOp op;
-        op.Kind = TXlsOpKind::SetSubPropertyInt;
-        op.Address = address;
-        op.Object = object;
-        op.Name = name;
-        op.Number = number;
-        ops.push_back(std::move(op));
+        Op(TXlsOpKind::SetSubPropertyInt, address, object, name).Number = number;
     }
     void Text(const std::string& address, const char* object, const char* name, const std::string& text) {
-        TXlsOp op;
-        op.Kind = TXlsOpKind::SetSubProperty;
-        op.Address = address;
-        op.Object = object;
-        op.Name = name;
-        op.Text = text;
-        ops.push_back(std::move(op));
+        Op(TXlsOpKind::SetSubProperty, address, object, name).Text = text;
     }
     // Every cell of the range framed: top, bottom, left, right, inside
     // horizontal and inside vertical borders, continuous.
     void Ruled(const std::string& range) {
         for (int index : {8, 9, 7, 10, 12, 11}) {
-            TXlsOp op;
-            op.Kind = TXlsOpKind::SetIndexedSubPropertyInt;
-            op.Address = range;
-            op.Object = "Borders";
+            TXlsOp& op = Op(TXlsOpKind::SetIndexedSubPropertyInt, range, "Borders", "LineStyle");
             op.Index = index;
-            op.Name = "LineStyle";
             op.Number = 1;
-            ops.push_back(std::move(op));
         }
     }
-    void Merge(const std::string& range) {
-        TXlsOp op;
-        op.Kind = TXlsOpKind::CallMethod;
-        op.Address = range;
-        op.Name = "Merge";
-        ops.push_back(std::move(op));
-    }
-    void SelectAllCells() {
-        TXlsOp op;
-        op.Kind = TXlsOpKind::CallSubMethod;
-        op.Object = "Cells";
-        op.Name = "Select";
-        ops.push_back(std::move(op));
-    }
-    void AutoFitColumns() {
-        TXlsOp op;
-        op.Kind = TXlsOpKind::CallSubSubMethod;
-        op.Object = "Selection";
-        op.SubObject = "EntireColumn";
-        op.Name = "AutoFit";
-        ops.push_back(std::move(op));
-    }
+    void Merge(const std::string& range) { Op(TXlsOpKind::CallMethod, range, "", "Merge"); }
+    void SelectAllCells() { Op(TXlsOpKind::CallSubMethod, "", "Cells", "Select"); }
+    void AutoFitColumns() { Op(TXlsOpKind::CallSubSubMethod, "", "Selection", "AutoFit").SubObject = "EntireColumn"; }
 
     static std::string Cell(int col, int row) { return XlsColumnName(col) + std::to_string(row); }
     static std::string Range(int col1, int row1, int col2, int row2) { return Cell(col1, row1) + ":" + Cell(col2, row2); }
