@@ -312,7 +312,7 @@ void TTariffEditor::ShowSeasons() {
             case TFamily::Tiben: {
                 const int n = ParseInt(TSeasonProfileStruct::GetSeasonProfileName(season).ToText(), -1);
                 const int w = ParseInt(TSeasonProfileStruct::GetWeekName(season).ToText(), -1);
-                if (n < 0 || w < 0) continue;
+                if (n < 0 || w < 0 || n >= kMaxGridDataRows) continue;
                 r = n + 1;
                 week = "W" + std::to_string(static_cast<long long>(w) + 1);
                 break;
@@ -374,7 +374,7 @@ void TTariffEditor::ShowWeeks() {
             int r = position;
             if (family_ == TFamily::Tiben) {
                 const int n = ParseInt(TWeekProfileStruct::GetWeekProfileName(week).ToText(), -1);
-                if (n < 0) continue;
+                if (n < 0 || n >= kMaxGridDataRows) continue;
                 r = n + 1;
             }
             if (r > kMaxGridDataRows) continue;

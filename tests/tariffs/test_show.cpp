@@ -56,7 +56,8 @@ TEST(TariffShow, TibenSeasonsPlacedByTheirNumbers) {
         TSeasonProfileStruct("0", "01.03.xxxx 00:00", "0"), TSeasonProfileStruct("1", "15.06.xxxx 00:00", "1"),
         TSeasonProfileStruct("2", "xx.10.xxxx 00:00", "0"), TSeasonProfileStruct("S1", "01.01.xxxx 00:00", "0"),
         TSeasonProfileStruct("15", "01.12.xxxx 00:00", "4"),
-        TSeasonProfileStruct("60000", "01.12.xxxx 00:00", "4")};  // far beyond any grid: not placed
+        TSeasonProfileStruct("60000", "01.12.xxxx 00:00", "4"),  // far beyond any grid: not placed
+        TSeasonProfileStruct("2147483647", "01.12.xxxx 00:00", "2147483647")};
     p.Bind();
     p.editor.ShowSchedule(1);
     const TTariffGrid& g = p.editor.Grid(TGridId::Seasons);
@@ -129,7 +130,8 @@ TEST(TariffShow, WeeksPlacedByFamily) {
     TPage t(TFamily::Tiben);
     t.Value(TK::ActiveWeeks).Items = {TWeekProfileStruct("0", {0, 0, 0, 0, 0, 1, 1}),
                                       TWeekProfileStruct("14", {2, 2, 2, 2, 2, 2, 23}),
-                                      TWeekProfileStruct("W", {2, 2, 2, 2, 2, 2, 2})};
+                                      TWeekProfileStruct("W", {2, 2, 2, 2, 2, 2, 2}),
+                                      TWeekProfileStruct("2147483647", {2, 2, 2, 2, 2, 2, 2})};
     t.Bind();
     const TTariffGrid& g = t.editor.Grid(TGridId::Weeks);
     EXPECT_EQ(RowText(g, 1), "D1|D1|D1|D1|D1|D2|D2");
