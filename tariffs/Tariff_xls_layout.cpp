@@ -91,16 +91,6 @@ int AddDaySection(TLayout& x, TTariffEditor& editor, TGridId dayGrid, int t) {
 
 }  // namespace
 
-std::string XlsColumnName(int column) {
-    std::string name;
-    while (column > 0) {
-        const int digit = (column - 1) % 26;
-        name.insert(name.begin(), static_cast<char>('A' + digit));
-        column = (column - 1) / 26;
-    }
-    return name;
-}
-
 std::string TXlsOp::ToString() const {
     const std::string target = Address.empty() ? std::string() : Address + ".";
     const std::string object = target + Object;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Excel_report.h"
 #include "Tariff_report.h"
 
 enum class TXlsOpKind : uint8_t {
@@ -41,8 +42,6 @@ struct TXlsOp {
     std::string ToString() const;
 };
 
-// The A1-style name of column k (from 1): A .. Z, AA, AB ...
-std::string XlsColumnName(int column);
 
 // The operations of the report, in order. Shows each schedule and day
 // profile in turn and leaves the editor on the active schedule. progress,
