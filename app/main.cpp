@@ -1,11 +1,27 @@
-// ulvet-dlms entry point. The main window is not built yet: the program only
-// tells so and exits.
+// ulvet-dlms: the workbench for DLMS/COSEM meters.
+#include <QLocale>
+#include <QMessageBox>
 #include <cstdio>
+#include <exception>
 
-#include "Version.h"
+#include "Application.h"
+#include "Dlms_class_registry.h"
+#include "Logical_name.h"
+#include "Main.h"
 
-int main() {
-    std::printf("ulvet-dlms %s: the main window is not built yet; the core libraries and tests are.\n",
-                ULVET_VERSION_STRING);
-    return 0;
+int main(int argc, char** argv) {
+    TWorkbenchApplication app(argc, argv);
+    QCoreApplication::setApplicationName("ulvet-dlms");
+    RegisterInterfaceClasses();
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() == 1) SetDecimalSeparator(point.at(0).unicode());
+    try {
+        TMainForm window;
+        window.ShowAsStored();
+        return app.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ulvet-dlms: %s\n", e.what());
+        QMessageBox::critical(nullptr, "ulvet-dlms", QString::fromUtf8(e.what()));
+        return 1;
+    }
 }

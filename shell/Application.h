@@ -1,0 +1,24 @@
+#pragma once
+// The workbench's application object. It gives the main window the two
+// application-wide hooks the window relies on: an exception that escapes an
+// event handler is counted by the main window (and logged when exception
+// tracing is on) instead of ending the program, and a turn of the mouse
+// wheel acts on the control under the mouse as one Up or Down key press.
+
+#include <QApplication>
+
+class QWheelEvent;
+
+class TWorkbenchApplication : public QApplication {
+    Q_OBJECT
+public:
+    TWorkbenchApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The key a wheel turn stands for: Qt::Key_Up for a turn away from the user,
+// Qt::Key_Down towards, 0 for none (no vertical turn).
+int WheelKey(int angleDeltaY);
+// Sends a wheel event to the control under the mouse as a key press; true
+// when the wheel event is consumed.
+bool WheelAsKeys(QObject* receiver, QWheelEvent* event);
