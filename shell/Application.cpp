@@ -2,9 +2,17 @@
 
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QWheelEvent>
 
+#include "Dlms_class_registry.h"
+#include "Logical_name.h"
 #include "Main.h"
+
+void SetDecimalSeparatorFrom(const QLocale& locale) {
+    const QString point = locale.decimalPoint();
+    if (point.size() == 1) SetDecimalSeparator(point.at(0).unicode());
+}
 
 int WheelKey(int angleDeltaY) { return angleDeltaY > 0 ? Qt::Key_Up : angleDeltaY < 0 ? Qt::Key_Down : 0; }
 
@@ -23,7 +31,11 @@ bool WheelAsKeys(QObject* receiver, QWheelEvent* event) {
     return true;
 }
 
-TWorkbenchApplication::TWorkbenchApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TWorkbenchApplication::TWorkbenchApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("ulvet-dlms"));
+    RegisterInterfaceClasses();
+    SetDecimalSeparatorFrom(QLocale::system());
+}
 
 bool TWorkbenchApplication::notify(QObject* receiver, QEvent* event) {
     try {

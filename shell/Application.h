@@ -7,14 +7,20 @@
 
 #include <QApplication>
 
+class QLocale;
 class QWheelEvent;
 
 class TWorkbenchApplication : public QApplication {
     Q_OBJECT
 public:
+    // Also registers the interface classes with the object factory and takes
+    // the decimal separator from the system locale.
     TWorkbenchApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Values are shown with the decimal separator of this locale.
+void SetDecimalSeparatorFrom(const QLocale& locale);
 
 // The key a wheel turn stands for: Qt::Key_Up for a turn away from the user,
 // Qt::Key_Down towards, 0 for none (no vertical turn).

@@ -575,6 +575,9 @@ void TMainForm::ApplyScaleToWidgets() {
     QFont f = baseFont_;
     ScaleFont(f, s);
     setFont(f);
+    // Menus are windows of their own: they do not take the window's font.
+    for (QMenu* m : {MeterMenu, FrameMenu, ConfigMenu, LanguageMenu, HelpMenu, TreePopupMenu, LogPopupMenu})
+        if (m) m->setFont(f);
     QFont tip = f;
     tip.setPointSize(std::max(1, 800 / s));
     QToolTip::setFont(tip);

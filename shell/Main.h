@@ -56,6 +56,12 @@ public:
     void SetScale(int value) { controller_->SetScale(value); }
     void SetPlaceCount(int count) { controller_->SetPlaceCount(count); }
     void SetPlacePort(const std::string& name, int place) { controller_->SetPlacePort(name, place); }
+    TMeterNode* FindObjectNode(TMeterNode* node) const { return ::FindObjectNode(node); }
+    TMeterNode* FindMeterNode(TMeterNode* node) const { return ::FindMeterNode(node); }
+    TMeterNode* FindObjectListNode(TMeterNode* node) const { return ::FindObjectListNode(node); }
+    // Stores the object list an object-list page has read (raises on failure).
+    void StoreObjectList(TMeterNode* objectListNode) { controller_->StoreObjectList(objectListNode); }
+    bool TreeRebuilding() const { return controller_->TreeRebuilding; }
     // An exception no handler caught (the application's hook).
     void AppException(const std::string& message) { controller_->AppException(message); }
     void ApplyTexts();

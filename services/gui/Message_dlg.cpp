@@ -53,7 +53,11 @@ TMessageDlg::TMessageDlg(QWidget* owner, int scalePercent, const QString& text, 
     connect(noBtn_, &QPushButton::clicked, this, [this] { done(kMrNo); });
     if (imageIndex_ != kMsgImageNone) {
         const int side = ScaledSize(32, scale_);
-        image_->setPixmap(style()->standardIcon(PixmapOf(imageIndex_)).pixmap(side, side));
+        const QPixmap picture = style()->standardIcon(PixmapOf(imageIndex_)).pixmap(side, side);
+        // An icon that has no picture this large is drawn larger, not left small.
+        image_->setPixmap(picture.width() < side
+                              ? picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              : picture);
     }
     Layout();
 }

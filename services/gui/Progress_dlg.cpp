@@ -30,7 +30,7 @@ TProgressForm::TProgressForm(QWidget* owner, int scalePercent, const QString& ca
 }
 
 TProgressForm::~TProgressForm() {
-    if (QWidget* owner = parentWidget()) {
+    if (QWidget* owner = parentWidget(); owner && owner->isVisible()) {
         owner->raise();
         owner->activateWindow();
     }

@@ -137,3 +137,27 @@ TEST(ProgressForm, BlocksOtherWindowsWhileItExists) {
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+TEST(SmallDialogs, Render) {
+    const char* dir = std::getenv("ULVET_RENDER_DIR");
+    if (!dir) GTEST_SKIP() << "ULVET_RENDER_DIR not set";
+    TestApp();
+    const QString to = QString::fromUtf8(dir);
+    TMessageDlg question(nullptr, 100, "Delete meter profile 'Test meter, management client' ?", "Warning",
+                         kMsgQuestion);
+    EXPECT_TRUE(question.grab().save(to + "/message_question.png"));
+    TMessageDlg error(nullptr, 100, "Invalid value!", "Error", kMsgInformation);
+    EXPECT_TRUE(error.grab().save(to + "/message_error.png"));
+    TMessageDlg large(nullptr, 60, "You can only delete an empty folder", "Warning", kMsgInformation);
+    EXPECT_TRUE(large.grab().save(to + "/message_scale60.png"));
+    FakeDialogs messages;
+    TInputOneStringDialog input(nullptr, 100, TInputOneString{"Enter folder name", "Folder", 300, false, false},
+                                messages);
+    EXPECT_TRUE(input.grab().save(to + "/input_folder.png"));
+    TInputOneStringDialog password(nullptr, 100, TInputOneString{"Enter the password", "secret", 300, true, true},
+                                   messages);
+    EXPECT_TRUE(password.grab().save(to + "/input_password.png"));
+    TProgressForm progress(nullptr, 100, "Configuration is saving. Please wait\u2026", 10);
+    progress.SetPosition(4);
+    EXPECT_TRUE(progress.grab().save(to + "/progress.png"));
+}

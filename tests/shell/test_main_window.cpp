@@ -17,11 +17,14 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QWheelEvent>
 #include <QTreeView>
 #include <filesystem>
 #include <thread>
 
+#include "Application.h"
 #include "Dlms_class_registry.h"
+#include "Logical_name.h"
 #include "Host.h"
 #include "Language.h"
 #include "Main.h"
@@ -224,4 +227,36 @@ TEST(MainWindow, RendersFilled) {
     Settle();
     EXPECT_TRUE(w.ConfigMenu->grab().save(QString::fromUtf8(dir) + "/config_menu.png"));
     w.ConfigMenu->hide();
+}
+
+TEST(MainWindow, TheWheelMovesTheControlUnderTheMouseOneNodeAtATime) {
+    EXPECT_EQ(WheelKey(120), Qt::Key_Up);
+    EXPECT_EQ(WheelKey(-15), Qt::Key_Down);
+    EXPECT_EQ(WheelKey(0), 0);
+    DemoHome demo;
+    TMainForm w;
+    w.show();
+    w.MeterTree->expandAll();
+    TMeterNode* folder = w.Controller().Tree().FirstTopLevel();
+    w.Controller().FocusNode(folder);
+    w.LogStringGrid->setFocus();
+    auto turn = [&](int delta) {
+        QWheelEvent e(QPointF(5, 5), w.MeterTree->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        return WheelAsKeys(w.MeterTree->viewport(), &e);
+    };
+    EXPECT_TRUE(turn(-120));
+    EXPECT_EQ(w.Controller().FocusedNode(), folder->FirstChild());
+    EXPECT_TRUE(turn(-360));  // one node per turn, whatever its size
+    EXPECT_EQ(w.Controller().FocusedNode(), folder->FirstChild()->FirstChild());
+    EXPECT_TRUE(turn(120));
+    EXPECT_EQ(w.Controller().FocusedNode(), folder->FirstChild());
+}
+
+TEST(Application, TheDecimalSeparatorComesFromTheLocale) {
+    SetDecimalSeparatorFrom(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(GetDecimalSeparator(), ",");
+    SetDecimalSeparatorFrom(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(GetDecimalSeparator(), ".");
+    SetDecimalSeparator(0);
 }
