@@ -236,8 +236,7 @@ void TMainForm::BuildActions() {
     connect(ExpandAction, &QAction::triggered, this, [this] { MeterTree->expandAll(); });
     connect(CollapseAction, &QAction::triggered, this, [this] { MeterTree->collapseAll(); });
     // The operations on the meter (connect, read, write, stop, reports) run
-    // through the pages and are connected with them.
-    for (QAction* a : {ExitAction, AboutAction}) a->setShortcutContext(Qt::ApplicationShortcut);
+    // through the pages and are connected with them; About opens the about box.
 }
 
 void TMainForm::BuildMenus() {
