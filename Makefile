@@ -2,13 +2,15 @@
 # workbench; `make test` installs the dependencies, builds and runs every test.
 
 BUILD ?= build
+# The workbench's program folder for `make run` (settings and meter tree).
+RUN_HOME ?= $(BUILD)/run-home
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
 APT_PACKAGES := g++ cmake ninja-build pkg-config \
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev \
     libpugixml-dev libxlsxwriter-dev libgtest-dev libgmock-dev \
-    xvfb xauth fonts-dejavu-core socat
+    xvfb xauth fonts-dejavu-core socat unzip
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -31,7 +33,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/app/ulvet-dlms
+	sh data/run-demo.sh $(BUILD) $(RUN_HOME)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
