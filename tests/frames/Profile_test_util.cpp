@@ -62,4 +62,19 @@ std::vector<std::string> RecordTexts(const TFrameElement& frame, int record) {
     return texts;
 }
 
+DeviceScope::DeviceScope(const std::vector<Name>& names) : old_(gDevice) {
+    std::string objects;
+    for (const Name& n : names)
+        objects += "<object logical_name=\"" + n.logicalName + "\" class_id=\"" + std::to_string(n.classId) +
+                   "\" text=\"" + n.text + "\"/>";
+    WriteTextFile(dir_.file("meter.xml"), std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") +
+                                              "<doc app=\"ulvet-dlms\" id=\"device\" ver=\"1.0\" value=\"" + kDevice +
+                                              "\"><objects>" + objects + "</objects></doc>\n");
+    cwd_ = std::make_unique<ScopedCwd>(dir_.path());
+    device_ = std::make_unique<TDevice>("ulvet-dlms");
+    gDevice = device_.get();
+}
+
+DeviceScope::~DeviceScope() { gDevice = old_; }
+
 }  // namespace profile_test

@@ -12,7 +12,9 @@
 #include "Dlms_class_registry.h"
 #include "Dlms_data_type.h"
 #include "Dlms_factory.h"
+#include "Device.h"
 #include "Profile.h"
+#include "TestHost.h"
 
 namespace profile_test {
 
@@ -97,5 +99,26 @@ void Fill(TFrameElement& frame, const TBytes& captureObjects, const TBytes& buff
 std::vector<const TParamElement*> Cells(const TFrameElement& frame);
 // The value texts of the cells of one record (from 1).
 std::vector<std::string> RecordTexts(const TFrameElement& frame, int record);
+
+// A device catalogue installed as gDevice for its lifetime, with one device
+// "Test meter" whose file names the objects given as (logical name text,
+// class id, name); the current directory is its folder meanwhile.
+class DeviceScope {
+public:
+    struct Name {
+        std::string logicalName;
+        int classId;
+        std::string text;
+    };
+    explicit DeviceScope(const std::vector<Name>& names);
+    ~DeviceScope();
+    static constexpr const char* kDevice = "Test meter";
+
+private:
+    TempDir dir_;
+    std::unique_ptr<ScopedCwd> cwd_;
+    std::unique_ptr<TDevice> device_;
+    TDevice* old_;
+};
 
 }  // namespace profile_test
