@@ -143,16 +143,16 @@ TColumnFormatter::TColumnFormatter(TDLMSDataType& definition, const TDLMSObjectL
     std::copy(name.begin(), name.begin() + 6, LogicalName.begin());
     Index = static_cast<int8_t>(TCaptureObjectDefinitionStruct::GetAttributeIndex(definition).AsInt64());
     Title = ColumnTitle(LogicalName, ClassId, Index);
+    object_ = CreateDLMSObject(static_cast<int16_t>(ClassId));
     if (objectList) {
         if (const TDLMSObjectElement* e = objectList->FindObjectElement(LogicalName.data(), static_cast<int16_t>(ClassId))) {
             listed_ = true;
-            scaler_ = e->GetScaler();
-            unit_ = e->GetUnit();
+            object_->SetScalerUnit(e->GetScaler(), e->GetUnit());
         }
     }
 }
 
-std::string TColumnFormatter::Format(const TDLMSDataType& value, std::string* error) const {
+std::string TColumnFormatter::Format(const TDLMSDataType& value, std::string* error) {
     std::string text;
     try {
         text = value.ToText();
@@ -161,13 +161,9 @@ std::string TColumnFormatter::Format(const TDLMSDataType& value, std::string* er
         return text;
     }
     try {
-        std::unique_ptr<TDLMSObject> object = CreateDLMSObject(static_cast<int16_t>(ClassId));
-        object->SetAttributeText(text, Index, value.TypeTag);
-        text = object->GetAttributeText(Index);
-        if (listed_) {
-            object->SetScalerUnit(scaler_, unit_);
-            text = object->ScaleText(text, Index);
-        }
+        object_->SetAttributeText(text, Index, value.TypeTag);
+        text = object_->GetAttributeText(Index);
+        if (listed_) text = object_->ScaleText(text, Index);
     } catch (...) {
         // The class could not take the value: the text stays as far as it got.
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Dlms_data_type.h"
+#include "Dlmsobject.h"
 #include "Profile.h"
 #include "Profile_access.h"
 #include "Profile_columns.h"
@@ -50,12 +51,15 @@ public:
     // up in the meter's object list (null: none).
     TColumnFormatter(TDLMSDataType& definition, const TDLMSObjectList* objectList);
 
-    // The text of a value of this column: its display text, then through a
-    // fresh object of the column's class (set from that text, read back) and,
-    // when the object list holds the object, scaled with its scaler and unit.
-    // A failure of the class keeps the text reached so far; a value without
-    // a display text gives "" and its failure in *error.
-    std::string Format(const TDLMSDataType& value, std::string* error) const;
+    // The text of a value of this column: its display text, then through an
+    // object of the column's class (set from that text, read back) and, when
+    // the object list holds the object, scaled with its scaler and unit. A
+    // failure of the class keeps the text reached so far; a value without a
+    // display text gives "" and its failure in *error. The column's one
+    // object serves every value: each is set before it is read back, and the
+    // object's text does not depend on its scaler, so the texts are those a
+    // fresh object per value gives.
+    std::string Format(const TDLMSDataType& value, std::string* error);
 
     uint16_t ClassId = 0;
     std::array<uint8_t, 6> LogicalName{};
@@ -63,9 +67,8 @@ public:
     std::string Title;
 
 private:
+    std::unique_ptr<TDLMSObject> object_;
     bool listed_ = false;
-    int8_t scaler_ = 0;
-    uint8_t unit_ = 0;
 };
 
 // What decides which values of a record belong to which column.

@@ -540,3 +540,47 @@ TEST(ProfilePage, CellsFreedWithTheirList) {
     f.page.ResetData(Selection(kReadAllRecords));
     EXPECT_LT(TProfileCell::BlockBytes(), 1000 * sizeof(TProfileCell));
 }
+
+TEST(ProfilePage, OneObjectPerColumnFormatsAsAFreshOne) {
+    // The values of a column in a row: each text must be what a fresh object
+    // of the column's class gives, whatever came before it (failures too).
+    SeparatorScope comma(U',');
+    EnsureClasses();
+    TDLMSObjectList list;
+    auto entry = std::make_unique<TDLMSObjectElement>();
+    entry->SetClassId(3);
+    entry->SetLogicalNameBytes(kVoltageLn.data());
+    entry->SetScalerUnit(-2, 33);
+    list.Add(std::move(entry));
+    std::vector<TDLMSDataType> values = {
+        TDLMSDataType::Unsigned(dtUInt32, 23012),
+        TDLMSDataType::Structure({TDLMSDataType::Unsigned(dtUInt8, 1)}),  // the class refuses it
+        TDLMSDataType::Integer(dtInt16, -5),
+        TDLMSDataType::OctetString({0x41, 0x42}),
+        TDLMSDataType::Make(dtNullData),
+        TDLMSDataType::Float32(1.5f),
+        TDLMSDataType::Unsigned(dtUInt8, 7),
+    };
+    for (const std::vector<Def>& defs : {std::vector<Def>{{3, kVoltageLn}}, std::vector<Def>{{8, kClockLn}},
+                                         std::vector<Def>{{1, kStatusLn}}, std::vector<Def>{{3, kImportLn, 3}}}) {
+        const TBytes bytes = CaptureObjects(defs);
+        TCaptureObjectsArray array;
+        size_t pos = 0;
+        array.Decode(bytes, pos);
+        TColumnFormatter column(array.Items[0], &list);
+        for (const TDLMSDataType& v : values) {
+            std::string fresh = v.ToText();
+            try {
+                std::unique_ptr<TDLMSObject> o = CreateDLMSObject(static_cast<int16_t>(defs[0].classId));
+                o->SetAttributeText(fresh, defs[0].attribute, v.TypeTag);
+                fresh = o->GetAttributeText(defs[0].attribute);
+                if (defs[0].classId == 3 && defs[0].ln == kVoltageLn) {
+                    o->SetScalerUnit(-2, 33);
+                    fresh = o->ScaleText(fresh, defs[0].attribute);
+                }
+            } catch (...) {
+            }
+            EXPECT_EQ(column.Format(v, nullptr), fresh) << column.Title << " " << v.ToText();
+        }
+    }
+}
