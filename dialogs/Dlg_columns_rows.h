@@ -5,37 +5,28 @@
 // description), ticked when its bit of the page's column choice is set, and
 // the ticks written back into the choice after OK.
 
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "Capture_objects.h"
 #include "Dlms_data_type.h"
 #include "Profile_columns.h"
 
 class TProfileElement;
 
-// The record behind one row.
-struct TColumnNodeData {
-    uint16_t ClassId = 0;
-    std::array<uint8_t, 6> LogicalName{};
-    int32_t AttributeIndex = 0;
-    uint16_t DataIndex = 0;
-    std::string Title;  // the object's name, or empty
-};
-
 class TColumnRows {
 public:
     struct Row {
-        TColumnNodeData Data;
+        TCaptureObjectItem Item;  // Description: the object's name, or empty
         bool Checked = false;
     };
 
     // Fills the rows from the capture objects (read through the definition
     // getters, which raise for a broken definition) and the choice; leaves
     // the rows empty when the choice has no bits or not one per capture
-    // object. meter: names the objects (null: no titles).
-    void SetColumns(std::vector<TDLMSDataType>& captureObjects, const TColumnBits& choice,
+    // object. meter: names the objects (null: no names).
+    void SetColumns(const std::vector<TDLMSDataType>& captureObjects, const TColumnBits& choice,
                     const TProfileElement* meter);
     // Writes the tick of row i into bit i; bits beyond the set are not written.
     void GetColumns(TColumnBits& choice) const;
@@ -47,7 +38,7 @@ public:
     size_t Count() const { return rows_.size(); }
     const Row& At(size_t row) const { return rows_.at(row); }
     // The text of a row's text column: "{class, logical name, attribute,
-    // data index} title".
+    // data index} name".
     std::string Text(size_t row) const;
 
 private:

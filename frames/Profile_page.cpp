@@ -6,7 +6,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "Device.h"
 #include "Dlms_factory.h"
 #include "Host.h"
 #include "Language.h"
@@ -63,17 +62,6 @@ TProfileStamp LocalNow() {
     return t;
 }
 
-// ---------------------------------------------------------------- host
-
-int TProfilePageHost::StoreValue(TProfileElement* meter, TParamElement* param, std::string& text) {
-    if (!param || !meter || !gDevice) return 0;
-    return gDevice->DescribeValue(meter, param, text);
-}
-
-int TProfilePageHost::BaseShowValue(TProfileElement* meter, TParamElement* param, std::string& text) {
-    return param ? StoreValue(meter, param, text) : 0;
-}
-
 // ---------------------------------------------------------------- page
 
 std::unique_ptr<TParamElement> CopyUserParam(const TParamElement& p) {
@@ -97,25 +85,27 @@ std::unique_ptr<TParamElement> CopyUserParam(const TParamElement& p) {
     return q;
 }
 
-TProfilePage::TProfilePage(TProfilePageHost* host) : host_(host ? host : &ownHost_) {}
+TProfilePage::TProfilePage() { Selection = TProfileSelection::Initial(LocalNow()); }
 
-TProfilePage::~TProfilePage() = default;
+void TProfilePage::LayOut() {
+    BuildRows(nullptr, 0, 0);
+    RowsRebuilt();
+}
 
 void TProfilePage::SetNode(TProfileElement* meter, TFrameElement* frame) {
-    meter_ = meter;
-    frame_ = frame;
+    SetNodeData(meter, frame);
     if (!meter || !frame) return;
     for (const auto& p : frame->Params) {
         if (p && (p->Flags & kParamRead) &&
             (IsProfileRow(*p, kBufferAttribute) || IsProfileRow(*p, kCaptureObjectsAttribute)))
             p->Flags |= kParamLocked;
     }
-    host_->BuildRows();
+    LayOut();
 }
 
 void TProfilePage::EnableColumns(bool enabled) {
     ColumnsButtonEnabled = enabled;
-    host_->EnableColumnsButton(enabled);
+    ColumnsButtonChanged(enabled);
 }
 
 void TProfilePage::TakeSelectedValueRange() {
@@ -123,7 +113,9 @@ void TProfilePage::TakeSelectedValueRange() {
     ToSelectedValue = ColumnNumber(ReadColumns.Last());
 }
 
-void TProfilePage::ResetData(const TProfileSelection& controls) {
+void TProfilePage::ResetData() {
+    const TProfileSelection& controls = Selection;
+    TFrameElement* frame = Frame();
     CaptureObjectsObject = nullptr;
     BufferObject = nullptr;
     requested_ = false;
@@ -135,20 +127,20 @@ void TProfilePage::ResetData(const TProfileSelection& controls) {
     EntryTo = static_cast<uint32_t>(std::clamp(controls.EntryTo, 0, kEntryMaximum));
     ReadColumns = ColumnSelection;
     TakeSelectedValueRange();
-    if (!frame_) return;
+    if (!frame) return;
     if (TakeUserParams) {
         TakeUserParams = false;
         UserParams.Clear();
-        for (const auto& p : frame_->Params)
+        for (const auto& p : frame->Params)
             if (p) UserParams.push_back(CopyUserParam(*p));
     } else {
-        frame_->Params.Clear();
-        for (const auto& p : UserParams) frame_->Params.push_back(CopyUserParam(*p));
-        host_->BuildRows();
+        frame->Params.Clear();
+        for (const auto& p : UserParams) frame->Params.push_back(CopyUserParam(*p));
+        LayOut();
     }
 }
 
-int TProfilePage::GetAccessSelection(const TParamElement* param, TBytes& out) {
+int TProfilePage::GetAccessSelection(TParamElement* param, TBytes& out) {
     out.clear();
     if (!param || !IsProfileRow(*param, kBufferAttribute)) return 0;
     if (ReadMode == kReadPeriod)
@@ -171,7 +163,7 @@ int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
         if (param->Index == kBufferAttribute && !BufferObject) {
             BufferObject = param->Object.get();
             BufferName = param->LogicalName;
-            text.clear();
+            std::string().swap(text);  // the text of a whole buffer: its memory goes too
             return 1;
         }
         if (param->Index == kCaptureObjectsAttribute && !CaptureObjectsObject) {
@@ -196,13 +188,15 @@ int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
             return 1;
         }
     }
-    return host_->BaseShowValue(meter_, param, text);
+    return TUserFrameLogic::ShowValue(param, text);
 }
 
 void TProfilePage::ProcessData() {
-    if (!frame_) return;
+    TFrameElement* frame = Frame();
+    TProfileElement* meter = Profile();
+    if (!frame) return;
     if (!BufferObject && !CaptureObjectsObject) {
-        for (const auto& p : frame_->Params)
+        for (const auto& p : frame->Params)
             if (p && (IsProfileRow(*p, kBufferAttribute) || IsProfileRow(*p, kCaptureObjectsAttribute)))
                 ShowValue(p.get(), p->ValueText);
     }
@@ -230,45 +224,51 @@ void TProfilePage::ProcessData() {
     // cells are made, so that a failure leaves the frame as it was), then
     // the records.
     size_t rows = 0;
-    for (const auto& p : frame_->Params) rows += p ? 1 : 0;
+    for (const auto& p : frame->Params) rows += p ? 1 : 0;
     const bool withRecords = buffer && definitions && matched;
     TParamList list;
     list.reserve(rows + (withRecords ? CountRecordCells(*buffer, layout) : 0));
     list.resize(rows);
     if (withRecords) {
-        TCellStore store = [this](TParamElement& cell, std::string& text) { host_->StoreValue(meter_, &cell, text); };
-        MakeRecordCells(*buffer, layout, meter_ ? &meter_->ObjectList : nullptr, store, list);
+        TCellStore store = [this](TParamElement& cell, std::string& text) { StoreValue(&cell, text); };
+        MakeRecordCells(*buffer, layout, meter ? &meter->ObjectList : nullptr, store, list);
     }
     // Rows that are read get a value object when they have none.
-    for (auto& p : frame_->Params)
+    for (auto& p : frame->Params)
         if (p && (p->Flags & kParamRead) && p->ClassId != 0 && p->Index != 0 && !(p->Flags & kParamLocked) && !p->Object)
             p->Object = CreateDLMSObject(static_cast<int16_t>(p->ClassId));
     size_t at = 0;
-    for (auto& p : frame_->Params)
+    for (auto& p : frame->Params)
         if (p) list[at++] = std::move(p);
-    frame_->Params.swap(list);
+    frame->Params.swap(list);
     list.Clear();
-    host_->BuildRows();
+    LayOut();
 }
 
-bool TProfilePage::LoadCfg(TProfileSelection& controls, const TProfileStamp& now, const std::function<void()>& load) {
-    if (!meter_ || !frame_) {
+bool TProfilePage::LoadCfg(const std::string& fileName, const TCfgProgress& progress) {
+    TFrameElement* frame = Frame();
+    if (!Profile() || !frame) {
         Host().ReportMessage(Translate("Frame/LoadConfigErrorText") + ": ERR00", clError, kLogKindNormal);
         return false;
     }
-    ResetData(controls);
-    if (load) load();
+    ResetData();
+    const bool loaded = LoadFrameCfg(*this, fileName, progress);
+    // A file saved after a read holds the record cells of that read as well:
+    // they are made anew from the loaded buffer.
+    std::erase_if(frame->Params, [](const std::unique_ptr<TParamElement>& p) {
+        return p && p->Kind == kParamKindProfileCell;
+    });
     ColumnSelection.Clear();
     ReadColumns.Clear();
-    controls = TProfileSelection::Initial(now);
+    Selection = TProfileSelection::Initial(Now());
     // A load-profile frame's parameters are always the user's own (no
     // built-in table fills them): the loaded set becomes the page's set.
     TakeUserParams = false;
     UserParams.Clear();
-    for (const auto& p : frame_->Params)
+    for (const auto& p : frame->Params)
         if (p) UserParams.push_back(CopyUserParam(*p));
     ProcessData();
-    return true;
+    return loaded;
 }
 
 bool TProfilePage::ApplyColumnChoice(const TColumnBits& chosen) {

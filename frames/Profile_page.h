@@ -1,22 +1,19 @@
 #pragma once
 // The working of the load-profile page (a frame node of type 102) without
-// its widgets: the read-start selection, the selective access of the
-// buffer's GET, the capture of the buffer and capture_objects rows during a
-// read, the record cells made from the buffer when the read ends, the
-// column choice, and the page's steps of a CFG load.
+// its widgets: a frame of parameters (TUserFrameLogic) whose hooks take the
+// read-start selection, make the buffer's GET selective, keep the buffer and
+// capture_objects rows aside during a read, and turn the buffer into record
+// cells when the read ends; the column choice; the page's steps of a CFG
+// load.
 //
-// The page widget (TProfileFrame, a frame-of-parameters page) owns one
-// TProfilePage, binds it to its node in SetNode and forwards its hooks:
-//   ResetData            -> ResetData(the selection controls as values)
-//   GetAccessSelection   -> GetAccessSelection
-//   ShowValue            -> ShowValue
-//   ProcessData          -> ProcessData
-//   LoadCfg              -> LoadCfg(controls, now, the frame page's CFG load)
-//   ColumnsBtnClick      -> CanChooseColumns, Columns/ColumnSelection for the
-//                           dialog, ApplyColumnChoice after OK
-// What the page needs back from its widget goes through TProfilePageHost.
-// Everything runs on the window thread (the read worker reaches the hooks
-// through synchronised calls).
+// The page widget (TProfileFrame) derives from this class besides its page
+// base. Its selection controls write into Selection whenever they change;
+// its SetNode calls SetNode; its Columns button asks CanChooseColumns, gives
+// the dialog Columns and ColumnSelection and hands the dialog's choice to
+// ApplyColumnChoice; its LoadCfg calls LoadCfg and then puts Selection back
+// into its controls. The frame read worker (TUserFrameReader) calls the
+// hooks. RowsRebuilt and ColumnsButtonChanged tell the widget what to
+// refresh. Everything runs on the window thread.
 
 #include <array>
 #include <cstdint>
@@ -25,9 +22,11 @@
 #include <vector>
 
 #include "Dlms_data_type.h"
+#include "Frame_cfg.h"
 #include "Profile.h"
 #include "Profile_access.h"
 #include "Profile_columns.h"
+#include "User_frame_logic.h"
 
 // The selection controls of the page's top panel, as values.
 struct TProfileSelection {
@@ -49,60 +48,39 @@ struct TProfileSelection {
 // The current local date and time, to the millisecond.
 TProfileStamp LocalNow();
 
-// The widget side of the page: the frame page's own operations.
-class TProfilePageHost {
+class TProfilePage : public TUserFrameLogic {
 public:
-    virtual ~TProfilePageHost() = default;
-    // The frame page's StoreValue: appends the device description of the
-    // value to text (default: the device catalogue, when there is one).
-    virtual int StoreValue(TProfileElement* meter, TParamElement* param, std::string& text);
-    // The frame page's ShowValue (default: StoreValue).
-    virtual int BaseShowValue(TProfileElement* meter, TParamElement* param, std::string& text);
-    // The frame page's layout of the frame's parameters (default: nothing).
-    virtual void BuildRows() {}
-    // The Columns button follows this (default: nothing).
-    virtual void EnableColumnsButton(bool) {}
-};
-
-class TProfilePage {
-public:
-    // host: the page widget; null for a page without one (tests, benchmarks).
-    explicit TProfilePage(TProfilePageHost* host = nullptr);
-    ~TProfilePage();
-    TProfilePage(const TProfilePage&) = delete;
-    TProfilePage& operator=(const TProfilePage&) = delete;
+    TProfilePage();
 
     // The node the page shows (its meter and frame; either may be null).
     // With both: the read buffer and capture_objects rows (class 7,
     // attributes 2 and 3) are locked, so that they are never written, and
     // the rows are laid out again.
     void SetNode(TProfileElement* meter, TFrameElement* frame);
-    TProfileElement* Meter() const { return meter_; }
-    TFrameElement* Frame() const { return frame_; }
 
     // ---- the hooks of a read
     // Takes the selection from the controls and puts the frame's own
     // parameters back (the records of the last read go): the first time it
     // keeps them as the page's parameter set, later it restores that set.
-    void ResetData(const TProfileSelection& controls);
+    void ResetData() override;
     // The access bytes of a row: 1 with the descriptor of the selection for
     // the buffer row (class 7, attribute 2; nothing for all records), 0 with
     // none for every other row.
-    int GetAccessSelection(const TParamElement* param, TBytes& out);
+    int GetAccessSelection(TParamElement* param, TBytes& selection) override;
     // Keeps the first buffer and capture_objects rows of the read aside (1,
     // text emptied); a capture_objects list of another length than the
     // column choice replaces the columns and chooses them all. Every other
-    // row goes to the frame page (its result).
-    int ShowValue(TParamElement* param, std::string& text);
+    // row is shown as the frame page shows it.
+    int ShowValue(TParamElement* param, std::string& text) override;
     // Replaces the frame's parameters by its own rows followed by the record
     // cells of the kept buffer (when both rows were kept and name the same
     // profile) and lays the rows out again.
-    void ProcessData();
+    void ProcessData() override;
 
-    // ---- CFG load: the frame page's load runs inside (load), between the
-    // page's own steps; controls are put back to their initial state.
-    // False (and one red log line) when the page has no meter or frame.
-    bool LoadCfg(TProfileSelection& controls, const TProfileStamp& now, const std::function<void()>& load);
+    // ---- CFG load: the frame page's load between the page's own steps; the
+    // selection returns to its initial state. False (and one red log line)
+    // when the page has no meter or frame, or the file did not load.
+    bool LoadCfg(const std::string& fileName, const TCfgProgress& progress = {});
 
     // ---- the Columns button
     // Whether the dialog has anything to show (capture objects taken over).
@@ -112,8 +90,16 @@ public:
     // open) is dropped: false.
     bool ApplyColumnChoice(const TColumnBits& chosen);
 
-    // ---- state (what the widget shows and the tests look at)
-    TDLMSObject* CaptureObjectsObject = nullptr;  // not owned; set during a read only
+    // ---- for the widget
+    // After the rows were laid out again by the page itself.
+    virtual void RowsRebuilt() {}
+    // After ColumnsButtonEnabled changed.
+    virtual void ColumnsButtonChanged(bool /*enabled*/) {}
+
+    // ---- state
+    TProfileSelection Selection;                   // the controls, kept by the widget
+    std::function<TProfileStamp()> Now = LocalNow; // the clock of CFG loads (tests set their own)
+    TDLMSObject* CaptureObjectsObject = nullptr;   // not owned; set during a read only
     TDLMSObject* BufferObject = nullptr;
     std::array<uint8_t, 6> CaptureObjectsName{};
     std::array<uint8_t, 6> BufferName{};
@@ -134,11 +120,8 @@ public:
 private:
     void EnableColumns(bool enabled);
     void TakeSelectedValueRange();
+    void LayOut();
 
-    TProfilePageHost* host_;
-    TProfilePageHost ownHost_;
-    TProfileElement* meter_ = nullptr;
-    TFrameElement* frame_ = nullptr;
     // What the buffer's request of this read asked for (the decoding must
     // match it even when the column list changes later in the read).
     bool requested_ = false;

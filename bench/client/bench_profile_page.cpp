@@ -1,21 +1,22 @@
 // The load-profile page reading a 10,000-row, 8-column profile from the test
-// meter (loopback TCP, 2030-byte HDLC frames, 4096-byte APDUs) through its
-// logic: the frame's capture_objects row, then its buffer row, each one GET;
-// the buffer decoded into its row's object; the page's hooks. Reported per
-// read:
-//   ms_after_last_block  from the end of the buffer's GET (its last block in)
-//                        to the filled records (decode + ShowValue +
-//                        ProcessData), split into decode_ms and records_ms;
-//   records_MB           heap held for the records (the cells and their texts);
-//   buffer_MB            heap held by the decoded buffer the cells point into;
-//   table_MB             the table layout a view sits on (TFrameGrid);
-//   get_ms               the buffer's GET itself (wire and client).
-// Memory is the allocator's bytes in use (mallinfo2: arena and mapped
-// blocks) before and after each step.
+// meter (loopback TCP, 2030-byte HDLC frames, 4096-byte APDUs) through the
+// frame read worker and the page's hooks, as the page reads it: the frame's
+// capture_objects row, then its buffer row, one GET each. Reported per read:
+//   ms_after_last_block  from the last frame of the buffer's reply to the
+//                        filled table (the records made and the rows laid
+//                        out), split into decode_ms (the worker decoding
+//                        and formatting the buffer, ShowValue), records_ms
+//                        (the record cells) and layout_ms (the grid);
+//   records_MB           heap held for the record cells and their texts;
+//   table_MB             heap of the grid layout a view sits on;
+//   buffer_MB            heap held by the decoded buffer the cells point into.
+// The time of the last frame comes from the link's activity signal; memory is
+// the allocator's bytes in use (mallinfo2: arena and mapped blocks).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,11 +27,12 @@
 #include "Dlms_class_registry.h"
 #include "Dlms_factory.h"
 #include "Dlmsobjectlist.h"
+#include "Host.h"
 #include "Profile.h"
 #include "Profile_cells.h"
-#include "Profile_grid.h"
 #include "Profile_meter.h"
 #include "Profile_page.h"
+#include "User_frame_worker.h"
 
 namespace {
 
@@ -44,6 +46,36 @@ double HeapBytes() {
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Notes when the link read its last frame.
+class ActivityHost : public NullHost {
+public:
+    void SignalActivity(Activity step) override {
+        if (step == Activity::BlockReceived) lastFrame_.store(Clock::now().time_since_epoch().count());
+    }
+    Clock::time_point LastFrame() const { return Clock::time_point(Clock::duration(lastFrame_.load())); }
+
+private:
+    std::atomic<Clock::rep> lastFrame_{0};
+};
+
+// The page with stop-watches on its hooks.
+class TimedPage : public TProfilePage {
+public:
+    int GetAccessSelection(TParamElement* param, TBytes& selection) override {
+        if (param && param->Index == 2) heapBeforeBuffer = HeapBytes();
+        return TProfilePage::GetAccessSelection(param, selection);
+    }
+    void ProcessData() override {
+        processStart = Clock::now();
+        heapBeforeRecords = HeapBytes();
+        TProfilePage::ProcessData();
+        processEnd = Clock::now();
+        heapAfterRecords = HeapBytes();
+    }
+    double heapBeforeBuffer = 0, heapBeforeRecords = 0, heapAfterRecords = 0;
+    Clock::time_point processStart, processEnd;
+};
 
 std::unique_ptr<TParamElement> ProfileRow(const std::string& title, int8_t attribute) {
     auto p = std::make_unique<TParamElement>();
@@ -86,6 +118,8 @@ void ReadObjectList(TDLMS& client, TProfileElement& profile) {
 void BM_ProfilePageRead(benchmark::State& state) {
     bench_profile::MeterProcess& meter = bench_profile::Meter();
     if (!IsDLMSClassRegistered(1)) RegisterInterfaceClasses();
+    ActivityHost host;
+    SetHost(&host);
     TDevice device("ulvet-dlms");  // the catalogue is there; the meter names no device
     TDevice* oldDevice = gDevice;
     gDevice = &device;
@@ -99,81 +133,63 @@ void BM_ProfilePageRead(benchmark::State& state) {
     profile.CosemTxBufSize = 1024;
     profile.CosemRxBufSize = 4096;
     profile.DLMS.reset(new TDLMS(&profile));
-    TDLMS& client = *profile.DLMS;
-    ReadObjectList(client, profile);
+    ReadObjectList(*profile.DLMS, profile);
 
     TFrameElement frame;
     frame.Type = kFrameLoadProfile;
+    frame.Title = "Load profile";
     frame.AddUserParam(ProfileRow("Capture objects", 3));
     frame.AddUserParam(ProfileRow("Buffer", 2));
-    TProfilePage page;
+    TimedPage page;
     page.SetNode(&profile, &frame);
+    TFrameRunControl control;
+    control.Synchronize = [](const std::function<void()>& step) { step(); };
+    control.StopRequested = [] { return false; };
 
-    double afterLastBlock = 0, decode = 0, records = 0, get = 0;
-    double recordsBytes = 0, bufferBytes = 0, tableBytes = 0, cellBlocks = 0;
+    double afterLastBlock = 0, decode = 0, records = 0, layout = 0;
+    double recordsBytes = 0, tableBytes = 0, bufferBytes = 0;
     size_t cells = 0, reads = 0;
     for (auto _ : state) {
-        page.ResetData(TProfileSelection());
-        Clock::time_point lastBlock{};
-        double heapBeforeDecode = 0, heapAfterDecode = 0;
-        for (int attribute : {3, 2}) {
-            TParamElement* row = nullptr;
-            for (auto& p : frame.Params)
-                if (p && p->Index == attribute) row = p.get();
-            TBytes access;
-            page.GetAccessSelection(row, access);
-            std::vector<TDLMSReadWriteObject> items{
-                TDLMSReadWriteObject(row->ClassId, row->LogicalName.data(), static_cast<uint8_t>(row->Index), access)};
-            auto reply = std::make_unique<TBytes>();
-            heapBeforeDecode = HeapBytes();  // the reply is not counted: it goes after decoding
-            const Clock::time_point asked = Clock::now();
-            client.Get(items, *reply);
-            lastBlock = Clock::now();
-            if (attribute == 2) get += Ms(lastBlock - asked);
-            if (!row->Object) row->Object = CreateDLMSObject(7);
-            row->Object->SetLogicalNameBytes(row->LogicalName.data());
-            size_t pos = 0;
-            DecodeLength(*reply, pos);
-            row->Object->DecodeAttribute(*reply, pos, row->Index);
-            reply.reset();
-            heapAfterDecode = HeapBytes();
-            std::string text;
-            page.ShowValue(row, text);
-            row->ValueText = text;
+        const TFrameRunResult result = TUserFrameReader(page, &profile, &frame, control).Run();
+        if (result.Ending != TFrameRunResult::Completed) {
+            state.SkipWithError("the read failed");
+            break;
         }
-        const Clock::time_point decoded = Clock::now();
-        page.ProcessData();
-        const Clock::time_point filled = Clock::now();
-        const double heapAfterRecords = HeapBytes();
+        const Clock::time_point lastFrame = host.LastFrame();
+        // The grid alone, laid out once more by a second page on the frame.
+        TUserFrameLogic other;
+        other.SetNodeData(&profile, &frame);
+        const double heapBeforeLayout = HeapBytes();
+        const Clock::time_point layoutStart = Clock::now();
+        other.BuildRows(nullptr, 0, 0);
+        const double layoutTime = Ms(Clock::now() - layoutStart);
+        const double table = HeapBytes() - heapBeforeLayout + static_cast<double>(frame.CellMap.capacity() * 4);
 
-        afterLastBlock += Ms(filled - lastBlock);
-        decode += Ms(decoded - lastBlock);
-        records += Ms(filled - decoded);
-        bufferBytes += heapAfterDecode - heapBeforeDecode;
-        recordsBytes += heapAfterRecords - heapAfterDecode;
-        cellBlocks += static_cast<double>(TProfileCell::BlockBytes());
-        {
-            const double before = HeapBytes();
-            TFrameGrid grid(frame.Params);
-            tableBytes += HeapBytes() - before;
-            benchmark::DoNotOptimize(grid.RowCount());
-        }
-        cells = frame.Params.size() - 2;
+        afterLastBlock += Ms(page.processEnd - lastFrame);
+        decode += Ms(page.processStart - lastFrame);
+        records += Ms(page.processEnd - page.processStart) - layoutTime;
+        layout += layoutTime;
+        bufferBytes += page.heapBeforeRecords - page.heapBeforeBuffer;
+        recordsBytes += page.heapAfterRecords - page.heapBeforeRecords - table;
+        tableBytes += table;
+        cells = 0;
+        for (const auto& p : frame.Params) cells += p && p->Kind == kParamKindProfileCell ? 1 : 0;
         ++reads;
     }
-    client.Disconnect();
+    profile.DLMS->Disconnect();
+    profile.DLMS.reset();
     gDevice = oldDevice;
+    SetHost(nullptr);
     if (cells != size_t{kRows} * 8) state.SkipWithError("the records were not all made");
     if (reads == 0) return;
     const double n = static_cast<double>(reads);
     state.counters["ms_after_last_block"] = afterLastBlock / n;
     state.counters["decode_ms"] = decode / n;
     state.counters["records_ms"] = records / n;
-    state.counters["get_ms"] = get / n;
+    state.counters["layout_ms"] = layout / n;
     state.counters["records_MB"] = recordsBytes / n / 1e6;
-    state.counters["cell_blocks_MB"] = cellBlocks / n / 1e6;
-    state.counters["buffer_MB"] = bufferBytes / n / 1e6;
     state.counters["table_MB"] = tableBytes / n / 1e6;
+    state.counters["buffer_MB"] = bufferBytes / n / 1e6;
     state.counters["cells"] = static_cast<double>(cells);
 }
 

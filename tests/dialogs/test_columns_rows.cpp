@@ -83,12 +83,12 @@ TEST(ColumnRows, TitlesFromTheDeviceDescription) {
     TColumnRows rows;
     rows.SetColumns(columns, TColumnBits(4, true), &meter);
     EXPECT_EQ(rows.Text(2), "{3, 1-0:1.8.0*255, 2, 0} Active energy import");
-    EXPECT_EQ(rows.At(2).Data.Title, "Active energy import");
-    EXPECT_EQ(rows.At(1).Data.Title, "");
+    EXPECT_EQ(rows.At(2).Item.Description, "Active energy import");
+    EXPECT_EQ(rows.At(1).Item.Description, "");
     // Without a meter there are no titles.
     TColumnRows plain;
     plain.SetColumns(columns, TColumnBits(4, true), nullptr);
-    EXPECT_EQ(plain.At(2).Data.Title, "");
+    EXPECT_EQ(plain.At(2).Item.Description, "");
 }
 
 TEST(ColumnRows, BrokenCaptureObjectIsRefused) {

@@ -5,85 +5,55 @@
 
 #include <gtest/gtest.h>
 
+#include "../e2e/E2e_support.h"
 #include "../model/Model_test_util.h"
 #include "Dlg_chart_data.h"
-#include "Dlms.h"
-#include "Dlms_factory.h"
-#include "Dlmsobjectlist.h"
+#include "Excel_report.h"
 #include "Meter_sim.h"
-#include "Profile_grid.h"
-#include "Profile_read.h"
+#include "Profile_page.h"
 #include "Profile_report.h"
 #include "Profile_test_util.h"
-#include "Read_write_object.h"
 #include "Text_codec.h"
+#include "User_frame_worker.h"
 
 using namespace profile_test;
 
 namespace {
 
-const Ln kAssociationLn{0, 0, 40, 0, 0, 255};
-
-meter_sim::MeterConfig Config(uint32_t rows) {
-    meter_sim::MeterConfig config;
-    config.clockStart = *meter_sim::ParseLocalTime("2024-03-15 10:20:30");
-    config.clockFrozen = true;
-    config.profileRows = rows;
-    return config;
-}
-
 // The test meter, a profile that reaches it with its object list (scalers
-// and units included), and a load-profile page on a frame of its profile.
+// and units of the registers included), and a load-profile page on a frame
+// of its profile, read by the frame read worker (its steps run here).
 struct MeterPage {
-    explicit MeterPage(uint32_t rows = 1000) : meter(Config(rows)), frame(ProfileFrame()) {
+    explicit MeterPage(uint32_t rows = 1000) : session(Config(rows)), frame(ProfileFrame()) {
         EnsureClasses();
-        profile.CommunicationMedia = kMediaTcp;
-        profile.IPAddress = "127.0.0.1";
-        profile.IPPort = meter.StartTcp();
-        profile.DiscToNDMTimeout = 0;
-        profile.ResponseTimeout = 5000;
-        profile.DLMS.reset(new TDLMS(&profile));
-        ReadObjectList();
-        page.SetNode(&profile, frame.get());
-    }
-    ~MeterPage() {
-        profile.DLMS->SetAbort(false);
-        profile.DLMS->Disconnect();
-        profile.DLMS.reset();
-        meter.Stop();
-    }
-
-    void ReadObjectList() {
-        std::vector<TDLMSReadWriteObject> items{TDLMSReadWriteObject(15, kAssociationLn.data(), 2)};
-        TBytes reply;
-        profile.DLMS->Get(items, reply);
-        size_t pos = 0;
-        ASSERT_EQ(DecodeLength(reply, pos), 1u);
-        TDLMS::DecodeObjectList(reply, pos, profile.ObjectList);
-        // The scalers and units of the registers, in one request.
-        std::vector<TDLMSObjectElement*> registers;
-        items.clear();
-        for (const auto& e : profile.ObjectList)
-            if (e && e->GetClassId() == 3) {
-                registers.push_back(e.get());
-                items.emplace_back(3, e->GetLogicalName().Data(), 3);
-            }
-        profile.DLMS->Get(items, reply);
-        pos = 0;
-        ASSERT_EQ(DecodeLength(reply, pos), registers.size());
-        for (TDLMSObjectElement* e : registers) {
-            std::unique_ptr<TDLMSObject> o = CreateDLMSObject(3);
-            o->DecodeAttribute(reply, pos, 3);
-            e->SetScalerUnit(static_cast<int8_t>(o->GetScaler()), static_cast<uint8_t>(o->GetUnit()));
+        e2e::ReadObjectList(session);
+        for (const auto& e : session.profile.ObjectList) {
+            if (e->GetClassId() != 3) continue;
+            TDLMSObject& o = e2e::ObjectOf(*e);
+            EXPECT_EQ(e2e::ReadAttributes(session.Dlms(), o, {3})[0], "");
+            e->SetScalerUnit(static_cast<int8_t>(o.GetScaler()), static_cast<uint8_t>(o.GetUnit()));
         }
+        page.SetNode(&session.profile, frame.get());
     }
 
-    void Read(const TProfileSelection& s) { ReadProfileFrame(*profile.DLMS, page, s); }
+    static meter_sim::MeterConfig Config(uint32_t rows) {
+        meter_sim::MeterConfig config = e2e::FrozenMeter();
+        config.profileRows = rows;
+        return config;
+    }
 
-    TestHost host;
-    ScopedHost installed{host};
-    meter_sim::Meter meter;
-    TProfileElement profile;
+    void Read(const TProfileSelection& s) {
+        page.Selection = s;
+        TFrameRunControl control;
+        control.Synchronize = [](const std::function<void()>& step) { step(); };
+        control.StopRequested = [] { return false; };
+        const TFrameRunResult result = TUserFrameReader(page, &session.profile, frame.get(), control).Run();
+        ASSERT_EQ(result.Ending, TFrameRunResult::Completed);
+    }
+
+    const meter_sim::MeterConfig& Meter() const { return session.meter.config(); }
+
+    e2e::TcpSession session;
     std::unique_ptr<TFrameElement> frame;
     TProfilePage page;
 };
@@ -131,7 +101,7 @@ void ExpectRecords(const MeterPage& p, uint32_t first, size_t count, const std::
             const TParamElement& cell = *cells[k * columns.size() + c];
             ASSERT_EQ(cell.Title, std::to_string(k + 1));
             ASSERT_EQ(cell.CellColumn, static_cast<int>(c));
-            const std::string expected = Expected(p.meter.config(), first + static_cast<uint32_t>(k), columns[c]);
+            const std::string expected = Expected(p.Meter(), first + static_cast<uint32_t>(k), columns[c]);
             if (columns[c] == 0)
                 ASSERT_EQ(cell.ValueText.substr(0, expected.size()), expected) << "record " << k + 1;
             else
@@ -201,58 +171,56 @@ TEST(ProfileMeter, ByRecordRangeWithColumns) {
 TEST(ProfileMeter, ReportsOfARead) {
     DeviceScope device({{"1-0:1.8.0*255", 3, "Active energy import"}});
     MeterPage p(50);
-    p.profile.DeviceID = DeviceScope::kDevice;
-    ASSERT_TRUE(p.page.ApplyColumnChoice(TColumnBits()));  // nothing known yet: ignored
+    p.session.profile.DeviceID = DeviceScope::kDevice;
     p.Read(Entries(1, 3));
-    TFrameGrid grid(p.frame->Params);
-    ASSERT_EQ(grid.ColumnCount(), 8);  // Parameter, Value, six columns
-    ASSERT_EQ(grid.RowCount(), 5);
+    const TPageTable table = FrameTable(p.page);
+    ASSERT_EQ(table.Columns.size(), 8u);  // Parameter, Value, six columns
+    ASSERT_EQ(table.Rows.size(), 5u);
 
-    const std::vector<std::string> lines = ProfileTextReport("Load profile:", grid, &p.profile);
+    const std::vector<std::string> lines = ProfileTextReport(table, &p.session.profile);
     ASSERT_EQ(lines.size(), 2u + 2u + 3u + 5u + 1u);
     EXPECT_EQ(lines[2], "1-0:1.8.0*255, 3, 2 - Active energy import");
     EXPECT_EQ(lines[5].substr(0, 4), "| Pa");
     const std::string& record2 = lines[10];
     EXPECT_EQ(record2.substr(0, 4), "| 2 ");
-    EXPECT_NE(record2.find("| " + Expected(p.meter.config(), 1, 2) + " "), std::string::npos);
+    EXPECT_NE(record2.find("| " + Expected(p.Meter(), 1, 2) + " "), std::string::npos);
     for (const std::string& l : std::vector<std::string>(lines.begin() + 4, lines.end()))
         EXPECT_EQ(textcodec::Utf8ToUtf16(l).size(), textcodec::Utf8ToUtf16(lines[4]).size()) << l;
 
-    const std::vector<TXlsOp> ops = ProfileXlsReport("Load profile:", grid, &p.profile);
     // Legend in row 3, header in row 5, records in rows 8 to 10.
-    auto find = [&ops](const std::string& address) -> std::string {
-        for (const TXlsOp& o : ops)
-            if (o.Kind == TXlsOpKind::SetValue && o.Address == address) return o.Text;
-        return "<none>";
+    TExcelReport report;
+    EXPECT_EQ(WriteProfileXlsReport(report, table, &p.session.profile), 5);
+    auto text = [&report](int row, int column) {
+        auto it = report.Cells.find({row - 1, column - 1});
+        return it == report.Cells.end() ? std::string("<none>") : it->second.Text;
     };
-    EXPECT_EQ(find("B3"), "Active energy import");
-    EXPECT_EQ(find("D5"), "0-0:96.10.1*255, 1, 2");
-    EXPECT_EQ(find("A9"), "2");
-    EXPECT_EQ(find("E9"), Expected(p.meter.config(), 1, 2));
-    EXPECT_EQ(ops.back().Address, "A5:H10");
+    EXPECT_EQ(text(3, 2), "Active energy import");
+    EXPECT_EQ(text(5, 4), "0-0:96.10.1*255, 1, 2");
+    EXPECT_EQ(text(9, 1), "2");
+    EXPECT_EQ(text(9, 5), Expected(p.Meter(), 1, 2));
+    EXPECT_EQ(text(11, 1), "<none>");
 }
 
 TEST(ProfileMeter, ChartRowsOfARead) {
     SeparatorScope point(U'.');
     MeterPage p;
-    ASSERT_TRUE(p.page.ApplyColumnChoice(TColumnBits()));
     p.Read(Period({2024, 1, 2, 10, 0, 0, 0}, {2024, 1, 2, 12, 15, 0, 0}));
     TChartData chart("Load profile:");
-    ASSERT_TRUE(chart.LoadFrame(&p.profile, p.frame.get()));
+    ASSERT_TRUE(chart.LoadFrame(&p.session.profile, p.frame.get()));
     // The frame's own rows are locked: no curves of their own. One curve per
     // column, one point per record.
     ASSERT_EQ(chart.Series().size(), 6u);
     EXPECT_EQ(chart.Series()[2].Title, "1-0:1.8.0*255, 3, 2");
     ASSERT_EQ(chart.Series()[2].Y.size(), 10u);
-    EXPECT_EQ(chart.Series()[2].Y[0], meter_sim::LoadProfileRow(p.meter.config(), 136).activeImport);
-    EXPECT_EQ(chart.Series()[2].Labels[0], Expected(p.meter.config(), 136, 2));
+    EXPECT_EQ(chart.Series()[2].Y[0], meter_sim::LoadProfileRow(p.Meter(), 136).activeImport);
+    EXPECT_EQ(chart.Series()[2].Labels[0], Expected(p.Meter(), 136, 2));
     EXPECT_EQ(chart.AxisLabel(0), "02.01.2024\n10:00:00:00");
     EXPECT_EQ(chart.AxisLabel(9), "02.01.2024\n12:15:00:00");
 
     // Columns 2 and 3 chosen: a rebuild with two curves.
     ASSERT_TRUE(p.page.ApplyColumnChoice(Choice(6, {2, 3})));
     p.Read(Entries(1, 4));
-    EXPECT_TRUE(chart.LoadFrame(&p.profile, p.frame.get()));
+    EXPECT_TRUE(chart.LoadFrame(&p.session.profile, p.frame.get()));
     ASSERT_EQ(chart.Series().size(), 2u);
     EXPECT_EQ(chart.Series()[1].Title, "1-0:2.8.0*255, 3, 2");
     EXPECT_EQ(chart.Series()[1].Y.size(), 4u);

@@ -13,6 +13,7 @@
 #include "Language.h"
 #include "Logical_name.h"
 #include "Profile_cells.h"
+#include "Frame_cfg.h"
 #include "Profile_page.h"
 #include "Profile_test_util.h"
 #include "TestHost.h"
@@ -21,24 +22,21 @@ using namespace profile_test;
 
 namespace {
 
-// A host that records what the page asks of its widget.
-struct RecordingHost : TProfilePageHost {
+// A page that records what it tells its widget and what it stores.
+struct RecordingPage : TProfilePage {
     int layouts = 0;
     std::vector<bool> buttons;
-    std::vector<std::string> shown;  // rows the frame page showed
+    std::vector<std::string> shown;  // rows other than cells that the frame page showed
     int stored = 0;
-    int StoreValue(TProfileElement*, TParamElement*, std::string& text) override {
+    bool describe = false;
+    int StoreValue(TParamElement* param, std::string& text) override {
         ++stored;
+        if (param && param->Kind != kParamKindProfileCell) shown.push_back(param->Title);
         if (describe) text += " (described)";
         return describe ? 1 : 0;
     }
-    int BaseShowValue(TProfileElement* meter, TParamElement* param, std::string& text) override {
-        shown.push_back(param->Title);
-        return StoreValue(meter, param, text);
-    }
-    void BuildRows() override { ++layouts; }
-    void EnableColumnsButton(bool on) override { buttons.push_back(on); }
-    bool describe = false;
+    void RowsRebuilt() override { ++layouts; }
+    void ColumnsButtonChanged(bool on) override { buttons.push_back(on); }
 };
 
 std::vector<Def> FiveColumns() {
@@ -58,7 +56,7 @@ TProfileSelection Selection(int mode, int from = 1, int to = 0) {
 // A page on a meter and a load-profile frame, with the hooks of a read run
 // by hand: the value of each row is set as a read would decode it.
 struct PageFixture {
-    PageFixture() : frame(ProfileFrame()), page(&host) {
+    PageFixture() : frame(ProfileFrame()) {
         EnsureClasses();
         page.SetNode(&meter, frame.get());
     }
@@ -67,7 +65,8 @@ struct PageFixture {
     // ShowValue with the given values, ProcessData. Returns the buffer row's
     // access bytes.
     TBytes Read(const TProfileSelection& selection, const TBytes& captureObjects, const TBytes& buffer) {
-        page.ResetData(selection);
+        page.Selection = selection;
+        page.ResetData();
         TBytes access;
         for (int attribute : {3, 2}) {
             TParamElement* row = Row(*frame, attribute);
@@ -84,10 +83,9 @@ struct PageFixture {
         return access;
     }
 
-    RecordingHost host;
     TProfileElement meter;
     std::unique_ptr<TFrameElement> frame;
-    TProfilePage page;
+    RecordingPage page;
 };
 
 std::vector<Record> ThreeRecords() {
@@ -115,26 +113,29 @@ TEST(ProfilePage, NewPageAndSelectionPanels) {
     EXPECT_TRUE(Selection(kReadEntries).ShowsEntries());
 
     TProfilePage page;
+    EXPECT_EQ(page.Selection.Mode, kReadAllRecords);
+    EXPECT_EQ(page.Selection.From, page.Selection.To);
     EXPECT_FALSE(page.ColumnsButtonEnabled);
     EXPECT_FALSE(page.CanChooseColumns());
     EXPECT_TRUE(page.TakeUserParams);
 }
 
 TEST(ProfilePage, SetNodeLocksTheProfileRows) {
-    RecordingHost host;
     TProfileElement meter;
     auto frame = ProfileFrame(true);
     Row(*frame, 2)->Flags = kParamShow;  // not read: stays unlocked
-    TProfilePage page(&host);
+    RecordingPage page;
     page.SetNode(&meter, frame.get());
     EXPECT_EQ(Row(*frame, 3)->Flags & kParamLocked, kParamLocked);
     EXPECT_EQ(Row(*frame, 2)->Flags & kParamLocked, 0);
     EXPECT_EQ(frame->Params[2]->Flags & kParamLocked, 0);  // the register row
-    EXPECT_EQ(host.layouts, 1);
+    EXPECT_EQ(page.layouts, 1);
+    ASSERT_EQ(page.Layout().Rows.size(), 3u);
+    EXPECT_EQ(page.Layout().Columns, (std::vector<std::string>{"Parameter", "Value"}));
     // Without a meter nothing is touched.
-    TProfilePage other(&host);
+    RecordingPage other;
     other.SetNode(nullptr, frame.get());
-    EXPECT_EQ(host.layouts, 1);
+    EXPECT_EQ(other.layouts, 0);
 }
 
 TEST(ProfilePage, AccessBytesOfEachRow) {
@@ -143,24 +144,28 @@ TEST(ProfilePage, AccessBytesOfEachRow) {
     auto buffer = [&f] { return Row(*f.frame, 2); };
     auto columns = [&f] { return Row(*f.frame, 3); };
     TBytes bytes{1, 2, 3};
-    f.page.ResetData(Selection(kReadAllRecords));
+    f.page.Selection = Selection(kReadAllRecords);
+    f.page.ResetData();
     EXPECT_EQ(f.page.GetAccessSelection(buffer(), bytes), 1);
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(f.page.GetAccessSelection(nullptr, bytes), 0);
 
-    f.page.ResetData(Selection(kReadPeriod));
+    f.page.Selection = Selection(kReadPeriod);
+    f.page.ResetData();
     EXPECT_EQ(f.page.GetAccessSelection(buffer(), bytes), 1);
     EXPECT_EQ(bytes.size(), 51u);
     EXPECT_EQ(bytes[0], 0x01);
     EXPECT_EQ(f.page.GetAccessSelection(columns(), bytes), 0);
     EXPECT_TRUE(bytes.empty());
 
-    f.page.ResetData(Selection(kReadEntries, 5, 7));
+    f.page.Selection = Selection(kReadEntries, 5, 7);
+    f.page.ResetData();
     EXPECT_EQ(f.page.GetAccessSelection(buffer(), bytes), 1);
     EXPECT_EQ(bytes, (TBytes{0x02, 0x02, 0x04, 0x06, 0, 0, 0, 5, 0x06, 0, 0, 0, 7, 0x12, 0, 0, 0x12, 0, 0}));
 
     // Record numbers beyond the controls' range are held to it.
-    f.page.ResetData(Selection(kReadEntries, -4, 5000000));
+    f.page.Selection = Selection(kReadEntries, -4, 5000000);
+    f.page.ResetData();
     EXPECT_EQ(f.page.EntryFrom, 0u);
     EXPECT_EQ(f.page.EntryTo, 999999u);
 }
@@ -173,7 +178,7 @@ TEST(ProfilePage, ColumnsTakenOverOnceAndChoiceKept) {
     EXPECT_EQ(f.page.Columns.size(), 5u);
     EXPECT_EQ(f.page.ColumnSelection, TColumnBits(5, true));
     EXPECT_TRUE(f.page.ColumnsButtonEnabled);
-    EXPECT_EQ(f.host.buttons, (std::vector<bool>{false, true}));
+    EXPECT_EQ(f.page.buttons, (std::vector<bool>{false, true}));
     ASSERT_TRUE(f.page.CanChooseColumns());
 
     // A choice made between reads acts at the next read and stays while the
@@ -188,7 +193,7 @@ TEST(ProfilePage, ColumnsTakenOverOnceAndChoiceKept) {
     EXPECT_EQ(f.page.ToSelectedValue, 5);
     EXPECT_EQ(TBytes(access.end() - 6, access.end()), (TBytes{0x12, 0, 2, 0x12, 0, 5}));
     EXPECT_EQ(f.page.ColumnSelection, choice);
-    EXPECT_EQ(f.host.buttons.size(), 2u);
+    EXPECT_EQ(f.page.buttons.size(), 2u);
 
     // A choice for a list of another length is dropped.
     EXPECT_FALSE(f.page.ApplyColumnChoice(TColumnBits(4, true)));
@@ -208,7 +213,7 @@ TEST(ProfilePage, ColumnsTakenOverOnceAndChoiceKept) {
 
 TEST(ProfilePage, RecordCells) {
     PageFixture f;
-    f.host.describe = true;
+    f.page.describe = true;
     f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
     const auto cells = Cells(*f.frame);
     ASSERT_EQ(cells.size(), 15u);
@@ -234,8 +239,8 @@ TEST(ProfilePage, RecordCells) {
     EXPECT_EQ(c.ValueText, "1001 (described)");
     EXPECT_EQ(cells[0]->Column, "0-0:1.0.0*255, 8, 2");
     EXPECT_EQ(cells[0]->ValueText, "02.01.2024 xx 10:00:00:00 [W] (described)");
-    EXPECT_EQ(f.host.stored, 15);
-    EXPECT_EQ(f.host.layouts, 2);  // SetNode and ProcessData
+    EXPECT_EQ(f.page.stored, 15);
+    EXPECT_EQ(f.page.layouts, 2);  // SetNode and ProcessData
     EXPECT_EQ(f.page.BufferObject, nullptr);
     EXPECT_EQ(f.page.CaptureObjectsObject, nullptr);
 }
@@ -344,7 +349,8 @@ TEST(ProfilePage, ValueWithoutTextKeepsItsFailure) {
     // A value that has no display text (a BCD value, which no reply decodes
     // to but a program may hold) gives an empty cell with its failure.
     PageFixture f;
-    f.page.ResetData(Selection(kReadAllRecords));
+    f.page.Selection = Selection(kReadAllRecords);
+    f.page.ResetData();
     Fill(*f.frame, CaptureObjects({{1, kStatusLn}, {1, kStatusLn, 3}}), Buffer({{U8(3), U8(4)}}));
     AttributeAs<TDLMSDataType>(Row(*f.frame, 2)->Object->GetAttributeValue(2))->Items[0].Items[0].TypeTag = dtBcd;
     for (int attribute : {3, 2}) {
@@ -370,7 +376,8 @@ TEST(ProfilePage, NoRecordsWithoutBothRowsOfOneProfile) {
     EXPECT_EQ(f.page.BufferObject, nullptr);
     // No capture_objects row at all.
     PageFixture g;
-    g.page.ResetData(Selection(kReadAllRecords));
+    g.page.Selection = Selection(kReadAllRecords);
+    g.page.ResetData();
     Fill(*g.frame, CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
     g.frame->Params.erase(g.frame->Params.begin());
     std::string text;
@@ -382,7 +389,8 @@ TEST(ProfilePage, NoRecordsWithoutBothRowsOfOneProfile) {
 
 TEST(ProfilePage, BrokenCaptureObjectLeavesTheFrameIntact) {
     PageFixture f;
-    f.page.ResetData(Selection(kReadAllRecords));
+    f.page.Selection = Selection(kReadAllRecords);
+    f.page.ResetData();
     Fill(*f.frame, CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
     TDLMSObject* bufferObject = Row(*f.frame, 2)->Object.get();
     for (int attribute : {3, 2}) {
@@ -410,7 +418,8 @@ TEST(ProfilePage, CaptureObjectsAfterTheBufferRow) {
     PageFixture f;
     std::swap(f.frame->Params[0], f.frame->Params[1]);
     auto read = [&f](const TProfileSelection& s, const std::vector<Def>& defs, const std::vector<Record>& records) {
-        f.page.ResetData(s);
+        f.page.Selection = s;
+        f.page.ResetData();
         for (int attribute : {2, 3}) {
             TBytes bytes;
             f.page.GetAccessSelection(Row(*f.frame, attribute), bytes);
@@ -448,12 +457,13 @@ TEST(ProfilePage, OwnRowsKeptBetweenReads) {
     ASSERT_EQ(f.frame->Params.size(), 17u);
     // The next read starts from the page's own rows again: the records go,
     // the rows come back without objects and are laid out.
-    const int layouts = f.host.layouts;
-    f.page.ResetData(Selection(kReadAllRecords));
+    const int layouts = f.page.layouts;
+    f.page.Selection = Selection(kReadAllRecords);
+    f.page.ResetData();
     ASSERT_EQ(f.frame->Params.size(), 2u);
     EXPECT_EQ(f.frame->Params[1]->Title, "Buffer");
     EXPECT_EQ(f.frame->Params[1]->Object, nullptr);
-    EXPECT_EQ(f.host.layouts, layouts + 1);
+    EXPECT_EQ(f.page.layouts, layouts + 1);
     // A row the page does not keep aside goes to the frame page.
     auto extra = std::make_unique<TParamElement>();
     extra->Title = "Other profile";
@@ -466,7 +476,7 @@ TEST(ProfilePage, OwnRowsKeptBetweenReads) {
     text = "x";
     EXPECT_EQ(f.page.ShowValue(extra.get(), text), 0);
     EXPECT_EQ(text, "x");
-    EXPECT_EQ(f.host.shown, (std::vector<std::string>{"Other profile"}));
+    EXPECT_EQ(f.page.shown, (std::vector<std::string>{"Other profile"}));
 }
 
 TEST(ProfilePage, RowsThatAreReadGetObjects) {
@@ -487,48 +497,68 @@ TEST(ProfilePage, RowsThatAreReadGetObjects) {
 }
 
 TEST(ProfilePage, LoadCfg) {
+    TestHost log;
+    ScopedHost installed(log);
     // Without a node: one red line and nothing else.
     {
-        TestHost log;
-        ScopedHost installed(log);
         TProfilePage page;
-        TProfileSelection controls = Selection(kReadPeriod);
-        bool loaded = false;
-        EXPECT_FALSE(page.LoadCfg(controls, TProfileStamp{}, [&] { loaded = true; }));
-        EXPECT_FALSE(loaded);
+        page.Selection = Selection(kReadPeriod);
+        EXPECT_FALSE(page.LoadCfg("/nonexistent.cfg"));
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0].text, "Load configuration error: ERR00");
         EXPECT_EQ(log.Lines()[0].colour, clError);
-        EXPECT_EQ(controls.Mode, kReadPeriod);
+        EXPECT_EQ(page.Selection.Mode, kReadPeriod);
     }
-    PageFixture f;
-    f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
-    TColumnBits choice(5, true);
-    choice.Set(4, false);
-    ASSERT_TRUE(f.page.ApplyColumnChoice(choice));
-    TProfileSelection controls = Selection(kReadEntries, 3, 9);
+    // A file saved after a read: its rows, its buffer and its capture
+    // objects, and the record cells of that read.
+    TempDir dir;
+    const std::string file = dir.file("profile.cfg");
+    {
+        PageFixture saved;
+        saved.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
+        ASSERT_TRUE(SaveFrameCfg(saved.page, file));
+    }
     const TProfileStamp now{2025, 2, 3, 4, 5, 6, 7};
-    // The loading shows every value through the page, as the frame page's
-    // load does; the loaded buffer becomes records with every column.
-    ASSERT_TRUE(f.page.LoadCfg(controls, now, [&] {
-        Fill(*f.frame, CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
-        for (auto& p : f.frame->Params) f.page.ShowValue(p.get(), p->ValueText);
-    }));
-    EXPECT_EQ(controls.Mode, kReadAllRecords);
-    EXPECT_EQ(controls.EntryFrom, 1);
-    EXPECT_EQ(controls.EntryTo, 0);
-    EXPECT_EQ(controls.From, now);
-    EXPECT_EQ(controls.To, now);
-    EXPECT_TRUE(f.page.ColumnSelection.Empty());
-    EXPECT_TRUE(f.page.ReadColumns.Empty());
-    EXPECT_FALSE(f.page.CanChooseColumns());
-    EXPECT_EQ(f.page.Columns.size(), 5u);
-    EXPECT_EQ(Cells(*f.frame).size(), 15u);
-    EXPECT_EQ(f.page.UserParams.size(), 2u);
-    // After it the next read takes the capture objects over and shows every column.
-    f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
-    EXPECT_TRUE(f.page.CanChooseColumns());
-    EXPECT_EQ(Cells(*f.frame).size(), 15u);
+    for (bool own : {false, true}) {
+        PageFixture f;
+        f.frame->NoUserParams = own;  // a frame of the user's own: the file's rows replace the frame's
+        f.page.Now = [&now] { return now; };
+        f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer({}));
+        TColumnBits choice(5, true);
+        choice.Set(4, false);
+        ASSERT_TRUE(f.page.ApplyColumnChoice(choice));
+        f.page.Selection = Selection(kReadEntries, 3, 9);
+        ASSERT_TRUE(f.page.LoadCfg(file)) << own;
+        // The selection is back at its start, the column choice is empty,
+        // the loaded buffer gives records with every column; the cells the
+        // file held are not kept as rows.
+        EXPECT_EQ(f.page.Selection.Mode, kReadAllRecords);
+        EXPECT_EQ(f.page.Selection.EntryFrom, 1);
+        EXPECT_EQ(f.page.Selection.EntryTo, 0);
+        EXPECT_EQ(f.page.Selection.From, now);
+        EXPECT_EQ(f.page.Selection.To, now);
+        EXPECT_TRUE(f.page.ColumnSelection.Empty());
+        EXPECT_TRUE(f.page.ReadColumns.Empty());
+        EXPECT_FALSE(f.page.CanChooseColumns());
+        EXPECT_EQ(f.page.Columns.size(), 5u);
+        EXPECT_EQ(f.frame->Params.size(), 2u + 15u) << own;
+        EXPECT_EQ(RecordTexts(*f.frame, 2)[2], "1001");
+        ASSERT_EQ(f.page.UserParams.size(), 2u);
+        EXPECT_FALSE(f.page.TakeUserParams);
+        // The next read starts from the loaded rows, takes the capture
+        // objects over and shows every column.
+        f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
+        EXPECT_TRUE(f.page.CanChooseColumns());
+        EXPECT_EQ(Cells(*f.frame).size(), 15u);
+    }
+    // A file that does not load leaves the rows; the selection still resets.
+    PageFixture f;
+    f.page.Selection = Selection(kReadPeriod);
+    log.Clear();
+    EXPECT_FALSE(f.page.LoadCfg(dir.file("missing.cfg")));
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(f.page.Selection.Mode, kReadAllRecords);
+    EXPECT_EQ(f.frame->Params.size(), 2u);
 }
 
 TEST(ProfilePage, CellsFreedWithTheirList) {
@@ -537,7 +567,8 @@ TEST(ProfilePage, CellsFreedWithTheirList) {
     f.Read(Selection(kReadAllRecords), CaptureObjects({{3, kImportLn}, {3, kExportLn}}), Buffer(many));
     EXPECT_EQ(Cells(*f.frame).size(), 10000u);
     EXPECT_GE(TProfileCell::BlockBytes(), 10000 * sizeof(TProfileCell));
-    f.page.ResetData(Selection(kReadAllRecords));
+    f.page.Selection = Selection(kReadAllRecords);
+    f.page.ResetData();
     EXPECT_LT(TProfileCell::BlockBytes(), 1000 * sizeof(TProfileCell));
 }
 
