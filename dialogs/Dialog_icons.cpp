@@ -1,6 +1,8 @@
 // Painted pictures of the dialogs (see Dialog_icons.h).
 #include "Dialog_icons.h"
 
+#include "Shell_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -90,22 +92,6 @@ QIcon Composed(bool frame, char badge) {
     return QIcon(p);
 }
 
-QIcon Letter(const QColor& colour, const QString& letter) {
-    QPixmap p = Blank();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(colour);
-    g.drawEllipse(1, 1, 14, 14);
-    QFont f = g.font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    g.setFont(f);
-    g.setPen(Qt::white);
-    g.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, letter);
-    return QIcon(p);
-}
-
 }  // namespace
 
 QIcon ToolIcon(TToolIcon kind) {
@@ -123,13 +109,14 @@ QIcon ToolIcon(TToolIcon kind) {
     return QIcon();
 }
 
-QIcon TreeImage(int imageIndex) {
-    // Made on each call: no picture may outlive the application object.
+QIcon FrameTreeImage(int imageIndex) {
+    // The frame tree shares the meter tree's pictures; only a parameter
+    // without an object has one of its own.
     switch (imageIndex) {
-    case 4: return Composed(true, 0);
     case 5: return Composed(false, 0);
-    case 7: return Letter(QColor(40, 110, 200), QStringLiteral("A"));
-    case 9: return Letter(QColor(220, 120, 20), QStringLiteral("M"));
+    case 4:
+    case 7:
+    case 9: return TreeImage(imageIndex);
     default: return QIcon();
     }
 }
