@@ -67,6 +67,8 @@ public:
     // the value object itself (GetAttributeValue): it now holds a value to
     // send, like one read or set from text.
     void MarkAttributeSet(int index) { SetAttributeValid(index, true); }
+    // The attribute holds no value to send any more (its read failed).
+    void MarkAttributeUnread(int index) { SetAttributeValid(index, false); }
 
     // Estimate of the memory the object occupies (own size, one flag byte and
     // one text per attribute and method); classes add their members.
