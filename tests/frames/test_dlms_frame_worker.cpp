@@ -169,7 +169,9 @@ TEST(ObjectPageWrite, EditedAndReadValuesAreWrittenUnreadOnesRefused) {
     EXPECT_EQ(s.AttributeRow(2).Status, "Writing without Reading is not allowed");
     const TDLMSObjectElement& e = *e2e::Find(s.profile, e2e::kClock);
     for (int i = 4; i <= s.Held(e2e::kClock).GetAttributeCount(); ++i) {
-        if (!e.CanWriteAttribute(i)) EXPECT_EQ(s.AttributeRow(i).Status, "") << i;
+        if (!e.CanWriteAttribute(i)) {
+            EXPECT_EQ(s.AttributeRow(i).Status, "") << i;
+        }
     }
 }
 
