@@ -58,7 +58,7 @@ struct ProfilePage {
 
     // Reads the buffer (decoded through the class) and returns its records.
     std::vector<TDLMSDataType>& ReadBuffer(TBytes access) {
-        const std::vector<Bytes> entries = Get(s.Dlms(), {ReadItem(Profile(), 2, std::move(access))});
+        const std::vector<Bytes> entries = Get(s.Dlms(), {AttributeItem(Profile(), 2, std::move(access))});
         EXPECT_EQ(DecodeEntry(Profile(), 2, entries.at(0)), "");
         return AttributeAs<TDLMSDataType>(Profile().GetAttributeValue(2))->Items;
     }
