@@ -2,6 +2,8 @@
 # workbench; `make test` installs the dependencies, builds and runs every test.
 
 BUILD ?= build
+# The workbench's program folder for `make run` (settings and meter tree).
+RUN_HOME ?= $(BUILD)/run-home
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
@@ -31,7 +33,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/app/ulvet-dlms
+	sh data/run-demo.sh $(BUILD) $(RUN_HOME)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

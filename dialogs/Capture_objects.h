@@ -39,6 +39,9 @@ std::vector<TCaptureObjectItem> ObjectListItems(const TDLMSObjectList* list, con
 // by the device (six bytes, else five). An element that is no complete
 // capture-object definition raises the record's "Get Error: ..." text.
 std::vector<TCaptureObjectItem> CaptureObjectsOf(TDLMSObject& profileGeneric, const TProfileElement* profile);
+// One capture-object definition as an item (no description); raises the
+// record's "Get Error: ..." text for an incomplete one.
+TCaptureObjectItem CaptureObjectItemOf(const TDLMSDataType& definition);
 // The A-XDR array of capture-object definitions: 01, the count, then per
 // line 02 04 12 <class> 09 06 <name> 0F <attribute> 12 <data index>. An
 // attribute index outside -128..127 or a data index outside 0..65535 raises

@@ -1,6 +1,8 @@
 // Painted pictures of the dialogs (see Dialog_icons.h).
 #include "Dialog_icons.h"
 
+#include "Shell_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -99,21 +101,6 @@ QIcon Composed(bool frame, char badge) {
     });
 }
 
-QIcon Letter(const QColor& colour, const QString& letter) {
-    return Painted([&](QPainter& g) {
-        g.setRenderHint(QPainter::Antialiasing);
-        g.setPen(Qt::NoPen);
-        g.setBrush(colour);
-        g.drawEllipse(1, 1, 14, 14);
-        QFont f = g.font();
-        f.setPixelSize(10);
-        f.setBold(true);
-        g.setFont(f);
-        g.setPen(Qt::white);
-        g.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, letter);
-    });
-}
-
 // An arrow filling the picture: up (dy -1) or down (dy 1), with a bar at its
 // head for the moves to the top and the bottom; right (dy 0) for adding.
 QIcon Arrow(int dy, bool bar) {
@@ -203,13 +190,14 @@ QIcon ToolIcon(TToolIcon kind) {
     return QIcon();
 }
 
-QIcon TreeImage(int imageIndex) {
-    // Made on each call: no picture may outlive the application object.
+QIcon FrameTreeImage(int imageIndex) {
+    // The frame tree shares the meter tree's pictures; only a parameter
+    // without an object has one of its own.
     switch (imageIndex) {
-    case 4: return Composed(true, 0);
     case 5: return Composed(false, 0);
-    case 7: return Letter(QColor(40, 110, 200), QStringLiteral("A"));
-    case 9: return Letter(QColor(220, 120, 20), QStringLiteral("M"));
+    case 4:
+    case 7:
+    case 9: return TreeImage(imageIndex);
     default: return QIcon();
     }
 }

@@ -14,4 +14,4 @@ enum class TToolIcon {
 QIcon ToolIcon(TToolIcon kind);
 // The picture of a frame-tree image index (4 frame, 5 parameter without
 // object, 7 attribute, 9 method); a null icon for any other.
-QIcon TreeImage(int imageIndex);
+QIcon FrameTreeImage(int imageIndex);

@@ -272,6 +272,12 @@ TFrameRunResult TUserFrameReader::Run() {
                 page_.CurrentParam = p;
                 // A reply that failed to decode shows the row's own text.
                 page_.CurrentText = decoded ? text : p->ValueText;
+                if (decoded) {
+                    // The row holds its new value before the hook sees it
+                    // (the load-profile page keeps that object aside).
+                    p->DataType = dataType;
+                    p->Object = std::move(fresh);
+                }
                 try {
                     page_.ShowValue(p, page_.CurrentText);
                 } catch (const Exception& e) {
@@ -281,8 +287,6 @@ TFrameRunResult TUserFrameReader::Run() {
                 if (decoded) {
                     p->ValueText = page_.CurrentText;
                     p->ErrorText.clear();
-                    p->DataType = dataType;
-                    p->Object = std::move(fresh);
                 } else {
                     p->ErrorText = rowError;
                 }

@@ -282,6 +282,12 @@ TXmlNode TMyXmlFile::FindNextSibling(TXmlNode node, const std::string& path) con
     return TXmlNode(cur.internal_object());
 }
 
+TXmlNode TMyXmlFile::FirstChild(TXmlNode node) const {
+    RequireDocument();
+    pugi::xml_node cur = Wrap(Start(node));
+    return cur ? TXmlNode(cur.first_child().internal_object()) : TXmlNode();
+}
+
 TXmlNode TMyXmlFile::ForceNode(TXmlNode node, const std::string& path) {
     RequireDocument();
     pugi::xml_node cur = Wrap(Start(node));

@@ -83,6 +83,10 @@ public:
     TXmlNode FindNode(TXmlNode node, const std::string& path) const;
     TXmlNode FindNextSibling(TXmlNode node, const std::string& path) const;
     TXmlNode ForceNode(TXmlNode node, const std::string& path);
+    // The first child of any kind (element, text, comment) of node (null:
+    // the root); with FindNextSibling(child, "") it steps through a list of
+    // mixed elements in document order. Null when there is none.
+    TXmlNode FirstChild(TXmlNode node) const;
     TXmlNode ForceNextSibling(TXmlNode node, const std::string& path);
 
     // The trimmed attribute or element text; raises "Fail" when missing.
