@@ -250,7 +250,9 @@ bool TCaptureObjectsEditor::SetFocusedItem(const TCaptureObjectItem& item) {
     return true;
 }
 
-void TCaptureObjectsEditor::Accept() { StoreCaptureObjects(object_, Right.Items()); }
+void TCaptureObjectsEditor::Accept() {
+    if (editable_) StoreCaptureObjects(object_, Right.Items());
+}
 
 // ---------------------------------------------------------------- single editor
 

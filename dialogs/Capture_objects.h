@@ -102,8 +102,8 @@ struct TCaptureCommands {
 };
 
 // The capture-objects dialog without its widgets. The object changes only on
-// Accept; a read-only editor changes no line and Accept gives the object its
-// unchanged list back.
+// Accept; a read-only editor changes no line and Accept leaves the object as
+// it is (not even re-encoded).
 class TCaptureObjectsEditor {
 public:
     // profile: for descriptions and the single-object editor (may be null);
@@ -134,7 +134,7 @@ public:
     // Replaces the focused right line (after the single editor's OK).
     bool SetFocusedItem(const TCaptureObjectItem& item);
     // OK: the right list encoded and loaded into the object (may raise; the
-    // object is then as the decoding left it).
+    // object is then as the decoding left it). Nothing when read-only.
     void Accept();
 
 private:
