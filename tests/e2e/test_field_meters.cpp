@@ -51,7 +51,7 @@ TEST(E2eFieldMeters, WholeSessionWithAMeterThatCountsTheClosingPoll) {
     // The load profile, 40 rows by entry in blocks of at most 256 bytes.
     TDLMSObject& profile = ObjectOf(*Find(s.profile, kLoadProfile, 7));
     ASSERT_EQ(ReadAttributes(s.Dlms(), profile, {3})[0], "");
-    const std::vector<Bytes> rows = Get(s.Dlms(), {ReadItem(profile, 2, dlms_test::EntryDescriptor(1, 40, 1, 6))});
+    const std::vector<Bytes> rows = Get(s.Dlms(), {AttributeItem(profile, 2, dlms_test::EntryDescriptor(1, 40, 1, 6))});
     EXPECT_EQ(DecodeEntry(profile, 2, rows[0]), "");
     EXPECT_EQ(AttributeAs<TDLMSDataType>(profile.GetAttributeValue(2))->Items.size(), 40u);
 
@@ -87,7 +87,7 @@ TEST(E2eFieldMeters, SurplusRowAfterASelectiveProfileRead) {
         ASSERT_EQ(ReadAttributes(s.Dlms(), profile, {3})[0], "");
         // Entries 1 to `rows`, columns clock, status and A+: 23 bytes a row.
         const std::vector<Bytes> entries =
-            Get(s.Dlms(), {ReadItem(profile, 2, dlms_test::EntryDescriptor(1, rows, 1, 3)),
+            Get(s.Dlms(), {AttributeItem(profile, 2, dlms_test::EntryDescriptor(1, rows, 1, 3)),
                            dlms_test::Item(3, kVoltage, 2)});
         EXPECT_EQ(entries[0].size(), 2 + 23 * rows) << rows;
         EXPECT_EQ(DecodeEntry(profile, 2, entries[0]), "") << rows;
