@@ -133,6 +133,16 @@ MeterProcess& Meter() {
     return *meter;
 }
 
+void ReachMeter(TProfileElement& profile, const MeterProcess& meter, int32_t frameSize, int32_t receivePdu) {
+    profile.CommunicationMedia = kMediaTcp;
+    profile.IPAddress = "127.0.0.1";
+    profile.IPPort = meter.port;
+    profile.DiscToNDMTimeout = 0;
+    profile.HDLCTxBufSize = profile.HDLCRxBufSize = frameSize;
+    profile.CosemTxBufSize = 1024;
+    profile.CosemRxBufSize = receivePdu;
+}
+
 TDLMSReadWriteObject Item(uint16_t classId, const uint8_t* ln, uint8_t index, std::vector<uint8_t> data) {
     TDLMSReadWriteObject item(classId, ln, index);
     item.Data = std::move(data);

@@ -13,6 +13,8 @@
 #include "Meter_sim.h"
 #include "Read_write_object.h"
 
+class TProfileElement;
+
 namespace bench_profile {
 
 constexpr uint32_t kRows = 10000;
@@ -34,6 +36,10 @@ struct MeterProcess {
 // The meter, started and filled (capture objects written, 10,000 captures
 // made) on first use.
 MeterProcess& Meter();
+
+// A profile that reaches the meter over loopback TCP with these HDLC frame
+// and COSEM receive sizes (no pause before connecting).
+void ReachMeter(TProfileElement& profile, const MeterProcess& meter, int32_t frameSize, int32_t receivePdu);
 
 TDLMSReadWriteObject Item(uint16_t classId, const uint8_t* ln, uint8_t index, std::vector<uint8_t> data = {});
 

@@ -52,14 +52,7 @@ void BM_ReadLoadProfile(benchmark::State& state) {
     const int frameSize = static_cast<int>(state.range(0));
     MeterProcess& meter = Meter();
     TProfileElement p;
-    p.CommunicationMedia = 1;
-    p.IPAddress = "127.0.0.1";
-    p.IPPort = meter.port;
-    p.DiscToNDMTimeout = 0;
-    p.HDLCTxBufSize = frameSize;
-    p.HDLCRxBufSize = frameSize;
-    p.CosemTxBufSize = 1024;
-    p.CosemRxBufSize = static_cast<int32_t>(state.range(1));
+    bench_profile::ReachMeter(p, meter, frameSize, static_cast<int32_t>(state.range(1)));
     TDLMS client(&p);
     client.Connect();
 
@@ -103,13 +96,7 @@ void BM_ReadAtTheTransferCap(benchmark::State& state) {
     const bool beyond = state.range(0) != 0;
     MeterProcess& meter = CapMeter(beyond);
     TProfileElement p;
-    p.CommunicationMedia = 1;
-    p.IPAddress = "127.0.0.1";
-    p.IPPort = meter.port;
-    p.DiscToNDMTimeout = 0;
-    p.HDLCTxBufSize = p.HDLCRxBufSize = 2030;
-    p.CosemTxBufSize = 1024;
-    p.CosemRxBufSize = 65535;
+    bench_profile::ReachMeter(p, meter, 2030, 65535);
     TDLMS client(&p);
     client.Connect();
     constexpr double kMiB = 1024.0 * 1024.0;
