@@ -22,6 +22,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(s.width() + 8);  // the text's indent and the grid lines
         s.setHeight(std::max(list_->RowHeight(), option.fontMetrics.height() + 2));
         return s;
     }
@@ -123,6 +124,12 @@ void TValueListModel::BeginRebuild() {
 
 void TValueListModel::EndRebuild() {
     if (rebuilding_ > 0 && --rebuilding_ == 0) endResetModel();
+}
+
+bool TValueListModel::HasChildRows() const {
+    for (const auto& row : root_.Children)
+        if (!row->Children.empty()) return true;
+    return false;
 }
 
 TValueRow* TValueListModel::TopLevel(int i) const {
@@ -258,6 +265,11 @@ TValueList::TValueList(TBaseFrame* page) : QTreeView(page), page_(page), header_
     connect(header_, &QHeaderView::sectionHandleDoubleClicked, this,
             [this](int section) { resizeColumnToContents(section); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { viewport()->update(); });
+    // Room for the expand buttons only when some row has rows below it.
+    const auto decorate = [this] { setRootIsDecorated(model_.HasChildRows()); };
+    connect(&model_, &QAbstractItemModel::modelReset, this, decorate);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, decorate);
+    setRootIsDecorated(false);
 }
 
 TValueRow* TValueList::FocusedRow() const { return model_.RowOf(currentIndex()); }

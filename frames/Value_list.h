@@ -52,6 +52,8 @@ public:
     void BeginRebuild();
     void EndRebuild();
     int TopLevelCount() const { return static_cast<int>(root_.Children.size()); }
+    // Whether some top-level row has rows below it.
+    bool HasChildRows() const;
     TValueRow* TopLevel(int i) const;
     // The cell text as the list shows it.
     std::string CellText(const TValueRow& row, int column) const;
