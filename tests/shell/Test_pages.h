@@ -58,10 +58,15 @@ public:
         ValueList->Model().Refresh();
         ValueList->FitColumns();
     }
-    std::string ValueListGetText(const TValueRow& row, int column) const override {
+    // The frame row of a list row (null for none).
+    const TUserRowData* RowData(const TValueRow* row) const {
         const auto& rows = Layout().Rows;
-        if (row.Id < 1 || row.Id > static_cast<int>(rows.size())) return {};
-        return CellText(rows[static_cast<size_t>(row.Id - 1)], column);
+        if (!row || row->Id < 1 || row->Id > static_cast<int>(rows.size())) return nullptr;
+        return &rows[static_cast<size_t>(row->Id - 1)];
+    }
+    std::string ValueListGetText(const TValueRow& row, int column) const override {
+        const TUserRowData* d = RowData(&row);
+        return d ? CellText(*d, column) : std::string();
     }
     int Read() override {
         if (!ActiveNode || !ActiveNode->Data.FrameElement()) return -1;
@@ -70,18 +75,22 @@ public:
     // A row whose read failed is painted as such (the frame logic's look).
     void ValueListCellPaint(const TValueRow& row, int column, bool focused, TCellPaint& paint) const override {
         TBaseFrame::ValueListCellPaint(row, column, focused, paint);
-        const auto& rows = Layout().Rows;
-        if (row.Id < 1 || row.Id > static_cast<int>(rows.size())) return;
-        const TCellLook look = CellLook(rows[static_cast<size_t>(row.Id - 1)], row.Index(), column, focused);
+        const TUserRowData* d = RowData(&row);
+        if (!d) return;
+        const TCellLook look = CellLook(*d, row.Index(), column, focused);
         if (look.Background == TCellBackground::Error) paint.Background = QColor(255, 200, 200);
         if (look.Background == TCellBackground::ErrorFocused) paint.Background = QColor(230, 120, 120);
         paint.Bold = look.Bold;
     }
     std::string GetCellInfoHint(const THitInfo& hit) override {
-        const auto& rows = Layout().Rows;
-        if (!hit.Row || hit.Row->Id < 1 || hit.Row->Id > static_cast<int>(rows.size())) return {};
-        return CellInfoHint(rows[static_cast<size_t>(hit.Row->Id - 1)], hit.Column);
+        const TUserRowData* d = RowData(hit.Row);
+        return d ? CellInfoHint(*d, hit.Column) : std::string();
     }
+    std::string GetCellStatusHint(const THitInfo& hit) override {
+        const TUserRowData* d = RowData(hit.Row);
+        return d ? CellStatusHint(*d, hit.Column) : std::string();
+    }
+    std::string GetHeaderInfoHint(const THitInfo& hit) override { return HeaderInfoHint(hit.Column); }
 };
 
 inline TestFrameReadThread::TestFrameReadThread(TestFramePage* page)

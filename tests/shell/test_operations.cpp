@@ -14,6 +14,7 @@
 #include "../comm/Dlms_test_support.h"
 #include "Client_release.h"
 #include "Dlms.h"
+#include "Hdlc.h"
 #include "Dlms_class_registry.h"
 #include "Fake_dialogs.h"
 #include "Frame_page.h"
@@ -45,6 +46,7 @@ struct Ops {
         c->Open();
         c->ReadSettings();
         c->Start();
+        c->SetScale(100);
         c->AssignPage = [this](TMeterNode* node) {
             if (TBaseFrame* page = shell_test::MakeTestPage(node->Data.Kind, &pageOwner, 100)) {
                 node->Data.Page = page;
@@ -82,6 +84,12 @@ struct Ops {
         int n = 0;
         for (const auto& t : Log())
             if (t.size() >= suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
+        return n;
+    }
+    int Containing(const std::string& part) const {
+        int n = 0;
+        for (const auto& t : Log())
+            if (t.find(part) != std::string::npos) ++n;
         return n;
     }
     void ExpectFrameRead(TMeterNode* frameNode) {
@@ -170,7 +178,7 @@ TEST(Operations, StopDuringALongReadEndsAtOnceAndTheMeterStaysUsable) {
     std::printf("Stop took %lld ms\n", static_cast<long long>(stopped.count()));
     EXPECT_EQ(o.Count("  Interrupt"), 1);
     EXPECT_EQ(o.Count("  Break"), 1);
-    EXPECT_EQ(o.Count("ERROR- "), 0);
+    EXPECT_EQ(o.Containing("-ERROR- "), 0);
 
     // The next read works.
     o.session.meter.faults().Clear();
@@ -315,4 +323,67 @@ TEST(Operations, DeletingAConnectedMeterAndClosingNeverWaitOnTheWindowThread) {
     EXPECT_TRUE(served);
     EXPECT_EQ(ReleasesPending(), 0);
     EXPECT_FALSE(first->Data.Profile->DLMS);
+}
+
+TEST(Operations, ThePasswordIsAskedWhenTheMeterSaysSo) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Management");
+    TProfileElement* p = meter->Data.Profile;
+    p->ClientAddress = 1;
+    p->Authentication = kAuthLow;
+    p->Password = "wrong";
+    p->PasswordRequest = true;
+    o.dialogs.inputs.push_back(std::string("12345678"));
+    o.Focus(meter);
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    ASSERT_EQ(o.dialogs.requests.size(), 1u);
+    EXPECT_EQ(o.dialogs.requests[0].Caption, "Enter the password");
+    EXPECT_TRUE(o.dialogs.requests[0].Password);
+    EXPECT_TRUE(o.dialogs.requests[0].AcceptEmpty);
+    // The typed password opened the association; the stored one stays.
+    EXPECT_GT(p->DLMS->IsAlive(), 0);
+    EXPECT_EQ(p->Password, "wrong");
+    // Connected and alive: not asked again (the command disconnects).
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    EXPECT_EQ(o.dialogs.requests.size(), 1u);
+    // Cancel keeps the stored password, and the meter refuses it.
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    EXPECT_EQ(o.dialogs.requests.size(), 2u);
+    EXPECT_EQ(o.Containing("-ERROR- "), 1);
+}
+
+TEST(Operations, TheTimerFollowsTheConnectionAndTheErrorPanelItsCounters) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Counted");
+    TProfileElement* p = meter->Data.Profile;
+    QSignalSpy texts(o.c.get(), &TMainController::ErrorPanelText);
+    QSignalSpy widths(o.c.get(), &TMainController::ErrorPanelWidth);
+    o.Focus(meter);
+    o.c->TimerTick();
+    EXPECT_TRUE(o.c->Actions.EditMeter);
+    EXPECT_FALSE(o.c->Actions.ConnectDown);
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    o.c->TimerTick();
+    EXPECT_TRUE(o.c->Actions.ConnectDown);
+    EXPECT_FALSE(o.c->Actions.EditMeter);
+    EXPECT_FALSE(o.c->Actions.DelMeter);
+    EXPECT_EQ(texts.last().at(0).toString(), "");  // the panel is off
+
+    o.c->ErrorPanelDoubleClick(false);
+    EXPECT_EQ(widths.last().at(0).toInt(), 150);
+    p->DLMS->RetryCount = 2;
+    p->DLMS->HDLC->RepeatCount = 5;
+    o.c->TimerTick();
+    EXPECT_EQ(texts.last().at(0).toString(), "DE:2 HE:5");
+    o.c->ErrorPanelDoubleClick(true);  // Ctrl: the counters reset
+    o.c->TimerTick();
+    EXPECT_EQ(texts.last().at(0).toString(), "DE:0 HE:0");
+    o.c->ErrorPanelDoubleClick(false);
+    EXPECT_EQ(widths.last().at(0).toInt(), 10);
+    o.c->TimerTick();
+    EXPECT_EQ(texts.last().at(0).toString(), "");
 }
