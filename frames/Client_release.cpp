@@ -27,6 +27,7 @@ struct TQueue {
 std::mutex gMutex;
 std::condition_variable gChanged;
 std::map<const void*, TQueue> gQueues;
+std::vector<std::thread::id> gEnded;  // jobs that have ended, not yet joined
 // Window thread only: the job threads not yet joined. A thread still there
 // when the program ends is joined then.
 struct TJobThreads : std::vector<std::thread> {
@@ -37,15 +38,6 @@ struct TJobThreads : std::vector<std::thread> {
 };
 TJobThreads gThreads;
 
-// On the window thread: joins the thread that has ended and tells the window.
-void JobEnded(std::thread::id id) {
-    auto it = std::find_if(gThreads.begin(), gThreads.end(), [&](const std::thread& t) { return t.get_id() == id; });
-    if (it != gThreads.end()) {
-        it->join();
-        gThreads.erase(it);
-    }
-    emit ReleaseNotifier().Released();
-}
 
 void RunJob(const void* key, std::function<void()> work) {
     uint64_t ticket = 0;
@@ -67,14 +59,30 @@ void RunJob(const void* key, std::function<void()> work) {
             std::lock_guard<std::mutex> lock(gMutex);
             TQueue& q = gQueues[key];
             if (++q.serving == q.next) gQueues.erase(key);
+            gEnded.push_back(std::this_thread::get_id());
         }
         gChanged.notify_all();
-        const std::thread::id id = std::this_thread::get_id();
-        QMetaObject::invokeMethod(notifier, [id] { JobEnded(id); }, Qt::QueuedConnection);
+        // Queued by name: nothing this thread wrote travels in the call.
+        QMetaObject::invokeMethod(notifier, "JobsEnded", Qt::QueuedConnection);
     });
 }
 
 }  // namespace
+
+void TReleaseNotifier::JobsEnded() {
+    std::vector<std::thread::id> ended;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        ended.swap(gEnded);
+    }
+    for (const std::thread::id id : ended) {
+        auto it = std::find_if(gThreads.begin(), gThreads.end(), [&](const std::thread& t) { return t.get_id() == id; });
+        if (it == gThreads.end()) continue;
+        it->join();
+        gThreads.erase(it);
+    }
+    if (!ended.empty()) emit Released();
+}
 
 TReleaseNotifier& ReleaseNotifier() {
     static TReleaseNotifier* notifier = new TReleaseNotifier;
@@ -130,4 +138,6 @@ void JoinAllReleases() {
     for (std::thread& t : gThreads)
         if (t.joinable()) t.join();
     gThreads.clear();
+    std::lock_guard<std::mutex> lock(gMutex);
+    gEnded.clear();
 }

@@ -21,6 +21,9 @@ class TReleaseNotifier : public QObject {
     Q_OBJECT
 signals:
     void Released();
+public slots:
+    // The jobs that have ended are joined (queued from the job threads).
+    void JobsEnded();
 };
 TReleaseNotifier& ReleaseNotifier();
 

@@ -83,6 +83,7 @@ void TBaseFrameThread::CancelCalls() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         cancelled_ = true;
+        queued_.clear();
         for (const auto& call : pending_)
             if (call->State == TCall::TState::Pending) call->State = TCall::TState::Cancelled;
     }
@@ -101,26 +102,7 @@ void TBaseFrameThread::Synchronize(const std::function<void()>& step) {
         if (cancelled_) throw Exception::Abort();
         pending_.push_back(call);
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, call] {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (call->State != TCall::TState::Pending) return;
-                call->State = TCall::TState::Running;
-            }
-            try {
-                (*call->Step)();
-            } catch (...) {
-                call->Error = std::current_exception();
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                call->State = TCall::TState::Done;
-            }
-            done_.notify_all();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "RunCalls", Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return call->State == TCall::TState::Done || call->State == TCall::TState::Cancelled; });
     pending_.erase(std::find(pending_.begin(), pending_.end(), call));
@@ -130,20 +112,56 @@ void TBaseFrameThread::Synchronize(const std::function<void()>& step) {
     if (call->Error) std::rethrow_exception(call->Error);
 }
 
+void TBaseFrameThread::RunCalls() {
+    for (;;) {
+        std::shared_ptr<TCall> call;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& c : pending_)
+                if (c->State == TCall::TState::Pending) {
+                    call = c;
+                    break;
+                }
+            if (!call) return;
+            call->State = TCall::TState::Running;
+        }
+        std::exception_ptr error;
+        try {
+            (*call->Step)();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            call->Error = error;
+            call->State = TCall::TState::Done;
+        }
+        done_.notify_all();
+    }
+}
+
 void TBaseFrameThread::Queue(std::function<void()> step) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, step = std::move(step)] {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (cancelled_) return;
-            }
-            try {
-                step();
-            } catch (...) {
-            }
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cancelled_) return;
+        queued_.push_back(std::move(step));
+    }
+    QMetaObject::invokeMethod(this, "RunQueued", Qt::QueuedConnection);
+}
+
+void TBaseFrameThread::RunQueued() {
+    std::vector<std::function<void()>> steps;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cancelled_) return;
+        steps.swap(queued_);
+    }
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (...) {
+        }
+    }
 }
 
 bool TBaseFrameThread::StopRequested() const {

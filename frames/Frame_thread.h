@@ -101,6 +101,13 @@ protected:
     // The work. The base does nothing.
     virtual void Execute() {}
 
+private slots:
+    // On the window thread: the calls and queued steps waiting for it.
+    // Queued by name, so that nothing the worker wrote travels in Qt's
+    // event (the handover goes through this object's own lock).
+    void RunCalls();
+    void RunQueued();
+
 private:
     friend class TFramePage;
     void run() final;
@@ -113,6 +120,7 @@ private:
     std::mutex mutex_;
     std::condition_variable done_;
     std::vector<std::shared_ptr<TCall>> pending_;
+    std::vector<std::function<void()>> queued_;
     bool cancelled_ = false;
     bool detached_ = false;
     bool meterReleased_ = false;
