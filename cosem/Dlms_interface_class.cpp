@@ -138,6 +138,36 @@ int32_t TDLMSInterfaceClass::GetMemorySize() const {
     return size + CustomMemorySize();
 }
 
+// ------------------------------------------------------------ copies
+
+void TDLMSInterfaceClass::AssignAttribute(const TDLMSObject& other, int index) {
+    TDLMSObject::AssignAttribute(other, index);
+    const auto* from = dynamic_cast<const TDLMSInterfaceClass*>(&other);
+    if (from == nullptr || &from->def_ != &def_) Raise("Attribute Assign");
+    if (from == this) return;
+    const TAttributeDef* a = Attribute(index);
+    if (a == nullptr) return;  // the logical name: copied by the base
+    switch (a->kind) {
+        case TMemberKind::ScalerUnit:
+            *scalerUnit_ = *from->scalerUnit_;
+            break;
+        case TMemberKind::Custom:
+            AssignCustom(*from, index);
+            break;
+        default:
+            Member(index)->Assign(*from->Member(index));
+            break;
+    }
+}
+
+void TDLMSInterfaceClass::AssignMethodParameter(const TDLMSObject& other, int index) {
+    TDLMSObject::AssignMethodParameter(other, index);
+    const auto* from = dynamic_cast<const TDLMSInterfaceClass*>(&other);
+    if (from == nullptr || &from->def_ != &def_) Raise("Method Assign");
+    if (from == this) return;
+    if (TDLMSDataType* parameter = MethodParameter(index)) parameter->Assign(*from->MethodParameter(index));
+}
+
 // ------------------------------------------------------------ attributes
 
 void TDLMSInterfaceClass::DecodeAttribute(TByteView bytes, std::size_t& pos, int index) {
@@ -377,3 +407,4 @@ std::string TDLMSInterfaceClass::CustomText(int) const { return std::string(); }
 void TDLMSInterfaceClass::SetCustomText(const std::string&, int) { Raise("Attribute Set"); }
 TAttributeValue TDLMSInterfaceClass::CustomValue(int) { return std::monostate{}; }
 int32_t TDLMSInterfaceClass::CustomType(int index) const { return Attribute(index)->typeTag; }
+void TDLMSInterfaceClass::AssignCustom(const TDLMSInterfaceClass&, int) { Raise("Attribute Assign"); }

@@ -192,6 +192,8 @@ public:
     const TClassDef& Definition() const { return def_; }
 
     int32_t GetMemorySize() const final;
+    void AssignAttribute(const TDLMSObject& other, int index) final;
+    void AssignMethodParameter(const TDLMSObject& other, int index) final;
     void DecodeAttribute(TByteView bytes, std::size_t& pos, int index) final;
     void EncodeAttribute(TBytes& bytes, int index) const final;
     void DecodeMethodResult(TByteView bytes, std::size_t& pos, int index) final;
@@ -232,6 +234,9 @@ protected:
     // between forms).
     virtual int32_t CustomType(int index) const;
     virtual int32_t CustomMemorySize() const { return 0; }
+    // Copies a custom attribute's value from other, an object of the same
+    // class (the engine has checked that and copied the valid flag).
+    virtual void AssignCustom(const TDLMSInterfaceClass& other, int index);
 
     [[noreturn]] void Raise(const char* what) const;  // what + " Error: " + name
 

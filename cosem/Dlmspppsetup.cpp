@@ -177,3 +177,12 @@ int32_t TDLMSPppSetup::CustomType(int) const { return Authentication().TypeTag; 
 int32_t TDLMSPppSetup::CustomMemorySize() const {
     return static_cast<int32_t>(sizeof(none_) + sizeof(pap_) + sizeof(chap_) + sizeof(eap_) + sizeof(choice_));
 }
+
+void TDLMSPppSetup::AssignCustom(const TDLMSInterfaceClass& other, int) {
+    const auto& from = static_cast<const TDLMSPppSetup&>(other);
+    choice_ = from.choice_;
+    none_.Assign(from.none_);
+    pap_.Assign(from.pap_);
+    chap_.Assign(from.chap_);
+    eap_.Assign(from.eap_);
+}

@@ -1,5 +1,6 @@
 #include "Dlmsobject.h"
 
+#include "Dlms_factory.h"
 #include "Text_codec.h"
 
 namespace {
@@ -66,6 +67,36 @@ TDLMSObject::TDLMSObject(int16_t classId, const char* const* attributeNames, uin
 TDLMSObject::TDLMSObject(int16_t classId)
     : TDLMSObject(classId, GetClassDescription(classId).AttributeNames, GetClassDescription(classId).AttributeCount,
                   GetClassDescription(classId).MethodNames, GetClassDescription(classId).MethodCount) {}
+
+std::unique_ptr<TDLMSObject> TDLMSObject::Clone() const {
+    std::unique_ptr<TDLMSObject> copy = CreateDLMSObject(classId_);
+    if (!copy || copy->classId_ != classId_ || copy->attributeCount_ != attributeCount_ ||
+        copy->methodCount_ != methodCount_)
+        Fail("Clone Error: DLMSObject");
+    copy->logicalName_ = logicalName_;
+    for (int i = 1; i <= attributeCount_; ++i) copy->AssignAttribute(*this, i);
+    for (int i = 1; i <= methodCount_; ++i) copy->AssignMethodParameter(*this, i);
+    return copy;
+}
+
+void TDLMSObject::AssignAttribute(const TDLMSObject& other, int index) {
+    if (!IsAttributeIndex(index) || other.classId_ != classId_ || other.attributeCount_ != attributeCount_)
+        Fail("Attribute Error: Assign Failed");
+    if (&other == this) return;
+    const auto i = static_cast<size_t>(index);
+    attributeValid_[i] = other.attributeValid_[i];
+    attributeErrors_[i] = other.attributeErrors_[i];
+    if (index == 1) logicalName_ = other.logicalName_;
+}
+
+void TDLMSObject::AssignMethodParameter(const TDLMSObject& other, int index) {
+    if (!IsMethodIndex(index) || other.classId_ != classId_ || other.methodCount_ != methodCount_)
+        Fail("Method Error: Assign Failed");
+    if (&other == this) return;
+    const auto i = static_cast<size_t>(index);
+    methodValid_[i] = other.methodValid_[i];
+    methodErrors_[i] = other.methodErrors_[i];
+}
 
 int32_t TDLMSObject::GetMemorySize() const {
     size_t size = sizeof(*this);

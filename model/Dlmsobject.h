@@ -15,6 +15,7 @@
 // Attribute and method indices are 1-based; attribute 1 is the logical name.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,6 +51,24 @@ public:
     virtual ~TDLMSObject() = default;
     TDLMSObject(const TDLMSObject&) = delete;
     TDLMSObject& operator=(const TDLMSObject&) = delete;
+
+    // A new object of the same class (made by the factory) holding a copy of
+    // every attribute value, method parameter, valid flag and error text, so
+    // that a worker can decode into it while the original stays in use.
+    // "Clone Error: DLMSObject" when the factory makes no object of this class.
+    virtual std::unique_ptr<TDLMSObject> Clone() const;
+    // Copies attribute index of other, an object of the same class: its
+    // value, valid flag and error text. Raises "Attribute Error: Assign
+    // Failed" for an index outside 1..count or an object of another class.
+    virtual void AssignAttribute(const TDLMSObject& other, int index);
+    // The same for the parameter of method index ("Method Error: Assign Failed").
+    virtual void AssignMethodParameter(const TDLMSObject& other, int index);
+    // The user changed the attribute's value through an editor that works on
+    // the value object itself (GetAttributeValue): it now holds a value to
+    // send, like one read or set from text.
+    void MarkAttributeSet(int index) { SetAttributeValid(index, true); }
+    // The attribute holds no value to send any more (its read failed).
+    void MarkAttributeUnread(int index) { SetAttributeValid(index, false); }
 
     // Estimate of the memory the object occupies (own size, one flag byte and
     // one text per attribute and method); classes add their members.

@@ -229,6 +229,7 @@ constexpr TDefaultText kDefaultTexts[] = {
     {"Frame/ReadingObjectsListText", "Reading list of objects"},
     {"Frame/ReadingUnitsOfMeasureText", "Reading units of measure"},
     {"Frame/ReadingValuesText", "Reading values"},
+    {"Frame/RemoteDisconnectQuestionText", "Disconnect the supply of the meter (remote_disconnect)?"},
     {"Frame/ResultSourceDiagnosticTagText", "Result source diagnostic tag"},
     {"Frame/ResultTagText", "Result tag"},
     {"Frame/ResultText", "Result"},
