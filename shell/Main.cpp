@@ -32,14 +32,18 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include "About_dialog.h"
 #include "Dialog_boxes.h"
 #include "Dlg_connection.h"
+#include "Dlg_edit_struct.h"
+#include "Dlg_profile_generic_capture_objects.h"
 #include "Dlms.h"
 #include "Frame_base.h"
 #include "Language.h"
 #include "Page_factory.h"
 #include "Scale.h"
 #include "Shell_icons.h"
+#include "Value_editing.h"
 #include "Widget_dialogs.h"
 #include "Zcomport.h"
 
@@ -296,6 +300,22 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         SetDialogQuestionBox([this](QWidget*, const std::string& caption, const std::string& text) {
             return ShowMessageDlg(text, caption, kMsgQuestion) == kMrYes;
         });
+        // The pages' editors of structured values.
+        SetValueEditDialogs(
+            [this](QWidget* owner, const TValueEditRequest& r, const TDLMSDataType& value, TDLMSDataType& edited) {
+                TStructDialog dialog(owner, Scale(), r.Profile, r.Object, r.AttributeIndex, value, {}, r.Writable);
+                dialog.setWindowTitle(QString::fromStdString(
+                    EditorTitle(dialog.windowTitle().toStdString(), r.Description)));
+                const int result = dialog.exec();
+                if (result == QDialog::Accepted) edited = dialog.GetValue();
+                return result;
+            },
+            [this](QWidget* owner, TMeterNode*, const TValueEditRequest& r) {
+                TProfileGenericCaptureObjectsDialog dialog(owner, Scale(), r.Profile, *r.Object, r.Writable);
+                dialog.setWindowTitle(QString::fromStdString(
+                    EditorTitle(dialog.windowTitle().toStdString(), r.Description)));
+                return dialog.exec();
+            });
         Timer = new QTimer(this);
         Timer->setInterval(200);
         connect(Timer, &QTimer::timeout, controller_.get(), &TMainController::TimerTick);
@@ -315,6 +335,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
     SetDialogErrorBox({});
     SetDialogQuestionBox({});
+    SetValueEditDialogs({}, {});
     if (Timer) Timer->stop();
     HideHintText();
     // The pages end their workers while the controller still receives
@@ -393,6 +414,10 @@ void TMainForm::BuildActions() {
     connect(DelMeterAction, &QAction::triggered, this, [&c] { c.DelMeter(); });
     connect(SaveAllMetersAction, &QAction::triggered, this, [&c] { c.SaveAllMeters(); });
     connect(ExitAction, &QAction::triggered, this, &QWidget::close);
+    connect(AboutAction, &QAction::triggered, this, [this] {
+        TAboutDialog about(this, Scale());
+        about.exec();
+    });
     connect(LogClearAction, &QAction::triggered, this, &TMainForm::LogClearActionExecute);
     connect(LogCopyAction, &QAction::triggered, this, &TMainForm::LogCopyActionExecute);
     connect(LogCopyAllAction, &QAction::triggered, this, &TMainForm::LogCopyAllActionExecute);
