@@ -114,6 +114,7 @@ int TMainController::StartNode(TMeterNode* node) {
 }
 
 void TMainController::StartRead(bool cycle, TWalkKeys keys) {
+    if (Actions.Stop) return;  // one operation at a time
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
     if (!page || !node->Data.Profile) return;
@@ -150,6 +151,7 @@ void TMainController::StartRead(bool cycle, TWalkKeys keys) {
 }
 
 void TMainController::StartWrite(TWalkKeys keys) {
+    if (Actions.Stop) return;  // one operation at a time
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
     if (!page || !node->Data.Profile) return;
@@ -177,6 +179,7 @@ void TMainController::StartWrite(TWalkKeys keys) {
 }
 
 void TMainController::ReadObjectList(bool objectList) {
+    if (Actions.Stop) return;  // one operation at a time
     TMeterNode* node = FindObjectListNode(FocusedNode());
     if (!node) return;
     if (node != FocusedNode()) FocusNode(node);
@@ -208,6 +211,7 @@ void TMainController::ReadObjectList(bool objectList) {
 }
 
 void TMainController::ConnectCommand(bool connect) {
+    if (Actions.Stop) return;  // one operation at a time
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
     if (!page || !node->Data.Profile) {

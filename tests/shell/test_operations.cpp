@@ -253,6 +253,13 @@ TEST(Operations, TheMeterOfARunningOperationStaysAndStopStillReachesItsPage) {
     EXPECT_EQ(edited, 0);
     EXPECT_EQ(o.c->ProfileList.front().get(), busyProfile);
 
+    // One operation at a time: a second start changes nothing.
+    o.Focus(Ops::FrameNode(other));
+    o.c->StartRead(false);
+    o.c->ConnectCommand(true);
+    EXPECT_EQ(o.c->ActiveFrame, activePage);
+    EXPECT_FALSE(other->Data.Profile->DLMS);
+
     // Another meter goes; the operation keeps its page.
     o.Focus(other);
     o.c->DelMeter();
