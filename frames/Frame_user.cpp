@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "Frame_cfg.h"
+#include "Frame_datetime.h"
 #include "Host.h"
 #include "Language.h"
 #include "Meter_tree.h"
@@ -315,4 +316,6 @@ void TUserFrameWriteThread::Execute() {
 
 void RegisterUserFramePages() {
     RegisterNodePage(kFrameManual, [](QWidget* owner, int scale) -> TBaseFrame* { return new TUserFrame(owner, scale); });
+    RegisterNodePage(kFrameDateTime,
+                     [](QWidget* owner, int scale) -> TBaseFrame* { return new TDateTimeFrame(owner, scale); });
 }
