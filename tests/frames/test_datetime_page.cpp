@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <ctime>
 
-#include "../e2e/E2e_support.h"
 #include "Frame_datetime.h"
+#include "Frame_page_on_meter.h"
 #include "Frame_test_support.h"
 #include "Page_factory.h"
 #include "Page_test_support.h"
@@ -28,41 +28,13 @@ int64_t LocalSeconds(std::time_t t) {
     return static_cast<int64_t>(timegm(&tm));
 }
 
-struct DateTimePage {
-    bool app = (TestApp(), true);
-    e2e::PageSession s;
-    TestPageHost host;
-    TMeterTree tree;
-    TFrameElement* frame = nullptr;
-    TMeterNode* meter = nullptr;
-    TMeterNode* node = nullptr;
-    std::unique_ptr<TDateTimeFrame> page;
-
-    DateTimePage() {
-        frame = s.profile.Frames.Add(std::make_unique<TFrameElement>());
-        frame->Title = "Date and time";
-        frame->Type = kFrameDateTime;
-        frame->Flags = kFrameEnabled;
-        frame->Params.Add(Param("Meter time", "Value", 8, e2e::kClock, 2));
-        frame->Params.Add(Param("Time zone", "Value", 8, e2e::kClock, 3));
-        meter = AddNode(tree, nullptr, kNodeMeter, {}, 0, {}, &s.profile);
-        node = AddNode(tree, meter, kFrameDateTime, {}, 0, TNodeElement(frame), &s.profile);
-        page = std::make_unique<TDateTimeFrame>(nullptr, 100);
-        host.receiver.page = page.get();
-        page->SetNode(node);
-        page->ActiveNode = node;
-        page->resize(560, 160);
-        page->show();
-    }
-    ~DateTimePage() { page.reset(); }
-
-    TValueListModel& Model() { return page->ValueList->Model(); }
+struct DateTimePage : frame_test::FramePageOnMeter<TDateTimeFrame> {
+    DateTimePage()
+        : FramePageOnMeter("Date and time", kFrameDateTime, [](TFrameElement& f) {
+              f.Params.Add(Param("Meter time", "Value", 8, e2e::kClock, 2));
+              f.Params.Add(Param("Time zone", "Value", 8, e2e::kClock, 3));
+          }, QSize(560, 160)) {}
     std::string Cell(int row) { return Model().CellText(*Model().TopLevel(row), 1); }
-    bool Run(int (TUserFrame::*operation)()) {
-        const int ends = host.receiver.ends;
-        if (((*page).*operation)() != 0) return false;
-        return WaitFor([&] { return host.receiver.ends == ends + 1; });
-    }
 };
 
 bool IsNowText(const std::string& text) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "../e2e/E2e_support.h"
+#include "Frame_page_on_meter.h"
 #include "Frame_test_support.h"
 #include "Dlms_factory.h"
 #include "Dlmsobject.h"
@@ -35,42 +35,20 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A frame page on a meter node of the test meter. The frame holds a caption
-// row, the clock, a voltage, a counter the user may write, a row the meter
-// refuses and a method row.
-struct UserPage {
-    bool app = (TestApp(), true);
-    e2e::PageSession s;
-    TestPageHost host;
-    TMeterTree tree;
-    TFrameElement* frame = nullptr;
-    TMeterNode* meter = nullptr;
-    TMeterNode* node = nullptr;
-    std::unique_ptr<TUserFrame> page;
+// A frame page on the test meter. The frame holds a caption row, the clock,
+// a voltage, a counter the user may write, a row the meter refuses and a
+// method row.
+struct UserPage : frame_test::FramePageOnMeter<TUserFrame> {
+    UserPage()
+        : FramePageOnMeter("Instant values", kFrameManual, [](TFrameElement& f) {
+              f.Params.Add(Param("Values:", "Value", 0, {}, 0, kParamShow));
+              f.Params.Add(Param("Clock", "Value", 8, e2e::kClock, 2));
+              f.Params.Add(Param("Voltage L1", "Value", 3, e2e::kVoltage, 2));
+              f.Params.Add(Param("Counter", "Value", 1, e2e::kU16, 2));
+              f.Params.Add(Param("Denied", "Value", 1, e2e::kNoAccess, 2));
+              f.Params.Add(Param("Disconnect", "Value", 70, e2e::kDisconnect, -1));
+          }, QSize(640, 240)) {}
 
-    explicit UserPage(bool show = true) {
-        frame = s.profile.Frames.Add(std::make_unique<TFrameElement>());
-        frame->Title = "Instant values";
-        frame->Type = kFrameManual;
-        frame->Flags = kFrameEnabled;
-        frame->Params.Add(Param("Values:", "Value", 0, {}, 0, kParamShow));
-        frame->Params.Add(Param("Clock", "Value", 8, e2e::kClock, 2));
-        frame->Params.Add(Param("Voltage L1", "Value", 3, e2e::kVoltage, 2));
-        frame->Params.Add(Param("Counter", "Value", 1, e2e::kU16, 2));
-        frame->Params.Add(Param("Denied", "Value", 1, e2e::kNoAccess, 2));
-        frame->Params.Add(Param("Disconnect", "Value", 70, e2e::kDisconnect, -1));
-        meter = AddNode(tree, nullptr, kNodeMeter, {}, 0, {}, &s.profile);
-        node = AddNode(tree, meter, kFrameManual, {}, 0, TNodeElement(frame), &s.profile);
-        page = std::make_unique<TUserFrame>(nullptr, 100);
-        host.receiver.page = page.get();
-        page->SetNode(node);
-        page->ActiveNode = node;
-        page->resize(640, 240);
-        if (show) page->show();
-    }
-    ~UserPage() { page.reset(); }
-
-    TValueListModel& Model() { return page->ValueList->Model(); }
     TParamElement* Row(const std::string& title) {
         for (auto& p : frame->Params)
             if (p && p->Title == title) return p.get();
@@ -80,12 +58,6 @@ struct UserPage {
     // The value-list row of a parameter.
     TValueRow* ListRow(const std::string& title) { return page->FindRow(Row(title)->GridRow); }
     std::string Cell(const std::string& title) { return Model().CellText(*ListRow(title), 1); }
-    // Runs an operation of the page and waits for its end message.
-    bool Run(int (TUserFrame::*operation)()) {
-        const int ends = host.receiver.ends;
-        if (((*page).*operation)() != 0) return false;
-        return WaitFor([&] { return host.receiver.ends == ends + 1; });
-    }
     TCellPaint Paint(const std::string& title, bool focused = false) {
         TCellPaint paint;
         page->ValueListCellPaint(*ListRow(title), 1, focused, paint);
