@@ -5,6 +5,9 @@
 #include "Frame_tarifs.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "Dialogs.h"
@@ -26,7 +29,8 @@ TTariffPageParts::TTariffPageParts(TUserFrame& page, TFamily family) : Editor(fa
     Editor.OperationRunning = [&page] {
         return page.Running() || (page.Node && (page.Node->Data.Flags & kNodeActivePath) != 0);
     };
-    page.ValueList->setFixedHeight(ScaledSize(family == TFamily::Tiben ? 146 : 181, page.Scale));
+    designHeight_ = ScaledSize(family == TFamily::Tiben ? 146 : 181, page.Scale);
+    page.ValueList->setFixedHeight(designHeight_);
     View = new TTariffView(page.MainPanel, Editor, page.Scale, [&page] { page.MainPanel->setFocus(Qt::MouseFocusReason); });
     static_cast<QVBoxLayout*>(page.MainPanel->layout())->addWidget(View, 1);
 }
@@ -38,7 +42,20 @@ TTariffPageParts::~TTariffPageParts() {
 
 void TTariffPageParts::Refresh() {
     page_.ValueList->Model().Refresh();
+    FitValueList();
     View->Refresh();
+}
+
+void TTariffPageParts::FitValueList() {
+    // The family's design height, or what the rows need in this font: the
+    // rows are never scrolled.
+    TValueList& list = *page_.ValueList;
+    const int rows = list.Model().TopLevelCount();
+    const int rowHeight = rows > 0 ? std::max(list.RowHeight(), list.sizeHintForRow(0)) : list.RowHeight();
+    const int header = std::max(list.header()->height(), list.header()->sizeHint().height());
+    int needed = 2 * list.frameWidth() + header + rows * rowHeight;
+    if (list.horizontalScrollBar()->isVisible()) needed += list.horizontalScrollBar()->sizeHint().height();
+    list.setFixedHeight(std::max(designHeight_, needed));
 }
 
 void TTariffPageParts::ResetData() {

@@ -50,7 +50,10 @@ public:
     TValueListSnapshot Snapshot() const;
 
 private:
+    // The value list as high as its rows need, at least the design height.
+    void FitValueList();
     TUserFrame& page_;
+    int designHeight_ = 0;
 };
 
 template <class FamilyPage>

@@ -55,6 +55,7 @@ std::vector<std::string> WidestTexts(TFamily family, TGridId id, int col) {
     case TGridId::Days:
     case TGridId::Workdays:
     case TGridId::Weekdays:
+        if (col == 0) return {};
         if (col == 1) return {"00:00"};
         return ulvet ? std::vector<std::string>{"ABCDEFGH"} : std::vector<std::string>{"T4"};
     case TGridId::Holidays:
@@ -244,6 +245,8 @@ TTariffGridView::TTariffGridView(TTariffView* view, TGridId id, int scale)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(ScaledSize(16, scale));
     horizontalHeader()->setMinimumSectionSize(1);
+    // Room a scroll bar does not take goes to the last column.
+    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setFixedHeight(ScaledSize(16, scale));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

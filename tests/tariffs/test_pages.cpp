@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -348,6 +349,262 @@ TEST_P(TariffEditorPage, FailedWriteKeepsTheRecordsAndActivatesNothing) {
         EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
     else
         EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
+}
+
+// A family page on a meter of its own (no meter to reach): rows by client.
+struct FamilyPageOffline {
+    bool app = (TestApp(), true);
+    page_test::TestPageHost host;
+    TMeterTree tree;
+    TProfileElement profile;
+    TFrameElement* frame = nullptr;
+    TMeterNode* meter = nullptr;
+    TMeterNode* node = nullptr;
+    std::unique_ptr<TFamilyFrame> page;
+
+    FamilyPageOffline(TFamily family, uint16_t client) {
+        if (!IsDLMSClassRegistered(20)) RegisterInterfaceClasses();
+        profile.ClientAddress = client;
+        frame = profile.Frames.Add(std::make_unique<TFrameElement>());
+        frame->Type = FrameType(family);
+        meter = AddNode(tree, nullptr, kNodeMeter, {}, 0, {}, &profile);
+        node = AddNode(tree, meter, static_cast<int16_t>(frame->Type), {}, 0, TNodeElement(frame), &profile);
+        page = MakeEditor(family);
+        page->SetNode(node);
+    }
+};
+
+TEST(FamilyPages, RowsByClientAddress) {
+    const struct {
+        TFamily family;
+        uint16_t client;
+        uint8_t mask;
+        int rows;
+        int shown;  // rows of the value list
+    } cases[] = {
+        {TFamily::Tiben, 1, 4, 16, 7},   {TFamily::Tiben, 2, 2, 16, 7},   {TFamily::Tiben, 3, 8, 4, 4},
+        {TFamily::Tiben, 16, 1, 4, 4},   {TFamily::Ulvet, 1, 2, 18, 9},   {TFamily::Ulvet, 2, 4, 18, 9},
+        {TFamily::Ulvet, 3, 8, 5, 5},    {TFamily::Morvask, 2, 4, 18, 9}, {TFamily::Morvask, 16, 1, 5, 5},
+    };
+    for (const auto& c : cases) {
+        FamilyPageOffline f(c.family, c.client);
+        SCOPED_TRACE(std::string(FamilyGroup(c.family)) + " client " + std::to_string(c.client));
+        EXPECT_EQ(f.page->AccessMask, c.mask);
+        EXPECT_EQ(f.frame->Params.Count(), c.rows);
+        EXPECT_EQ(f.page->ValueList->Model().TopLevelCount(), c.shown);
+        EXPECT_FALSE(f.frame->NoUserParams);
+        // Only clients 1 and 2 bring rows that the editor binds after a read.
+        f.page->ProcessData();
+        TTariffEditor& e = PartsOf(f.page.get()).Editor;
+        EXPECT_EQ(e.BoundRow(TK::PassiveSeasons) != nullptr, c.rows > 5);
+        EXPECT_EQ(e.BoundRow(TK::SpecialDays) != nullptr, c.rows > 5);
+    }
+}
+
+TEST(FamilyPages, TheFirstNodeBuildsTheRows) {
+    FamilyPageOffline f(TFamily::Ulvet, 1);
+    ASSERT_EQ(f.frame->Params.Count(), 18);
+    EXPECT_EQ(f.frame->Params[17]->Title, "Activate now of passive calendar");
+    EXPECT_EQ(f.frame->Params[15]->Title, "Activate date of passive calendar");
+    // The same node again: nothing is built again.
+    f.frame->Params[0]->Title = "kept";
+    f.page->SetNode(f.node);
+    EXPECT_EQ(f.frame->Params[0]->Title, "kept");
+    EXPECT_EQ(f.frame->Params.Count(), 18);
+    // A node without a meter or frame is stored and builds nothing.
+    TMeterNode* folder = AddNode(f.tree, nullptr, kNodeFolder, "Folder", 0, {}, nullptr);
+    f.page->SetNode(folder);
+    EXPECT_EQ(f.page->Node, folder);
+    EXPECT_EQ(f.frame->Params.Count(), 18);
+    EXPECT_EQ(f.page->Frame(), nullptr);
+}
+
+TEST(FamilyPages, MorvaskShowsTheModelName) {
+    TestApp();
+    TMorvaskFrame page(nullptr, 100);
+    const struct {
+        uint8_t kind;
+        std::string text;
+        std::string shown;
+        int result;
+    } cases[] = {
+        {TK::MeterType, "QEL-MVK1 0000001", "Morvask1", 1}, {TK::MeterType, "qelmvk3000000001", "Morvask3", 1},
+        {TK::MeterType, "ABCDEFGH12345678", "ABCDEFGH12345678", 1}, {TK::MeterType, "qel-mvk1 000001", "qel-mvk1 000001", 0},
+        {TK::MeterType, "qel-mvk1 00000001", "qel-mvk1 00000001", 0}, {TK::MeterNumber, "QEL-MVK1 0000001", "QEL-MVK1 0000001", 0},
+    };
+    for (const auto& c : cases) {
+        TParamElement p;
+        p.Kind = c.kind;
+        std::string text = c.text;
+        EXPECT_EQ(page.ShowValue(&p, text), c.result) << c.text;
+        EXPECT_EQ(text, c.shown);
+    }
+    std::string text = "x";
+    EXPECT_EQ(page.ShowValue(nullptr, text), 0);
+}
+
+TEST(TariffPages, TheMakersOfTheEditors) {
+    TestApp();
+    const struct {
+        TFamily family;
+        int32_t type;
+        int listHeight;  // at scale 80
+    } cases[] = {{TFamily::Tiben, 151, 182}, {TFamily::Ulvet, 152, 226}, {TFamily::Morvask, 150, 226}};
+    for (const auto& c : cases) {
+        ClearPageMakers();
+        RegisterTariffPages();
+        const TPageMaker maker = NodePageMaker(c.type);
+        ASSERT_TRUE(maker) << c.type;
+        std::unique_ptr<TBaseFrame> page(maker(nullptr, 80));
+        auto* family = dynamic_cast<TFamilyFrame*>(page.get());
+        ASSERT_NE(family, nullptr);
+        EXPECT_EQ(family->Family(), c.family);
+        EXPECT_EQ(page->Scale, 80);
+        EXPECT_GE(page->ValueList->height(), c.listHeight);
+        EXPECT_EQ(dynamic_cast<TTarifsMorvaskFrame*>(page.get()) != nullptr, c.family == TFamily::Morvask);
+        EXPECT_EQ(PartsOf(page.get()).Editor.Family(), c.family);
+    }
+    ClearPageMakers();
+}
+
+// A new editor: numbered season and week rows, placeholders, the active
+// schedule, the name read-only; the grids the family has.
+TEST(TariffPages, ANewEditor) {
+    TestApp();
+    for (TFamily family : {TFamily::Tiben, TFamily::Ulvet, TFamily::Morvask}) {
+        std::unique_ptr<TFamilyFrame> page = MakeEditor(family);
+        TTariffView& v = *PartsOf(page.get()).View;
+        SCOPED_TRACE(FamilyGroup(family));
+        EXPECT_EQ(v.ScheduleType->count(), 2);
+        EXPECT_EQ(v.ScheduleType->currentText().toStdString(), "Active");
+        EXPECT_EQ(v.ScheduleLabel->text().toStdString(), "Schedule:");
+        EXPECT_EQ(v.NameLabel->text().toStdString(), "Name:");
+        EXPECT_TRUE(v.ScheduleNameEdit->isReadOnly());
+        TTariffGridView* seasons = v.GridView(TGridId::Seasons);
+        EXPECT_EQ(Shown(seasons, 0, 0), "S\u2116");
+        EXPECT_EQ(Shown(seasons, 0, 12) + "|" + ShownRow(seasons, 12), "S12|--.--|---");
+        TTariffGridView* weeks = v.GridView(TGridId::Weeks);
+        EXPECT_EQ(ShownRow(weeks, 0, 0), "W\u2116|Mo|Tu|We|Th|Fr|Sa|Su");
+        EXPECT_EQ(Shown(weeks, 0, 1), "W1");
+        EXPECT_EQ(ShownRow(v.GridView(TGridId::Holidays), 24, 0), "|--.--.----|---");
+        EXPECT_EQ(ShownRow(v.GridView(TGridId::Holidays), 0, 0), "|DD:MM:YYYY|D\u2116");
+        std::vector<std::string> captions;
+        for (QGroupBox* g : v.Groups) captions.push_back(g->title().toStdString());
+        if (family == TFamily::Ulvet) {
+            EXPECT_EQ(captions, (std::vector<std::string>{"Seasons", "Weeks", "Workdays", "Weekdays", "Holidays"}));
+            EXPECT_EQ(ShownRow(v.GridView(TGridId::Weekdays), 0, 1), "hh:mm|T");
+            EXPECT_EQ(v.DayComboOf(TGridId::Workdays)->itemText(11).toStdString(), "D23");
+            EXPECT_EQ(v.DayComboOf(TGridId::Weekdays)->itemText(11).toStdString(), "D24");
+        } else {
+            EXPECT_EQ(captions, (std::vector<std::string>{"Seasons", "Weeks", "Days", "Holidays"}));
+            EXPECT_EQ(ShownRow(v.GridView(TGridId::Days), 24), "--:--|---");
+            EXPECT_EQ(v.DayComboOf(TGridId::Days)->count(), 24);
+        }
+        // Every column shows its caption and widest entry whole.
+        for (TTariffGridView* g : v.Grids) {
+            const QFontMetrics m(g->font());
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                EXPECT_GE(g->columnWidth(c), m.horizontalAdvance(QString::fromStdString(Shown(g, c, 1)))) << c;
+        }
+    }
+}
+
+// While an operation works on the meter nothing is typed into the passive
+// schedule: no editor opens, the name takes no key, a right press opens no
+// menu. Shift over a caption row tells whether it has an error.
+TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
+    TariffPageOnMeter f(TFamily::Tiben);
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    TTariffView& v = f.View();
+    Activate(v.ScheduleType, 1);
+    f.node->Data.Flags |= kNodeActivePath;
+    TTariffGridView* days = f.Grid(TGridId::Days);
+    Click(days, 1, 1);
+    QTest::keyClick(days, '7');
+    EXPECT_EQ(days->Delegate()->OpenEditor(), nullptr);
+    EXPECT_EQ(ShownRow(days, 1), "--:--|---");
+    v.ScheduleNameEdit->setFocus();
+    QTest::keyClicks(v.ScheduleNameEdit, "AB");
+    QTest::keyClick(v.ScheduleNameEdit, Qt::Key_Backspace);
+    EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "");
+    bool opened = false;
+    v.PopupExec = [&](QMenu&, const QPoint&) -> QAction* {
+        opened = true;
+        return nullptr;
+    };
+    Click(days, 2, 1, Qt::RightButton);
+    EXPECT_FALSE(opened);
+
+    // Free again: the same keys go in.
+    f.node->Data.Flags &= static_cast<uint16_t>(~kNodeActivePath);
+    Type(days, 1, 1, "7");
+    EXPECT_EQ(ShownRow(days, 1), "--:--|---") << "7 has no separator: the row stays free";
+    Type(days, 1, 1, "7:5");
+    EXPECT_EQ(ShownRow(days, 1), "07:05|T1");
+    // Escape gives the cell its text back.
+    Click(days, 1, 1);
+    QTest::keyClick(days, '9');
+    ASSERT_NE(days->Delegate()->OpenEditor(), nullptr);
+    QTest::keyClick(days->Delegate()->OpenEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return days->Delegate()->OpenEditor() == nullptr; }, 5000));
+    EXPECT_EQ(ShownRow(days, 1), "07:05|T1");
+    // The menu offers "---" and the tariffs; a press on a caption cell opens none.
+    EXPECT_EQ(Choose(v, days, 2, 1, "T4"), (std::vector<std::string>{"---", "T1", "T2", "T3", "T4"}));
+    EXPECT_EQ(ShownRow(days, 1), "07:05|T4");
+    EXPECT_TRUE(Choose(v, days, 2, 3, "T1").empty()) << "row 2 is free";
+
+    QWidget* header = days->horizontalHeader()->viewport();
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), header->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::ShiftModifier);
+    QApplication::sendEvent(header, &move);
+    ASSERT_FALSE(f.host.hints.empty());
+    EXPECT_EQ(f.host.hints.back(), "No errors");
+    QMouseEvent plain(QEvent::MouseMove, QPointF(5, 5), header->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &plain);
+    EXPECT_EQ(f.host.hints.back(), "");
+}
+
+// The reports: a text report in UTF-16 with its byte-order mark, a workbook;
+// a file that cannot be written gives one red line and no file; afterwards
+// the editor shows the active schedule again, unchanged.
+TEST(TariffPages, Reports) {
+    TariffPageOnMeter f(TFamily::Morvask);
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    TTariffView& v = f.View();
+    Activate(v.ScheduleType, 1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string txt = dir.filePath("tariffs.txt").toStdString();
+    const std::string xls = dir.filePath("tariffs.xls").toStdString();
+    f.page->SaveTxt(txt);
+    f.page->SaveXls(xls);
+    EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
+    EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
+    EXPECT_EQ(f.Row(TK::PassiveName).ErrorText, "");
+    EXPECT_EQ(f.Stored(e2e::kCalendar, 6), f.Encoded(f.Row(TK::PassiveName))) << "the name is not written back";
+    QFile text(QString::fromStdString(txt));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray bytes = text.readAll();
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                    .contains("Holidays:"));
+    QFile book(QString::fromStdString(xls));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.read(2), QByteArray("PK"));
+
+    const size_t lines = f.s.host.Lines().size();
+    const std::string missing = dir.filePath("no/such/folder/tariffs").toStdString();
+    f.page->SaveTxt(missing + ".txt");
+    f.page->SaveXls(missing + ".xls");
+    const auto all = f.s.host.Lines();
+    ASSERT_EQ(all.size(), lines + 2);
+    EXPECT_EQ(all[lines].colour, clError);
+    EXPECT_NE(all[lines].text.find("no/such/folder"), std::string::npos) << all[lines].text;
+    EXPECT_EQ(all[lines + 1].colour, clError);
+    EXPECT_EQ(all[lines + 1].text.rfind("Save error", 0), 0u) << all[lines + 1].text;
+    EXPECT_FALSE(QDir(dir.filePath("no")).exists());
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TariffEditorPage, ::testing::Values(TFamily::Tiben, TFamily::Ulvet, TFamily::Morvask),
