@@ -20,7 +20,7 @@
 #include <QTest>
 
 #include "../e2e/E2e_support.h"
-#include "../frames/Page_test_support.h"
+#include "../frames/Frame_page_on_meter.h"
 #include "Dlms_class_registry.h"
 #include "Frame_tarifs.h"
 #include "Meter_tree.h"
@@ -107,46 +107,39 @@ void Activate(QComboBox* box, int item) {
     emit box->activated(item);
 }
 
-// A tariff editor on a frame node of the test meter (client 1, object list read).
-struct TariffPageOnMeter {
-    bool app = (TestApp(), true);
-    e2e::PageSession s;
-    page_test::TestPageHost host;
-    TMeterTree tree;
-    TFrameElement* frame = nullptr;
-    TMeterNode* meter = nullptr;
-    TMeterNode* node = nullptr;
-    std::unique_ptr<TFamilyFrame> page;
-    TFamily family;
+template <class Page>
+TFamily FamilyOfPage();
+template <>
+TFamily FamilyOfPage<TTarifsTibenFrame>() { return TFamily::Tiben; }
+template <>
+TFamily FamilyOfPage<TTarifsUlvetFrame>() { return TFamily::Ulvet; }
+template <>
+TFamily FamilyOfPage<TTarifsMorvaskFrame>() { return TFamily::Morvask; }
 
-    explicit TariffPageOnMeter(TFamily f) : family(f) {
-        frame = s.profile.Frames.Add(std::make_unique<TFrameElement>());
-        frame->Title = FamilyGroup(f);
-        frame->Type = FrameType(f);
-        frame->Flags = kFrameEnabled;
-        meter = AddNode(tree, nullptr, kNodeMeter, {}, 0, {}, &s.profile);
-        node = AddNode(tree, meter, static_cast<int16_t>(frame->Type), {}, 0, TNodeElement(frame), &s.profile);
-        page = MakeEditor(f);
-        host.receiver.page = page.get();
-        page->SetNode(node);
-        page->ActiveNode = node;
-        page->resize(f == TFamily::Ulvet ? 1040 : 900, 620);
-        page->show();
+// A tariff editor on a frame node of the test meter (client 1, object list
+// read), its window active.
+template <class Page>
+struct TariffPageOnMeter : frame_test::FramePageOnMeter<Page> {
+    using Base = frame_test::FramePageOnMeter<Page>;
+    using Base::frame;
+    using Base::host;
+    using Base::node;
+    using Base::page;
+    using Base::s;
+    const TFamily family = FamilyOfPage<Page>();
+
+    TariffPageOnMeter()
+        : Base(FamilyGroup(FamilyOfPage<Page>()), FrameType(FamilyOfPage<Page>()), [](TFrameElement&) {},
+               QSize(FamilyOfPage<Page>() == TFamily::Ulvet ? 1040 : 900, 620)) {
         page->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
     }
-    ~TariffPageOnMeter() { page.reset(); }
 
     TTariffPageParts& Parts() { return PartsOf(page.get()); }
     TTariffEditor& Editor() { return Parts().Editor; }
     TTariffView& View() { return *Parts().View; }
     TTariffGridView* Grid(TGridId id) { return View().GridView(id); }
 
-    bool Run(int (TUserFrame::*operation)()) {
-        const int ends = host.receiver.ends;
-        if (((*page).*operation)() != 0) return false;
-        return WaitFor([&] { return host.receiver.ends == ends + 1; });
-    }
     TParamElement& Row(uint8_t kind) {
         for (auto& p : frame->Params)
             if (p->Kind == kind) return *p;
@@ -198,7 +191,8 @@ struct TariffPageOnMeter {
 // The user's passive schedule, typed and chosen in the grids: a name, one
 // season from 1 April, one week, a day profile with two switch points and
 // one special day.
-void EditPassive(TariffPageOnMeter& f) {
+template <class Fixture>
+void EditPassive(Fixture& f) {
     TTariffView& v = f.View();
     const bool ulvet = f.family == TFamily::Ulvet;
     Activate(v.ScheduleType, 1);
@@ -234,121 +228,145 @@ void EditPassive(TariffPageOnMeter& f) {
     EXPECT_EQ(ShownRow(holidays, 1, 0), "1|24.12.xxxx|D2");
 }
 
+// Runs body with a page of the family on the test meter.
+template <class Body>
+void WithPage(TFamily family, Body&& body) {
+    switch (family) {
+    case TFamily::Tiben: {
+        TariffPageOnMeter<TTarifsTibenFrame> f;
+        body(f);
+        return;
+    }
+    case TFamily::Ulvet: {
+        TariffPageOnMeter<TTarifsUlvetFrame> f;
+        body(f);
+        return;
+    }
+    case TFamily::Morvask: {
+        TariffPageOnMeter<TTarifsMorvaskFrame> f;
+        body(f);
+        return;
+    }
+    }
+}
+
 class TariffEditorPage : public ::testing::TestWithParam<TFamily> {};
 
 TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
-    const TFamily family = GetParam();
-    TariffPageOnMeter f(family);
-    TTariffView& v = f.View();
-    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    WithPage(GetParam(), [](auto& f) {
+        const TFamily family = f.family;
+        TTariffView& v = f.View();
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
 
-    // The active calendar as the family shows it.
-    EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
-    EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
-    EXPECT_TRUE(v.ScheduleNameEdit->isReadOnly());
-    TTariffGridView* holidays = f.Grid(TGridId::Holidays);
-    EXPECT_EQ(ShownRow(holidays, 2, 0), "2|01.01.xxxx|D3");
-    EXPECT_EQ(ShownRow(holidays, 3, 0), "3|25.12.xxxx|D3");
-    // Day profile 1 of the meter: 00:00, 07:00 and 23:00 in two tariffs.
-    const TGridId dayId = family == TFamily::Ulvet ? TGridId::Weekdays : TGridId::Days;
-    QComboBox* dayCombo = v.DayComboOf(dayId);
-    ASSERT_NE(dayCombo, nullptr);
-    EXPECT_EQ(dayCombo->count(), family == TFamily::Ulvet ? 12 : 24);
-    EXPECT_EQ(dayCombo->itemText(0).toStdString(), family == TFamily::Ulvet ? "D2" : "D1");
-    Activate(dayCombo, family == TFamily::Ulvet ? 0 : 1);
-    const std::string t1 = family == TFamily::Tiben ? "T1" : family == TFamily::Ulvet ? "A" : "T2";
-    const std::string t2 = family == TFamily::Tiben ? "T2" : family == TFamily::Ulvet ? "B" : "T3";
-    EXPECT_EQ(ShownRow(f.Grid(dayId), 1), "00:00|" + t1);
-    EXPECT_EQ(ShownRow(f.Grid(dayId), 2), "07:00|" + t2);
-    EXPECT_EQ(ShownRow(f.Grid(dayId), 3), "23:00|" + t1);
-    // Nothing is edited in the active view.
-    Click(f.Grid(TGridId::Seasons), 1, 1);
-    QTest::keyClick(f.Grid(TGridId::Seasons), '5');
-    EXPECT_EQ(f.Grid(TGridId::Seasons)->Delegate()->OpenEditor(), nullptr);
-    f.Render(std::string("tariffs_") + FamilyGroup(family) + "_active");
+        // The active calendar as the family shows it.
+        EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
+        EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
+        EXPECT_TRUE(v.ScheduleNameEdit->isReadOnly());
+        TTariffGridView* holidays = f.Grid(TGridId::Holidays);
+        EXPECT_EQ(ShownRow(holidays, 2, 0), "2|01.01.xxxx|D3");
+        EXPECT_EQ(ShownRow(holidays, 3, 0), "3|25.12.xxxx|D3");
+        // Day profile 1 of the meter: 00:00, 07:00 and 23:00 in two tariffs.
+        const TGridId dayId = family == TFamily::Ulvet ? TGridId::Weekdays : TGridId::Days;
+        QComboBox* dayCombo = v.DayComboOf(dayId);
+        ASSERT_NE(dayCombo, nullptr);
+        EXPECT_EQ(dayCombo->count(), family == TFamily::Ulvet ? 12 : 24);
+        EXPECT_EQ(dayCombo->itemText(0).toStdString(), family == TFamily::Ulvet ? "D2" : "D1");
+        Activate(dayCombo, family == TFamily::Ulvet ? 0 : 1);
+        const std::string t1 = family == TFamily::Tiben ? "T1" : family == TFamily::Ulvet ? "A" : "T2";
+        const std::string t2 = family == TFamily::Tiben ? "T2" : family == TFamily::Ulvet ? "B" : "T3";
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 1), "00:00|" + t1);
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 2), "07:00|" + t2);
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 3), "23:00|" + t1);
+        // Nothing is edited in the active view.
+        Click(f.Grid(TGridId::Seasons), 1, 1);
+        QTest::keyClick(f.Grid(TGridId::Seasons), '5');
+        EXPECT_EQ(f.Grid(TGridId::Seasons)->Delegate()->OpenEditor(), nullptr);
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_active");
 
-    EditPassive(f);
-    f.Render(std::string("tariffs_") + FamilyGroup(family) + "_passive");
-    f.MarkWrite();
-    ASSERT_TRUE(f.Run(&TUserFrame::Write));
-    for (auto& row : f.frame->Params)
-        if (TK::IsSchedule(row->Kind) || IsActivationRow(*row)) {
-            EXPECT_EQ(row->ErrorText, "") << int(row->Kind) << " " << row->Title;
+        EditPassive(f);
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_passive");
+        f.MarkWrite();
+        ASSERT_TRUE(f.Run(&TUserFrame::Write));
+        for (auto& row : f.frame->Params)
+            if (TK::IsSchedule(row->Kind) || IsActivationRow(*row)) {
+                EXPECT_EQ(row->ErrorText, "") << int(row->Kind) << " " << row->Title;
+            }
+
+        // The meter holds exactly what the page built.
+        for (uint8_t kind = TK::PassiveName; kind <= TK::PassiveDays; ++kind)
+            EXPECT_EQ(f.Stored(e2e::kCalendar, kind - 1), f.Encoded(f.Row(kind))) << int(kind);
+        EXPECT_EQ(f.Stored(e2e::kSpecialDays, 2), f.Encoded(f.Row(TK::SpecialDays)));
+        const std::string name = family == TFamily::Tiben ? "SUMMER" : "SUMMER  ";
+        EXPECT_EQ(f.Stored(e2e::kCalendar, 6), "09 " + tariff_test::Hex({static_cast<uint8_t>(name.size())}) + " " +
+                                                   tariff_test::Hex(TBytes(name.begin(), name.end())));
+        if (family == TFamily::Tiben) {
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
+        } else {
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 5), f.Stored(e2e::kCalendar, 9));
         }
 
-    // The meter holds exactly what the page built.
-    for (uint8_t kind = TK::PassiveName; kind <= TK::PassiveDays; ++kind)
-        EXPECT_EQ(f.Stored(e2e::kCalendar, kind - 1), f.Encoded(f.Row(kind))) << int(kind);
-    EXPECT_EQ(f.Stored(e2e::kSpecialDays, 2), f.Encoded(f.Row(TK::SpecialDays)));
-    const std::string name = family == TFamily::Tiben ? "SUMMER" : "SUMMER  ";
-    EXPECT_EQ(f.Stored(e2e::kCalendar, 6), "09 " + tariff_test::Hex({static_cast<uint8_t>(name.size())}) + " " +
-                                               tariff_test::Hex(TBytes(name.begin(), name.end())));
-    if (family == TFamily::Tiben) {
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
-    } else {
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 5), f.Stored(e2e::kCalendar, 9));
-    }
-
-    // Read again: the grids show what was written.
-    ASSERT_TRUE(f.Run(&TUserFrame::Read));
-    Activate(v.ScheduleType, 1);
-    EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), name);
-    EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 1), "01.04|W1");
-    EXPECT_EQ(ShownRow(f.Grid(DayGrid(family)), 2), family == TFamily::Ulvet ? "07:30|B" : "07:30|T2");
-    EXPECT_EQ(ShownRow(holidays, 1, 0), "1|24.12.xxxx|D2");
+        // Read again: the grids show what was written.
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+        Activate(v.ScheduleType, 1);
+        EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), name);
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 1), "01.04|W1");
+        EXPECT_EQ(ShownRow(f.Grid(DayGrid(family)), 2), family == TFamily::Ulvet ? "07:30|B" : "07:30|T2");
+        EXPECT_EQ(ShownRow(holidays, 1, 0), "1|24.12.xxxx|D2");
+    });
 }
 
 // A write whose passive day profiles the meter refuses: nothing is
 // activated, the grids keep the user's records, and only the day grid's
 // caption row turns red, with the error as its Shift hint.
 TEST_P(TariffEditorPage, FailedWriteKeepsTheRecordsAndActivatesNothing) {
-    const TFamily family = GetParam();
-    TariffPageOnMeter f(family);
-    ASSERT_TRUE(f.Run(&TUserFrame::Read));
-    EditPassive(f);
-    f.MarkWrite();
-    f.RefuseSet(4);  // name, seasons, weeks, then the day profiles
-    ASSERT_TRUE(f.Run(&TUserFrame::Write));
+    WithPage(GetParam(), [](auto& f) {
+        const TFamily family = f.family;
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+        EditPassive(f);
+        f.MarkWrite();
+        f.RefuseSet(4);  // name, seasons, weeks, then the day profiles
+        ASSERT_TRUE(f.Run(&TUserFrame::Write));
 
-    const std::string skipped = "Activation skipped: the tariff schedule was not written completely";
-    EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, e2e::kDeniedText);
-    EXPECT_EQ(f.ClassRow(family == TFamily::Tiben ? 10 : -1).ErrorText, skipped);
-    EXPECT_TRUE(f.s.host.Logged(skipped));
-    EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
+        const std::string skipped = "Activation skipped: the tariff schedule was not written completely";
+        EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, e2e::kDeniedText);
+        EXPECT_EQ(f.ClassRow(family == TFamily::Tiben ? 10 : -1).ErrorText, skipped);
+        EXPECT_TRUE(f.s.host.Logged(skipped));
+        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
 
-    TTariffEditor& e = f.Editor();
-    const TGridId days = DayGrid(family);
-    for (TGridId id : e.GridIds()) {
-        const bool red = id == TGridId::Days || id == TGridId::Workdays || id == TGridId::Weekdays;
-        EXPECT_EQ(e.CellStyle(id, 1, 0, false, false).Background == TGridBackground::Error, red) << int(id);
-        EXPECT_EQ(e.CellStyle(id, 0, 1, false, false).Background, TGridBackground::Fixed) << int(id);
-    }
-    EXPECT_FALSE(e.NameRed);
-    EXPECT_EQ(f.View().ScheduleNameEdit->text().toStdString(), "SUMMER");
-    EXPECT_EQ(ShownRow(f.Grid(days), 2), family == TFamily::Ulvet ? "07:30|B" : "07:30|T2");
-    EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 1), "01.04|W1");
-    EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "1|24.12.xxxx|D2");
+        TTariffEditor& e = f.Editor();
+        const TGridId days = DayGrid(family);
+        for (TGridId id : e.GridIds()) {
+            const bool red = id == TGridId::Days || id == TGridId::Workdays || id == TGridId::Weekdays;
+            EXPECT_EQ(e.CellStyle(id, 1, 0, false, false).Background == TGridBackground::Error, red) << int(id);
+            EXPECT_EQ(e.CellStyle(id, 0, 1, false, false).Background, TGridBackground::Fixed) << int(id);
+        }
+        EXPECT_FALSE(e.NameRed);
+        EXPECT_EQ(f.View().ScheduleNameEdit->text().toStdString(), "SUMMER");
+        EXPECT_EQ(ShownRow(f.Grid(days), 2), family == TFamily::Ulvet ? "07:30|B" : "07:30|T2");
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 1), "01.04|W1");
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "1|24.12.xxxx|D2");
 
-    // Shift over the red caption row tells why.
-    QWidget* header = f.Grid(days)->horizontalHeader()->viewport();
-    QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(f.Grid(days), 1, 1).x(), 5),
-                     header->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
-    QApplication::sendEvent(header, &move);
-    ASSERT_FALSE(f.host.hints.empty());
-    EXPECT_EQ(f.host.hints.back(), e2e::kDeniedText);
-    f.Render(std::string("tariffs_") + FamilyGroup(family) + "_failed");
+        // Shift over the red caption row tells why.
+        QWidget* header = f.Grid(days)->horizontalHeader()->viewport();
+        QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(f.Grid(days), 1, 1).x(), 5),
+                         header->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+        QApplication::sendEvent(header, &move);
+        ASSERT_FALSE(f.host.hints.empty());
+        EXPECT_EQ(f.host.hints.back(), e2e::kDeniedText);
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_failed");
 
-    // Written again whole, the schedule is activated.
-    f.MarkWrite();
-    ASSERT_TRUE(f.Run(&TUserFrame::Write));
-    EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, "");
-    EXPECT_EQ(e.CellStyle(days, 1, 0, false, false).Background, TGridBackground::Fixed);
-    if (family == TFamily::Tiben)
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
-    else
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
+        // Written again whole, the schedule is activated.
+        f.MarkWrite();
+        ASSERT_TRUE(f.Run(&TUserFrame::Write));
+        EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, "");
+        EXPECT_EQ(e.CellStyle(days, 1, 0, false, false).Background, TGridBackground::Fixed);
+        if (family == TFamily::Tiben)
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
+        else
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
+    });
 }
 
 // A family page on a meter of its own (no meter to reach): rows by client.
@@ -513,7 +531,7 @@ TEST(TariffPages, ANewEditor) {
 // schedule: no editor opens, the name takes no key, a right press opens no
 // menu. Shift over a caption row tells whether it has an error.
 TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
-    TariffPageOnMeter f(TFamily::Tiben);
+    TariffPageOnMeter<TTarifsTibenFrame> f;
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     TTariffView& v = f.View();
     Activate(v.ScheduleType, 1);
@@ -569,7 +587,7 @@ TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
 // a file that cannot be written gives one red line and no file; afterwards
 // the editor shows the active schedule again, unchanged.
 TEST(TariffPages, Reports) {
-    TariffPageOnMeter f(TFamily::Morvask);
+    TariffPageOnMeter<TTarifsMorvaskFrame> f;
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     TTariffView& v = f.View();
     Activate(v.ScheduleType, 1);
