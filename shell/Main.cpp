@@ -272,6 +272,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         connect(controller_.get(), &TMainController::ErrorPanelWidth, this,
                 [this](int width) { ErrorPanel->setFixedWidth(width); });
         connect(controller_.get(), &TMainController::NodesDeleting, this, &TMainForm::OnNodesDeleting);
+        connect(controller_.get(), &TMainController::ExpandNode, this, [this](TMeterNode* node, bool expand) {
+            MeterTree->setExpanded(controller_->TreeModel().IndexOf(node), expand);
+        });
         connect(controller_.get(), &TMainController::CloseRequested, this,
                 [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         connect(controller_.get(), &TMainController::MeterLoaded, this, [this](TMeterNode* objectListNode) {
