@@ -93,6 +93,20 @@ struct PagesWindow {
         if (!WaitReady()) return ::testing::AssertionFailure() << "the operation did not end";
         return ::testing::AssertionSuccess();
     }
+    // Focuses node; its page, which is on show, as a Page (null when it is none).
+    template <class Page>
+    Page* Show(TMeterNode* node) {
+        Focus(node);
+        auto* page = dynamic_cast<Page*>(node ? node->Data.Page : nullptr);
+        EXPECT_NE(page, nullptr);
+        EXPECT_EQ(w->ShownPage, node ? node->Data.Page : nullptr);
+        return page;
+    }
+    // The same with node focused first.
+    ::testing::AssertionResult Run(TMeterNode* node, QAction* action) {
+        Focus(node);
+        return Run(action);
+    }
     ::testing::AssertionResult ReadList() {
         Focus(list);
         return Run(w->ReadParamAction);
@@ -192,10 +206,8 @@ std::string Utf16(const std::string& ascii) {
 TEST(MeterPagesWindow, TheObjectListIsReadWithScalersAndUnitsIntoTreePageAndMeterFile) {
     PagesWindow win;
     TMainForm& w = *win.w;
-    win.Focus(win.list);
-    auto* page = dynamic_cast<TObjectListFrame*>(win.list->Data.Page);
+    auto* page = win.Show<TObjectListFrame>(win.list);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(w.ShownPage, page);
     EXPECT_EQ(page->Caption(), "Objects:");
     EXPECT_EQ(page->ValueList->Model().TopLevelCount(), 0);
     EXPECT_EQ(page->ValueList->Model().Columns(), (std::vector<std::string>{"logical_name", "class_id", "description"}));
@@ -271,10 +283,8 @@ TEST(MeterPagesWindow, ARegisterPageReadsItsAttributesAndAnAttributeErrorStaysIn
     TMainForm& w = *win.w;
     ASSERT_TRUE(win.ReadList());
     TMeterNode* voltage = win.ObjectNode(e2e::kVoltage);
-    win.Focus(voltage);
-    auto* page = dynamic_cast<TRegisterFrame*>(voltage->Data.Page);
+    auto* page = win.Show<TRegisterFrame>(voltage);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(w.ShownPage, page);
     EXPECT_EQ(page->Caption(), "Register:");
     EXPECT_EQ(AttributeRow(page, 2).Value, " ") << "never read";
 
@@ -299,8 +309,7 @@ TEST(MeterPagesWindow, ARegisterPageReadsItsAttributesAndAnAttributeErrorStaysIn
 
     // An attribute the meter refuses: its row, not the log.
     TMeterNode* denied = win.MemberNode(e2e::kNoAccess, kNodeAttribute, 2);
-    win.Focus(denied);
-    auto* data = dynamic_cast<TDataFrame*>(denied->Data.Page);
+    auto* data = win.Show<TDataFrame>(denied);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->Caption(), "Data:");
     ASSERT_TRUE(win.Run(w.ReadParamAction));
@@ -323,8 +332,7 @@ TEST(MeterPagesWindow, AClockPageReadsEditsAndWritesItsTimeZone) {
     TMainForm& w = *win.w;
     ASSERT_TRUE(win.ReadList());
     TMeterNode* clock = win.ObjectNode(e2e::kClock);
-    win.Focus(clock);
-    auto* page = dynamic_cast<TClockFrame*>(clock->Data.Page);
+    auto* page = win.Show<TClockFrame>(clock);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Caption(), "Clock:");
     EXPECT_EQ(page->ValueList->Model().CellText(*page->ListRow(page->Logic().DescriptionRow()), 1), "Meter clock");
@@ -339,8 +347,7 @@ TEST(MeterPagesWindow, AClockPageReadsEditsAndWritesItsTimeZone) {
     page->EditCell(page->ListRow(zoneRow), 1);
     TypeIntoEditor(page, "-120");
     EXPECT_EQ(AttributeRow(page, 3).Value.substr(0, 4), "-120");
-    win.Focus(win.MemberNode(e2e::kClock, kNodeAttribute, 3));
-    ASSERT_TRUE(win.Run(w.WriteParamAction));
+    ASSERT_TRUE(win.Run(win.MemberNode(e2e::kClock, kNodeAttribute, 3), w.WriteParamAction));
     EXPECT_EQ(AttributeRow(page, 3).Status, "");
     EXPECT_EQ(win.session.meter.AttributeValue(8, e2e::kClock, 3), (e2e::Bytes{0x10, 0xFF, 0x88}));
 
@@ -360,8 +367,7 @@ TEST(MeterPagesWindow, AProfileWritesBackItsCaptureObjectsAndARefusedWriteStaysI
     ASSERT_TRUE(win.ReadList());
     const e2e::Bytes captured = win.session.meter.AttributeValue(7, e2e::kLoadProfile, 3);
     TMeterNode* capture = win.MemberNode(e2e::kLoadProfile, kNodeAttribute, 3);
-    win.Focus(capture);
-    auto* page = dynamic_cast<TProfileGenericFrame*>(capture->Data.Page);
+    auto* page = win.Show<TProfileGenericFrame>(capture);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Caption(), "Profile generic:");
     ASSERT_TRUE(win.Run(w.ReadParamAction));
@@ -374,8 +380,7 @@ TEST(MeterPagesWindow, AProfileWritesBackItsCaptureObjectsAndARefusedWriteStaysI
     EXPECT_EQ(win.session.meter.AttributeValue(7, e2e::kLoadProfile, 3), captured);
 
     // The buffer was never read: writing the whole object refuses it in its row.
-    win.Focus(win.ObjectNode(e2e::kLoadProfile));
-    ASSERT_TRUE(win.Run(w.WriteParamAction));
+    ASSERT_TRUE(win.Run(win.ObjectNode(e2e::kLoadProfile), w.WriteParamAction));
     EXPECT_EQ(AttributeRow(page, 3).Status, "");
     if (e2e::Find(*win.profile, e2e::kLoadProfile)->CanWriteAttribute(2)) {
         EXPECT_EQ(AttributeRow(page, 2).Status, "Writing without Reading is not allowed");
@@ -383,8 +388,7 @@ TEST(MeterPagesWindow, AProfileWritesBackItsCaptureObjectsAndARefusedWriteStaysI
 
     // A register value the meter does not let write.
     TMeterNode* energy = win.MemberNode(e2e::kActiveImport, kNodeAttribute, 2);
-    win.Focus(energy);
-    auto* reg = dynamic_cast<TRegisterFrame*>(energy->Data.Page);
+    auto* reg = win.Show<TRegisterFrame>(energy);
     ASSERT_NE(reg, nullptr);
     ASSERT_TRUE(win.Run(w.ReadParamAction));
     ASSERT_TRUE(win.Run(w.WriteParamAction));
@@ -399,28 +403,22 @@ TEST(MeterPagesWindow, MethodsRunFromTheirNodesAndARefusalStaysInItsRow) {
 
     // Before the object was read nothing is run.
     const uint64_t before = win.session.meter.stats().apdus;
-    win.Focus(win.MemberNode(e2e::kOperatingTime, kNodeMethod, 1));
-    ASSERT_TRUE(win.Run(w.WriteParamAction));
+    ASSERT_TRUE(win.Run(win.MemberNode(e2e::kOperatingTime, kNodeMethod, 1), w.WriteParamAction));
     EXPECT_TRUE(win.Logged("-ERROR- Method executing without Reading is not allowed"));
     EXPECT_EQ(win.session.meter.stats().apdus, before);
 
-    win.Focus(win.ObjectNode(e2e::kOperatingTime));
-    ASSERT_TRUE(win.Run(w.ReadParamAction));
-    win.Focus(win.MemberNode(e2e::kOperatingTime, kNodeMethod, 1));
-    auto* page = dynamic_cast<TRegisterFrame*>(w.ShownPage);
+    ASSERT_TRUE(win.Run(win.ObjectNode(e2e::kOperatingTime), w.ReadParamAction));
+    auto* page = win.Show<TRegisterFrame>(win.MemberNode(e2e::kOperatingTime, kNodeMethod, 1));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(win.Run(w.WriteParamAction));
     EXPECT_TRUE(win.Logged("Execute 0-0:96.8.0*255 (reset)"));
     EXPECT_EQ(MethodRow(page, 1).Status, "");
-    win.Focus(win.ObjectNode(e2e::kOperatingTime));
-    ASSERT_TRUE(win.Run(w.ReadParamAction));
+    ASSERT_TRUE(win.Run(win.ObjectNode(e2e::kOperatingTime), w.ReadParamAction));
     EXPECT_EQ(AttributeRow(page, 2).Value.substr(0, 1), "0");
 
     // The energy register's reset is refused by the meter.
-    win.Focus(win.ObjectNode(e2e::kActiveImport));
-    ASSERT_TRUE(win.Run(w.ReadParamAction));
-    win.Focus(win.MemberNode(e2e::kActiveImport, kNodeMethod, 1));
-    ASSERT_TRUE(win.Run(w.WriteParamAction));
+    ASSERT_TRUE(win.Run(win.ObjectNode(e2e::kActiveImport), w.ReadParamAction));
+    ASSERT_TRUE(win.Run(win.MemberNode(e2e::kActiveImport, kNodeMethod, 1), w.WriteParamAction));
     EXPECT_NE(MethodRow(page, 1).Status, "");
     EXPECT_EQ(Paint(page, page->Logic().MethodRow(1)).Background, QColor(255, 0, 0));
 }
@@ -429,8 +427,7 @@ TEST(MeterPagesWindow, RemoteDisconnectRunsOnlyWhenTheUserSaysYes) {
     PagesWindow win;
     TMainForm& w = *win.w;
     ASSERT_TRUE(win.ReadList());
-    win.Focus(win.ObjectNode(e2e::kDisconnect));
-    auto* page = dynamic_cast<TDLMSFrame*>(w.ShownPage);
+    auto* page = win.Show<TDLMSFrame>(win.ObjectNode(e2e::kDisconnect));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Caption(), "") << "the plain object page";
     ASSERT_TRUE(win.Run(w.ReadParamAction));
@@ -458,16 +455,14 @@ TEST(MeterPagesWindow, ANewListRepointsThePagesAndAStoppedReadKeepsEverything) {
     TMainForm& w = *win.w;
     ASSERT_TRUE(win.ReadList());
     TMeterNode* voltage = win.ObjectNode(e2e::kVoltage);
-    win.Focus(voltage);
-    auto* page = dynamic_cast<TRegisterFrame*>(voltage->Data.Page);
+    auto* page = win.Show<TRegisterFrame>(voltage);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(win.Run(w.ReadParamAction));
     const TDLMSObjectElement* old = e2e::Find(*win.profile, e2e::kVoltage);
     EXPECT_EQ(page->Logic().Node().Element, old);
 
     // The list read again: the old entries, their nodes and the rows go.
-    win.Focus(win.list);
-    ASSERT_TRUE(win.Run(w.ReadObjectListAction));
+    ASSERT_TRUE(win.Run(win.list, w.ReadObjectListAction));
     EXPECT_EQ(page->Node, nullptr);
     EXPECT_TRUE(page->Logic().Rows().empty());
     const TDLMSObjectElement* fresh = e2e::Find(*win.profile, e2e::kVoltage);
@@ -508,8 +503,7 @@ TEST(MeterPagesWindow, SecretsShowOnThePageButNotInItsReport) {
     PagesWindow win;
     TMainForm& w = *win.w;
     ASSERT_TRUE(win.ReadList());
-    win.Focus(win.ObjectNode(e2e::kLocalPort));
-    auto* page = dynamic_cast<TLocalPortSetupFrame*>(w.ShownPage);
+    auto* page = win.Show<TLocalPortSetupFrame>(win.ObjectNode(e2e::kLocalPort));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(win.Run(w.ReadParamAction));
     EXPECT_NE(AttributeRow(page, 7).Value.find("P1-40711"), std::string::npos);
@@ -529,10 +523,8 @@ TEST(MeterPagesWindow, SecretsShowOnThePageButNotInItsReport) {
 TEST(MeterPagesWindow, TheMeterProfilePageShowsTheLastAssociationAndTheLinkFigures) {
     PagesWindow win;
     TMainForm& w = *win.w;
-    win.Focus(win.meter);
-    auto* page = dynamic_cast<TMeterProfileFrame*>(win.meter->Data.Page);
+    auto* page = win.Show<TMeterProfileFrame>(win.meter);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(w.ShownPage, page);
     EXPECT_EQ(page->Caption(), "Meter: Test meter");
     const TValueListModel& m = page->ValueList->Model();
     ASSERT_EQ(m.TopLevelCount(), 22);
@@ -565,7 +557,6 @@ TEST(MeterPagesWindow, TheMeterProfilePageShowsTheLastAssociationAndTheLinkFigur
     win.Render(page, "meter_profile_page.png");
 
     // Closed by the user: the page follows within a tick.
-    win.Focus(win.meter);
-    ASSERT_TRUE(win.Run(w.ConnectAction));
+    ASSERT_TRUE(win.Run(win.meter, w.ConnectAction));
     ASSERT_TRUE(WaitFor([&] { return cell(6, 1) == "false"; }, 5000));
 }
