@@ -3,8 +3,8 @@
 #include "Meterprofile_frame.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "Frame_thread.h"
 #include "Meter_tree.h"
@@ -12,7 +12,6 @@
 TMeterProfileFrame::TMeterProfileFrame(QWidget* owner, int scale) : TBaseFrame(owner, scale) {
     ValueList->header()->setSectionsClickable(false);
     ValueList->header()->setSectionsMovable(false);
-    ValueList->header()->setSectionResizeMode(QHeaderView::Fixed);
     Timer->setInterval(200);
     connect(Timer, &QTimer::timeout, this, &TMeterProfileFrame::TimerTimer);
     Timer->start();
@@ -86,5 +85,11 @@ void TMeterProfileFrame::ValueListResize() {
     const int columns = ValueList->Model().ColumnCount();
     if (columns == 0) return;
     const int width = ValueList->viewport()->width() - 2;
-    for (int c = 0; c < columns; ++c) ValueList->setColumnWidth(c, std::max(1, width / columns));
+    // Equal shares; on a narrow page the captions keep their width and the
+    // figures share the rest.
+    const int share = std::max(1, width / columns);
+    const int captions = std::max(share, ValueList->ContentWidth(0));
+    ValueList->setColumnWidth(0, captions);
+    const int rest = columns > 1 ? std::max(1, (width - captions) / (columns - 1)) : 0;
+    for (int c = 1; c < columns; ++c) ValueList->setColumnWidth(c, captions == share ? share : rest);
 }

@@ -38,7 +38,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Every column the same width, together the list's width.
+    // Every column the same width, together the list's width; on a
+    // narrow page the captions keep their width and the figures share the rest.
     void ValueListResize();
 
     TMeterProfileFrameLogic logic_;

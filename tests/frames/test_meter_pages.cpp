@@ -555,8 +555,31 @@ TEST(MeterPagesWindow, TheMeterProfilePageShowsTheLastAssociationAndTheLinkFigur
     EXPECT_EQ(cell(25, 1), "");
     EXPECT_NE(cell(22, 2), "0");
     win.Render(page, "meter_profile_page.png");
+    // On a narrow page the captions keep their width.
+    w.resize(560, 480);
+    QTest::qWait(50);
+    EXPECT_GE(page->ValueList->columnWidth(0), page->ValueList->ContentWidth(0));
+    win.Render(page, "meter_profile_narrow.png");
 
     // Closed by the user: the page follows within a tick.
     ASSERT_TRUE(win.Run(win.meter, w.ConnectAction));
     ASSERT_TRUE(WaitFor([&] { return cell(6, 1) == "false"; }, 5000));
+}
+
+TEST(MeterPagesWindow, ReadingScalersAndUnitsAloneKeepsTheEntries) {
+    PagesWindow win;
+    TMainForm& w = *win.w;
+    ASSERT_TRUE(win.ReadList());
+    TDLMSObjectElement* voltage = e2e::Find(*win.profile, e2e::kVoltage);
+    const int8_t scaler = voltage->GetScaler();
+    const uint8_t unit = voltage->GetUnit();
+    voltage->SetScalerUnit(0, 0);
+    win.C().LogClear();
+    ASSERT_TRUE(win.Run(win.meter, w.ReadScalerUnitAction));
+    EXPECT_TRUE(win.Logged("Reading units of measure"));
+    EXPECT_TRUE(win.NotLogged("Reading list of objects"));
+    EXPECT_EQ(e2e::Find(*win.profile, e2e::kVoltage), voltage) << "the same entries";
+    EXPECT_EQ(voltage->GetScaler(), scaler);
+    EXPECT_EQ(voltage->GetUnit(), unit);
+    EXPECT_EQ(win.list->ChildCount(), static_cast<int>(win.profile->ObjectList.Count()));
 }
