@@ -106,3 +106,28 @@ std::vector<long> LabelPositions(double xFrom, double xTo, double plotWidth, dou
     for (long p = first; static_cast<double>(p) <= xTo; p += step) positions.push_back(p);
     return positions;
 }
+
+TAxisSteps NiceAxis(double low, double high, int maxTicks) {
+    TAxisSteps axis;
+    if (!std::isfinite(low) || !std::isfinite(high)) return axis;
+    if (!(high > low)) high = low + 1;
+    maxTicks = std::max(maxTicks, 2);
+    const double raw = (high - low) / (maxTicks - 1);
+    double step = std::pow(10.0, std::floor(std::log10(raw)));
+    for (int k = 0; k < 64; ++k) {
+        static constexpr double kMantissa[3] = {1, 2, 5};
+        const double candidate = kMantissa[k % 3] * step * std::pow(10.0, k / 3);
+        const double min = std::floor(low / candidate) * candidate;
+        const double max = std::ceil(high / candidate) * candidate;
+        const long ticks = std::lround((max - min) / candidate) + 1;
+        if (ticks <= maxTicks) {
+            axis.Min = min;
+            axis.Max = max;
+            axis.Ticks = static_cast<int>(std::max(ticks, 2L));
+            return axis;
+        }
+    }
+    axis.Min = low;
+    axis.Max = high;
+    return axis;
+}

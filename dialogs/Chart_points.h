@@ -26,6 +26,17 @@ TPlotPoints ReduceLine(const TPlotPoints& points, double xFrom, double xTo, int 
 TPlotPoints ReduceScatter(const TPlotPoints& points, double xFrom, double xTo, int columns, double yFrom,
                           double yTo, int rows);
 
+// The ends and ticks of the vertical axis over [low, high]: the ends are
+// multiples of a step of 1, 2 or 5 times a power of ten, the least such step
+// that needs no more than maxTicks ticks (at least 2). A range starting at 0
+// starts the axis at 0.
+struct TAxisSteps {
+    double Min = 0;
+    double Max = 1;
+    int Ticks = 2;
+};
+TAxisSteps NiceAxis(double low, double high, int maxTicks);
+
 // The point indexes the horizontal axis labels over [xFrom, xTo] on a plot
 // of plotWidth pixels, when a label takes labelWidth pixels: every step-th
 // index, the step being the least of 1, 2, 5, 10, 20, 50, ... that keeps

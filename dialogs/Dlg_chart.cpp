@@ -354,14 +354,10 @@ void TChartForm::Build() {
         LegendPopupMenuPopup();
         LegendPopupMenu->popup(LegendList->viewport()->mapToGlobal(pos));
     });
-    // A new plot size (resize, labels of another height) needs the points
-    // and labels made for it.
+    // A new plot size (resize, labels of another height) needs the points,
+    // ticks and labels made for it.
     connect(chart_, &QChart::plotAreaChanged, this, [this] {
-        if (drawing_) return;
-        drawing_ = true;
-        DrawCurves();
-        DrawLabels();
-        drawing_ = false;
+        if (!drawing_) Redraw();
     });
 
     ApplyTexts();
@@ -499,11 +495,17 @@ void TChartForm::DrawAxes() {
         viewFrom_ = std::clamp(viewFrom_, from, to - width);
         viewTo_ = viewFrom_ + width;
     }
-    axisX_->setRange(viewFrom_, viewTo_);
+    // A hair wider, so that a label at either end is not taken to lie
+    // outside by a rounding error (the chart hides those).
+    const double hair = (viewTo_ - viewFrom_) * 1e-9;
+    axisX_->setRange(viewFrom_ - hair, viewTo_ + hair);
     const TChartRange y = data_.YRange();
-    // Room above the highest value, so that it does not run along the frame.
-    axisY_->setRange(y.Min, y.Max + (y.Max - y.Min) * 0.02);
-    axisY_->applyNiceNumbers();
+    // Room above the highest value, so that it does not run along the frame;
+    // a tick every two and a half lines of text at most.
+    const double lines = chart_->plotArea().height() / (2.5 * QFontMetricsF(axisY_->labelsFont()).height());
+    const TAxisSteps steps = NiceAxis(y.Min, y.Max + (y.Max - y.Min) * 0.02, std::clamp(static_cast<int>(lines), 2, 11));
+    axisY_->setRange(steps.Min, steps.Max);
+    axisY_->setTickCount(steps.Ticks);
 }
 
 void TChartForm::DrawCurves() {
@@ -575,7 +577,10 @@ void TChartForm::DrawLabels() {
     const std::vector<long> positions = LabelPositions(viewFrom_, viewTo_, plot.width(), widest + gap);
 
     for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
-    axisX_->setStartValue(viewFrom_);
+    // The axis starts a step before the first label, so that the label
+    // there is not taken for the start of the first category.
+    axisX_->setStartValue(positions.empty() ? viewFrom_ - 1 : static_cast<double>(positions.front()) -
+                                                                  (positions.size() > 1 ? positions[1] - positions[0] : 1));
     labels_.clear();
     for (long p : positions) {
         std::string text = data_.AxisLabel(p);
@@ -583,9 +588,23 @@ void TChartForm::DrawLabels() {
         axisX_->append(ChartText(text) + QStringLiteral("<!--%1-->").arg(p), static_cast<double>(p));
         labels_.emplace_back(p, std::move(text));
     }
-    // The last label may stand at the right edge: room for its half.
+    // A label may stand at either edge of the plot. The chart hides a first
+    // label that reaches left of the vertical axis' labels: they are padded
+    // with blanks until it fits. On the right the margin makes room.
+    const int half = static_cast<int>(std::ceil(widest / 2)) + 4;
+    if (plot.width() <= 0) return;
     QMargins margins = chart_->margins();
-    const int right = std::max(ScaledSize(20, Scale), static_cast<int>(std::ceil(widest / 2)) + 4);
+    const QFontMetricsF yMetrics(axisY_->labelsFont());
+    const double blank = std::max(1.0, yMetrics.horizontalAdvance(QChar(0xA0)));
+    qreal inset = 0;
+    if (chart_->layout()) chart_->layout()->getContentsMargins(&inset, nullptr, nullptr, nullptr);
+    const double column = plot.left() - inset - margins.left() - yPad_ * blank;  // without padding
+    const int pad = column >= half ? 0 : static_cast<int>(std::ceil((half - column) / blank)) + 1;
+    if (pad != yPad_) {
+        yPad_ = pad;
+        axisY_->setLabelFormat(QStringLiteral("&nbsp;").repeated(pad) + QStringLiteral("%.10g"));
+    }
+    const int right = std::max(ScaledSize(20, Scale), half);
     if (margins.right() != right) {
         margins.setRight(right);
         chart_->setMargins(margins);

@@ -168,6 +168,7 @@ private:
     double viewTo_ = 1;
     bool zoomed_ = false;
     bool drawing_ = false;
+    int yPad_ = 0;  // blanks before the vertical axis' labels
     std::vector<std::pair<long, std::string>> labels_;
 };
 

@@ -6,6 +6,8 @@
 // command with its refresh, and titles that stay plain text.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
@@ -14,7 +16,10 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -31,11 +36,13 @@
 #include <QToolButton>
 #include <QValueAxis>
 
+#include "../frames/Profile_meter_page.h"
 #include "Chart_test_util.h"
 #include "../model/Model_test_util.h"
 #include "Dialog_hints.h"
 #include "Dlg_chart.h"
 #include "Qt_test_app.h"
+#include "Scale.h"
 #include "TestHost.h"
 
 using namespace profile_test;
@@ -102,6 +109,15 @@ struct Hints {
     ~Hints() { SetDialogHintWindow(nullptr); }
     std::string Last() const { return shown.empty() ? std::string("<none>") : shown.back(); }
 };
+
+// The texts of the chart's visible text items (axis labels, title, legend).
+std::set<std::string> ShownTexts(QChart* chart) {
+    std::set<std::string> texts;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            texts.insert(text->toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')).toStdString());
+    return texts;
+}
 
 // The page size of a PDF file's first page in points ("/MediaBox [0 0 w h]").
 QSizeF PdfPageSize(const QString& file) {
@@ -365,7 +381,7 @@ TEST_F(ChartFormTest, WheelZoomsAndTheRightButtonPans) {
     QApplication::sendEvent(form.Chart->viewport(), &wheel);
     EXPECT_NEAR(form.ViewTo() - form.ViewFrom(), 51.2, 1e-9);  // 0.8 cubed
     EXPECT_NEAR((form.ViewTo() + form.ViewFrom()) / 2, 50, 1.0);
-    EXPECT_EQ(form.AxisX()->min(), form.ViewFrom());
+    EXPECT_NEAR(form.AxisX()->min(), form.ViewFrom(), 1e-6);
     EXPECT_GE(form.AxisLabels().front().first, static_cast<long>(std::ceil(form.ViewFrom())));
     // The drawn curve holds only the shown part and its neighbours.
     EXPECT_LE(PointCount(form.SeriesOf(0)), 2 * 53 + 2);
@@ -551,4 +567,70 @@ TEST_F(ChartFormTest, TheGraphCommandShowsAndRefreshesTheWindow) {
     EXPECT_EQ(pointsAfterReload, 3u);
     // No window: a reload does nothing.
     ReloadChartWindow(&f.meter, &f.frame);
+}
+
+// ---------------------------------------------------------------- a load profile from the test meter
+
+TEST_F(ChartFormTest, RenderedFromATenThousandRowProfile) {
+    DeviceScope device({{"0-0:1.0.0*255", 8, "Clock"},
+                        {"1-0:1.8.0*255", 3, "Active energy import (+A)"},
+                        {"1-0:2.8.0*255", 3, "Active energy export (-A)"},
+                        {"1-0:3.8.0*255", 3, "Reactive energy import (+R)"}});
+    MeterPage p(10000);
+    p.session.profile.DeviceID = DeviceScope::kDevice;
+    p.Read(TProfileSelection{});
+    const QString dir = QString::fromLatin1(ULVET_BINARY_DIR) + "/renders";
+    QDir().mkpath(dir);
+    for (int scale : {100, 60}) {
+        SCOPED_TRACE(scale);
+        TChartForm form(nullptr, scale, "Load profile 1:");
+        form.resize(ScaledSize(1000, scale), ScaledSize(620, scale));
+        form.LoadFrame(&p.session.profile, p.frame.get());
+        ASSERT_EQ(form.ChartData().Series().size(), 6u);
+        ASSERT_EQ(form.ChartData().Series()[2].Y.size(), 10000u);
+        EXPECT_EQ(form.LegendList->model()->index(2, 0).data().toString(),
+                  "1-0:1.8.0*255, 3, 2 - Active energy import (+A)");
+        Show(form);
+        // As it opens: every curve unticked; every label shown, none hidden
+        // by the chart for want of room.
+        if (scale == 100) EXPECT_TRUE(form.grab().save(dir + "/chart_profile_opened.png"));
+        for (const auto& [position, text] : form.AxisLabels())
+            EXPECT_TRUE(ShownTexts(form.Chart->chart()).count(text)) << position << ": " << text;
+        for (int row : {2, 3, 4}) form.LegendListChecked(row, true);
+        QApplication::processEvents();
+        const QRectF plot = form.Chart->chart()->plotArea();
+        // Every shown curve is drawn with at most four points per pixel column.
+        for (int curve : {2, 3, 4})
+            EXPECT_LE(PointCount(form.SeriesOf(curve)), 4 * static_cast<int>(plot.width()) + 2);
+        // The clock labels the axis: date over time, apart from each other.
+        const auto& labels = form.AxisLabels();
+        ASSERT_GE(labels.size(), 4u);
+        EXPECT_EQ(labels[0].first, 0);
+        EXPECT_EQ(labels[0].second.substr(0, 11), "01.01.2024\n");
+        const QFontMetricsF metrics(form.AxisX()->labelsFont());
+        const double pixelsApart = (labels[1].first - labels[0].first) * plot.width() / (form.ViewTo() - form.ViewFrom());
+        EXPECT_GT(pixelsApart, metrics.horizontalAdvance(QString::fromStdString(labels[0].second.substr(0, 10))));
+        // The vertical axis: from 0 over the highest shown value.
+        double highest = 0;
+        for (int curve : {2, 3, 4})
+            for (double y : form.ChartData().Series()[static_cast<size_t>(curve)].Y) highest = std::max(highest, y);
+        EXPECT_EQ(form.AxisY()->min(), 0);
+        EXPECT_GE(form.AxisY()->max(), highest);
+        EXPECT_TRUE(form.grab().save(dir + QString("/chart_profile_%1.png").arg(scale)));
+        for (const auto& [position, text] : form.AxisLabels())
+            EXPECT_TRUE(ShownTexts(form.Chart->chart()).count(text)) << position << ": " << text;
+        if (scale != 100) continue;
+        // The printed page (a PDF to look at).
+        form.Printer().setOutputFormat(QPrinter::PdfFormat);
+        form.Printer().setOutputFileName(dir + "/chart_profile.pdf");
+        EXPECT_TRUE(form.PrintChart(form.Printer()));
+        // Zoomed in to a day (96 records), and as lines and as bars.
+        form.ZoomAt(5000, 96.0 / 9999);
+        form.cbChartType->setCurrentIndex(3);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(dir + "/chart_profile_day_line.png"));
+        form.cbChartType->setCurrentIndex(1);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(dir + "/chart_profile_bar.png"));
+    }
 }

@@ -117,3 +117,29 @@ TEST(ChartPoints, LabelsStandApart) {
     EXPECT_TRUE(LabelPositions(5, 4, 100, 50).empty());
     EXPECT_EQ(LabelPositions(0, 1e15, 800, 80).size(), 11u);  // a huge range: a huge step
 }
+
+TEST(ChartPoints, VerticalAxisEndsOnRoundSteps) {
+    struct Case {
+        double low, high;
+        int maxTicks;
+        double min, max;
+        int ticks;
+    } cases[] = {
+        {0, 2300000, 8, 0, 2500000, 6},  // step 500000
+        {0, 7, 11, 0, 7, 8},             // step 1
+        {0, 7, 3, 0, 10, 3},             // step 5
+        {-35.5, 112, 9, -40, 120, 9},    // below 0: down to a step
+        {-35.5, 112, 8, -50, 150, 5},
+        {0, 1, 6, 0, 1, 6},              // step 0.2
+        {5, 5, 5, 5, 6, 3},              // an empty range: one unit
+        {0, 0.000123, 5, 0, 0.00015, 4}, // small steps
+    };
+    for (const Case& c : cases) {
+        const TAxisSteps a = NiceAxis(c.low, c.high, c.maxTicks);
+        EXPECT_NEAR(a.Min, c.min, 1e-12) << c.low << ".." << c.high;
+        EXPECT_NEAR(a.Max, c.max, 1e-9) << c.low << ".." << c.high;
+        EXPECT_EQ(a.Ticks, c.ticks) << c.low << ".." << c.high;
+        EXPECT_LE(a.Min, c.low);
+        EXPECT_GE(a.Max, c.high);
+    }
+}
