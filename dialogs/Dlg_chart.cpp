@@ -472,8 +472,9 @@ void TChartForm::BuildSeries() {
 std::pair<double, double> TChartForm::FullRange() const {
     size_t points = 0;
     for (const TChartSeries& s : data_.Series()) points = std::max(points, s.Y.size());
-    if (bars_) return {-0.5, static_cast<double>(std::max<size_t>(points, 1)) - 0.5};
-    return {0.0, std::max(static_cast<double>(points) - 1.0, 1.0)};
+    // Bars stand around their point; a single point stands in the middle.
+    if (bars_ || points <= 1) return {-0.5, static_cast<double>(std::max<size_t>(points, 1)) - 0.5};
+    return {0.0, static_cast<double>(points) - 1.0};
 }
 
 void TChartForm::Redraw() {
@@ -526,7 +527,10 @@ void TChartForm::DrawCurves() {
             continue;
         }
         TPlotPoints all;
-        if (stairs) {
+        if (curve.Y.size() == 1 && data_.Type != TChartType::Point) {
+            // One value (a frame read once): drawn across its place.
+            all = {{-0.5, curve.Y[0]}, {0.5, curve.Y[0]}};
+        } else if (stairs) {
             all = data_.StepPoints(i);
         } else {
             all.reserve(curve.Y.size());
@@ -573,8 +577,9 @@ void TChartForm::DrawLabels() {
         for (const QString& line : Q(data_.AxisLabel(p)).split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
     }
-    const double gap = 2 * metrics.averageCharWidth();
-    const std::vector<long> positions = LabelPositions(viewFrom_, viewTo_, plot.width(), widest + gap);
+    // The chart shortens a label that takes more than about two thirds of
+    // the space to its neighbours: labels stand at least that far apart.
+    const std::vector<long> positions = LabelPositions(viewFrom_, viewTo_, plot.width(), widest * 1.5 + 12);
 
     for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
     // The axis starts a step before the first label, so that the label
@@ -584,8 +589,10 @@ void TChartForm::DrawLabels() {
     labels_.clear();
     for (long p : positions) {
         std::string text = data_.AxisLabel(p);
-        // The axis keeps its labels by text: a comment makes equal texts differ.
-        axisX_->append(ChartText(text) + QStringLiteral("<!--%1-->").arg(p), static_cast<double>(p));
+        // The axis keeps its labels by text: the position makes equal texts
+        // differ, and the span makes every label rich text (measured as shown).
+        axisX_->append(QStringLiteral("<span id=\"%1\">").arg(p) + ChartText(text) + QStringLiteral("</span>"),
+                       static_cast<double>(p));
         labels_.emplace_back(p, std::move(text));
     }
     // A label may stand at either edge of the plot. The chart hides a first
@@ -738,7 +745,14 @@ void TChartForm::SaveImageBtnClick() {
     Host().ReportMessage(std::string(), clWindow, kLogKindNormal);
 }
 
+void TChartForm::Settle() {
+    // New labels or ticks may change the plot's size, which makes new ones:
+    // a few rounds settle it.
+    for (int round = 0; round < 4 && chart_->layout(); ++round) chart_->layout()->activate();
+}
+
 bool TChartForm::SaveImage(const std::string& fileName) {
+    Settle();
     const QImage image = Chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QSaveFile file(Q(fileName));
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -768,14 +782,14 @@ bool TChartForm::PrintChart(QPrinter& printer) {
     const QSizeF page(printer.width() / k, printer.height() / k);
     const QSizeF shown = chart_->size();
     chart_->resize(page);
-    if (chart_->layout()) chart_->layout()->activate();
     Redraw();
+    Settle();
     painter.scale(k, k);
     chart_->scene()->render(&painter, QRectF(QPointF(0, 0), page), QRectF(chart_->pos(), page));
     const bool done = painter.end();
     chart_->resize(shown);
-    if (chart_->layout()) chart_->layout()->activate();
     Redraw();
+    Settle();
     return done;
 }
 

@@ -89,6 +89,10 @@ public:
     // with it.
     QPrinter& Printer();
 
+    // Lays the chart out now, with the points and labels for its size
+    // (otherwise the chart does it when the window next handles events).
+    void Settle();
+
     // The horizontal axis range shown (zoom and pan change it).
     double ViewFrom() const { return viewFrom_; }
     double ViewTo() const { return viewTo_; }

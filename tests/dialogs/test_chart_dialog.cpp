@@ -111,12 +111,20 @@ struct Hints {
 };
 
 // The texts of the chart's visible text items (axis labels, title, legend).
-std::set<std::string> ShownTexts(QChart* chart) {
+std::set<std::string> ShownTexts(TChartForm& form) {
+    form.Settle();
+    QChart* chart = form.Chart->chart();
     std::set<std::string> texts;
     for (QGraphicsItem* item : chart->scene()->items())
         if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
             texts.insert(text->toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')).toStdString());
     return texts;
+}
+
+// Saves a picture of the window, laid out as it will be shown.
+bool Render(TChartForm& form, const QString& file) {
+    form.Settle();
+    return form.grab().save(file);
 }
 
 // The page size of a PDF file's first page in points ("/MediaBox [0 0 w h]").
@@ -279,12 +287,12 @@ TEST_F(ChartFormTest, AxesFromZeroAndLabelsFromTheReferenceCurve) {
     dates.LoadFrame(&meter, &profile);
     ASSERT_FALSE(dates.AxisLabels().empty());
     EXPECT_EQ(dates.AxisLabels()[0].second, "02.01.2024\n10:10:00:00");
-    EXPECT_TRUE(dates.AxisX()->categoriesLabels()[0].startsWith("02.01.2024<br>10:10:00:00<!--"));
+    EXPECT_EQ(dates.AxisX()->categoriesLabels()[0], "<span id=\"0\">02.01.2024<br>10:10:00:00</span>");
     dates.LegendList->setCurrentIndex(dates.LegendList->model()->index(1, 0));
     dates.SelectRefSerieMenuClick();
     EXPECT_EQ(dates.AxisLabels()[0].second, "<7>");
     EXPECT_EQ(dates.AxisX()->count(), static_cast<int>(dates.AxisLabels().size()));
-    EXPECT_TRUE(dates.AxisX()->categoriesLabels()[1].startsWith("&lt;7&gt;<!--"));
+    EXPECT_TRUE(dates.AxisX()->categoriesLabels()[1].endsWith("\">&lt;7&gt;</span>"));
 }
 
 TEST_F(ChartFormTest, LegendClicksAndTheSpaceKeyTickCurves) {
@@ -364,6 +372,36 @@ TEST_F(ChartFormTest, HintsWhileCtrlIsHeld) {
     EXPECT_EQ(hints.Last(), "OBIS: 1-0:1.8.0*255, 3, 2\rX: 20 Wh\rY: 20 Wh");
     MoveWith(plot, at, Qt::NoModifier);
     EXPECT_EQ(hints.Last(), "");
+    // Shown as a tool tip (before the main window puts up its hint window):
+    // a line per carriage return, no rich text.
+    const QString tip = PlainToolTip(QString::fromStdString(form.ChartData().ChartHint(2.1) + "\r<b>"));
+    EXPECT_EQ(tip.count("<br"), 3);
+    EXPECT_TRUE(tip.contains("&lt;b&gt;"));
+}
+
+TEST_F(ChartFormTest, RenderedAfterAFewReadsOfAFrame) {
+    const QString dir = QString::fromLatin1(ULVET_BINARY_DIR) + "/renders";
+    QDir().mkpath(dir);
+    TChartForm form(nullptr, 100, "Registers:");
+    form.resize(700, 460);
+    Show(form);
+    ThreeRegisters f;
+    f.Read(form, 1);
+    for (int row : {0, 1, 2}) form.LegendListChecked(row, true);
+    QApplication::processEvents();
+    // One read: each curve a band across the one place, labelled.
+    EXPECT_EQ(PointCount(form.SeriesOf(0)), 2);
+    EXPECT_EQ(form.AxisLabels(), (std::vector<std::pair<long, std::string>>{{0, "0 Wh"}}));
+    EXPECT_TRUE(Render(form, dir + "/chart_frame_1.png"));
+    f.Read(form, 11);
+    f.frame.Params[1]->ValueText = "-35.5 V";
+    form.LoadFrame(&f.meter, &f.frame);
+    form.cbChartType->setCurrentIndex(3);
+    EXPECT_TRUE(Render(form, dir + "/chart_frame_13_line.png"));
+    form.cbChartType->setCurrentIndex(4);
+    EXPECT_TRUE(Render(form, dir + "/chart_frame_13_points.png"));
+    for (const auto& [position, text] : form.AxisLabels())
+        EXPECT_TRUE(ShownTexts(form).count(text)) << position << ": " << text;
 }
 
 TEST_F(ChartFormTest, WheelZoomsAndTheRightButtonPans) {
@@ -593,9 +631,9 @@ TEST_F(ChartFormTest, RenderedFromATenThousandRowProfile) {
         Show(form);
         // As it opens: every curve unticked; every label shown, none hidden
         // by the chart for want of room.
-        if (scale == 100) EXPECT_TRUE(form.grab().save(dir + "/chart_profile_opened.png"));
+        if (scale == 100) EXPECT_TRUE(Render(form, dir + "/chart_profile_opened.png"));
         for (const auto& [position, text] : form.AxisLabels())
-            EXPECT_TRUE(ShownTexts(form.Chart->chart()).count(text)) << position << ": " << text;
+            EXPECT_TRUE(ShownTexts(form).count(text)) << position << ": " << text;
         for (int row : {2, 3, 4}) form.LegendListChecked(row, true);
         QApplication::processEvents();
         const QRectF plot = form.Chart->chart()->plotArea();
@@ -616,9 +654,9 @@ TEST_F(ChartFormTest, RenderedFromATenThousandRowProfile) {
             for (double y : form.ChartData().Series()[static_cast<size_t>(curve)].Y) highest = std::max(highest, y);
         EXPECT_EQ(form.AxisY()->min(), 0);
         EXPECT_GE(form.AxisY()->max(), highest);
-        EXPECT_TRUE(form.grab().save(dir + QString("/chart_profile_%1.png").arg(scale)));
+        EXPECT_TRUE(Render(form, dir + QString("/chart_profile_%1.png").arg(scale)));
         for (const auto& [position, text] : form.AxisLabels())
-            EXPECT_TRUE(ShownTexts(form.Chart->chart()).count(text)) << position << ": " << text;
+            EXPECT_TRUE(ShownTexts(form).count(text)) << position << ": " << text;
         if (scale != 100) continue;
         // The printed page (a PDF to look at).
         form.Printer().setOutputFormat(QPrinter::PdfFormat);
@@ -627,10 +665,8 @@ TEST_F(ChartFormTest, RenderedFromATenThousandRowProfile) {
         // Zoomed in to a day (96 records), and as lines and as bars.
         form.ZoomAt(5000, 96.0 / 9999);
         form.cbChartType->setCurrentIndex(3);
-        QApplication::processEvents();
-        EXPECT_TRUE(form.grab().save(dir + "/chart_profile_day_line.png"));
+        EXPECT_TRUE(Render(form, dir + "/chart_profile_day_line.png"));
         form.cbChartType->setCurrentIndex(1);
-        QApplication::processEvents();
-        EXPECT_TRUE(form.grab().save(dir + "/chart_profile_bar.png"));
+        EXPECT_TRUE(Render(form, dir + "/chart_profile_bar.png"));
     }
 }
