@@ -213,10 +213,6 @@ protected:
         if (event->button() == Qt::RightButton) panning_ = false;
         QChartView::mouseReleaseEvent(event);
     }
-    void leaveEvent(QEvent* event) override {
-        ShowDialogHint(viewport(), QPoint(), std::string());
-        QChartView::leaveEvent(event);
-    }
 
 private:
     TChartForm* form_;
@@ -748,7 +744,9 @@ void TChartForm::SaveImageBtnClick() {
 void TChartForm::Settle() {
     // New labels or ticks may change the plot's size, which makes new ones:
     // a few rounds settle it.
-    for (int round = 0; round < 4 && chart_->layout(); ++round) chart_->layout()->activate();
+    for (int round = 0; round < 4; ++round)
+        for (QGraphicsWidget* w : {static_cast<QGraphicsWidget*>(chart_->legend()), static_cast<QGraphicsWidget*>(chart_)})
+            if (w->layout()) w->layout()->activate();
 }
 
 bool TChartForm::SaveImage(const std::string& fileName) {
@@ -768,6 +766,7 @@ QPrinter& TChartForm::Printer() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer_->setPageOrientation(QPageLayout::Landscape);
+        printer_->setPageMargins(QMarginsF(0, 0, 0, 0));
     }
     return *printer_;
 }

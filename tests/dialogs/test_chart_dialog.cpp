@@ -666,6 +666,9 @@ TEST_F(ChartFormTest, RenderedFromATenThousandRowProfile) {
         form.ZoomAt(5000, 96.0 / 9999);
         form.cbChartType->setCurrentIndex(3);
         EXPECT_TRUE(Render(form, dir + "/chart_profile_day_line.png"));
+        // The chart's own legend names the shown curves, and only those.
+        EXPECT_TRUE(ShownTexts(form).count("1-0:1.8.0*255, 3, 2"));
+        EXPECT_FALSE(ShownTexts(form).count("1-0:4.8.0*255, 3, 2"));
         form.cbChartType->setCurrentIndex(1);
         EXPECT_TRUE(Render(form, dir + "/chart_profile_bar.png"));
     }
