@@ -28,7 +28,7 @@ const TRecordDef kExecutionTimeArrayDef{RecordKind::ExecutionTimeArray, 1, "Exec
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kScriptStructDef),        // executed_script
     AttrOnly(22),                        // type
     AttrRecord(kExecutionTimeArrayDef),  // execution_time

@@ -143,7 +143,7 @@ TDLMSDataType& TSeasonProfileStruct::GetWeekName(TDLMSDataType& record) {
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(9),                              // calendar_name_active
     AttrRecord(kSeasonProfileArrayDef),       // season_profile_active
     AttrRecord(kWeekProfileArrayDef),         // week_profile_table_active

@@ -46,7 +46,7 @@ std::string AutoAnswerStatusText(const TDLMSDataType& status) { return EnumText(
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(22),                                 // mode: the number alone
     AttrRecord(kListeningWindowArrayDef),         // listening_window
     AttrOnly(22, AutoAnswerStatusText),           // status

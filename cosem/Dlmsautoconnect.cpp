@@ -29,7 +29,7 @@ const TRecordDef kDestinationArrayDef{RecordKind::DestinationArray, 1, "Destinat
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(22),                           // mode: the number alone
     AttrOnly(17),                           // repetitions
     AttrOnly(18),                           // repetition_delay

@@ -18,7 +18,7 @@ const TRecordDef kQualityOfServiceStructDef{RecordKind::QualityOfServiceStruct, 
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(9),                             // APN
     Secret(AttrOnly(18)),                    // PIN_code
     AttrRecord(kQualityOfServiceStructDef),  // quality_of_service

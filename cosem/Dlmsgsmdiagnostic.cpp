@@ -49,7 +49,7 @@ std::string GsmPsStatusText(const TDLMSDataType& state) { return EnumText(state,
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     // operator: a visible string, also taken from an octet string
     WithTagError(AttrTyped(10, {9, 10}), "DLMSGsmDiagnostic"),
     AttrOnly(22, GsmStatusText),            // status

@@ -36,7 +36,7 @@ std::string ImageTransferStatusText(const TDLMSDataType& status) { return EnumTe
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(6),                                    // image_block_size
     AttrOnly(4),                                    // image_transferred_blocks_status
     AttrOnly(6),                                    // image_first_not_transferred_block_number

@@ -23,7 +23,7 @@ const TRecordDef kIPOptionsArrayDef{RecordKind::IPOptionsArray, 1, "IPOptionsArr
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(9),                              // DL_reference: shown as an octet string
     AttrOnly(6),                              // IP_address
     AttrRecord(kMulticastIPAddressArrayDef),  // multicast_IP_address

@@ -30,7 +30,7 @@ const TRecordDef kNeighborDiscoverySetupArrayDef{RecordKind::NeighborDiscoverySe
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(9),                                  // DL_reference: shown as an octet string
     AttrOnly(22),                                 // address_config_mode: the number alone
     AttrRecord(kIPv6AddressesArrayDef),           // unicast_IPv6_addresses
@@ -44,7 +44,7 @@ constexpr TAttributeDef kAttributes[] = {
 
 // An empty record is never sent: the engine refuses a parameter record that
 // misses its elements.
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodRecord(kAddRemIPv6AddressStructDef, {2}),  // add_IPv6_address
     MethodRecord(kAddRemIPv6AddressStructDef, {2}),  // remove_IPv6_address
 };

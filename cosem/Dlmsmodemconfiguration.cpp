@@ -31,7 +31,7 @@ const TRecordDef kModemProfileArrayDef{RecordKind::ModemProfileArray, 1, "ModemP
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(22, BaudRateText),                  // comm_speed
     AttrRecord(kInitializationStringArrayDef),   // initialization_string
     AttrRecord(kModemProfileArrayDef),           // modem_profile

@@ -74,7 +74,7 @@ const TRecordDef kEAPParamsStructDef{RecordKind::EAPParamsStruct, 2, "EAPParamsS
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(9),                       // PHY_reference: shown as an octet string
     AttrRecord(kLCPOptionsArrayDef),   // LCP_options
     AttrRecord(kIPCPOptionsArrayDef),  // IPCP_options

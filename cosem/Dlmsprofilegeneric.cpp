@@ -55,7 +55,7 @@ std::string SortMethodText(const TDLMSDataType& value) { return EnumText(value, 
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrUntyped(kTypeArgSetsTag, {1, 19}, "ARRAY"),     // buffer: the rows as sent
     AttrRecord(kCaptureObjectsArrayDef),                // capture_objects
     AttrOnly(6),                                        // capture_period

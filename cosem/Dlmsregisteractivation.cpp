@@ -37,7 +37,7 @@ const TRecordDef kRegisterActMaskArrayDef{RecordKind::RegisterActMaskArray, 1, "
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kObjectDefinitionArrayDef),  // register_assignment
     AttrRecord(kRegisterActMaskArrayDef),   // mask_list
     AttrOnly(9),                            // active_mask

@@ -20,13 +20,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void RunChild(int in, int out) {
-    meter_sim::MeterConfig config;
-    config.profileRows = kRows;
-    config.clockFrozen = true;
-    config.clockStart = config.profileStart + int64_t{kRows} * config.profilePeriod;
-    config.maxInfoTx = config.maxInfoRx = 2030;
-    config.maxReceivePdu = 4096;
+void RunChild(const meter_sim::MeterConfig& config, int in, int out) {
     meter_sim::Meter meter(config);
     const uint16_t port = meter.StartTcp();
     (void)!write(out, &port, sizeof port);
@@ -84,7 +78,17 @@ void PrepareProfile(uint16_t port) {
 
 }  // namespace
 
-void MeterProcess::Start() {
+meter_sim::MeterConfig ProfileMeterConfig() {
+    meter_sim::MeterConfig config;
+    config.profileRows = kRows;
+    config.clockFrozen = true;
+    config.clockStart = config.profileStart + int64_t{kRows} * config.profilePeriod;
+    config.maxInfoTx = config.maxInfoRx = 2030;
+    config.maxReceivePdu = 4096;
+    return config;
+}
+
+void MeterProcess::Start(const meter_sim::MeterConfig& config) {
     int down[2], up[2];
     if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("pipe");
     pid = fork();
@@ -92,7 +96,7 @@ void MeterProcess::Start() {
     if (pid == 0) {
         close(down[1]);
         close(up[0]);
-        RunChild(down[0], up[1]);
+        RunChild(config, down[0], up[1]);
         _exit(0);
     }
     close(down[0]);
@@ -131,6 +135,16 @@ MeterProcess& Meter() {
     return *meter;
 }
 
+void ReachMeter(TProfileElement& profile, const MeterProcess& meter, int32_t frameSize, int32_t receivePdu) {
+    profile.CommunicationMedia = kMediaTcp;
+    profile.IPAddress = "127.0.0.1";
+    profile.IPPort = meter.port;
+    profile.DiscToNDMTimeout = 0;
+    profile.HDLCTxBufSize = profile.HDLCRxBufSize = frameSize;
+    profile.CosemTxBufSize = 1024;
+    profile.CosemRxBufSize = receivePdu;
+}
+
 TDLMSReadWriteObject Item(uint16_t classId, const uint8_t* ln, uint8_t index, std::vector<uint8_t> data) {
     TDLMSReadWriteObject item(classId, ln, index);
     item.Data = std::move(data);
@@ -145,13 +159,7 @@ double CpuSeconds() {
 }
 
 void ConnectProfile(TProfileElement& profile) {
-    profile.CommunicationMedia = kMediaTcp;
-    profile.IPAddress = "127.0.0.1";
-    profile.IPPort = Meter().port;
-    profile.DiscToNDMTimeout = 0;
-    profile.HDLCTxBufSize = profile.HDLCRxBufSize = 2030;
-    profile.CosemTxBufSize = 1024;
-    profile.CosemRxBufSize = 4096;
+    ReachMeter(profile, Meter(), 2030, 4096);
     profile.DLMS.reset(new TDLMS(&profile));
 }
 

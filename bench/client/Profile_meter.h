@@ -24,12 +24,15 @@ namespace bench_profile {
 constexpr uint32_t kRows = 10000;
 inline const uint8_t kLoadProfile[6] = {1, 0, 99, 1, 0, 255};
 
+// The meter of the load-profile benchmarks: 10,000 rows, 2030-byte frames.
+meter_sim::MeterConfig ProfileMeterConfig();
+
 struct MeterProcess {
     pid_t pid = -1;
     int toChild = -1, fromChild = -1;
     uint16_t port = 0;
 
-    void Start();
+    void Start(const meter_sim::MeterConfig& config = ProfileMeterConfig());
     meter_sim::Stats GetStats();
     void Stop();
 };
@@ -38,10 +41,14 @@ struct MeterProcess {
 // made) on first use.
 MeterProcess& Meter();
 
+// A profile that reaches the meter over loopback TCP with these HDLC frame
+// and COSEM receive sizes (no pause before connecting).
+void ReachMeter(TProfileElement& profile, const MeterProcess& meter, int32_t frameSize, int32_t receivePdu);
+
 TDLMSReadWriteObject Item(uint16_t classId, const uint8_t* ln, uint8_t index, std::vector<uint8_t> data = {});
 
-// A profile that reaches the meter as the benchmarks read it: loopback TCP,
-// 2030-byte HDLC frames, 4096-byte APDUs; its client made.
+// A profile that reaches the meter as the load-profile page's benchmarks
+// read it (2030-byte HDLC frames, 4096-byte APDUs); its client made.
 void ConnectProfile(TProfileElement& profile);
 // The meter's object list with the scalers and units of its registers, as
 // the object-list page leaves it.

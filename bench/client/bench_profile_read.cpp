@@ -5,6 +5,9 @@
 // client's alone (the calling thread and the port's reader thread). Reported
 // per read: wall time, frames and bytes on the wire (both directions, from the
 // meter's counters), and client CPU time per frame.
+//
+// Also: the heap the client holds while it reads a value in blocks up to the
+// 64 MiB bound of a block transfer.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include "Dlms.h"
 #include "Profile.h"
 #include "Profile_meter.h"
+#include "alloc_counter.h"
 
 namespace {
 
@@ -25,18 +29,30 @@ using bench_profile::kLoadProfile;
 using bench_profile::Meter;
 using bench_profile::MeterProcess;
 
+// Meters whose load profile (six columns, 38 bytes a row) is read in blocks
+// just below the client's 64 MiB bound of a block transfer, and beyond it.
+constexpr uint32_t kRowsBelowCap = 1764000;  // 67,032,006 bytes of value
+constexpr uint32_t kRowsBeyondCap = 1800000;
+
+MeterProcess& CapMeter(bool beyond) {
+    static MeterProcess* meters[2] = {};
+    MeterProcess*& m = meters[beyond ? 1 : 0];
+    if (!m) {
+        meter_sim::MeterConfig config;
+        config.profileRows = beyond ? kRowsBeyondCap : kRowsBelowCap;
+        config.clockFrozen = true;
+        config.maxInfoTx = config.maxInfoRx = 2030;
+        m = new MeterProcess;
+        m->Start(config);
+    }
+    return *m;
+}
+
 void BM_ReadLoadProfile(benchmark::State& state) {
     const int frameSize = static_cast<int>(state.range(0));
     MeterProcess& meter = Meter();
     TProfileElement p;
-    p.CommunicationMedia = 1;
-    p.IPAddress = "127.0.0.1";
-    p.IPPort = meter.port;
-    p.DiscToNDMTimeout = 0;
-    p.HDLCTxBufSize = frameSize;
-    p.HDLCRxBufSize = frameSize;
-    p.CosemTxBufSize = 1024;
-    p.CosemRxBufSize = static_cast<int32_t>(state.range(1));
+    bench_profile::ReachMeter(p, meter, frameSize, static_cast<int32_t>(state.range(1)));
     TDLMS client(&p);
     client.Connect();
 
@@ -72,6 +88,39 @@ void BM_ReadLoadProfile(benchmark::State& state) {
     state.counters["wall_us_per_exchange"] = wall * 1e6 / (static_cast<double>(frames) / 2.0);
 }
 
+// The heap the client holds at its peak while it reads the whole load
+// profile of a cap meter in one GET (64 KiB blocks, 2030-byte frames), and
+// what it still holds in the result afterwards, both in MiB and against the
+// value's size.
+void BM_ReadAtTheTransferCap(benchmark::State& state) {
+    const bool beyond = state.range(0) != 0;
+    MeterProcess& meter = CapMeter(beyond);
+    TProfileElement p;
+    bench_profile::ReachMeter(p, meter, 2030, 65535);
+    TDLMS client(&p);
+    client.Connect();
+    constexpr double kMiB = 1024.0 * 1024.0;
+    double peak = 0, held = 0, value = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        std::vector<TDLMSReadWriteObject> items{Item(7, kLoadProfile, 2)};
+        Bytes result;
+        const uint64_t before = alloc_counter::LiveBytes();
+        alloc_counter::ResetPeak();
+        client.Get(items, result);
+        peak = static_cast<double>(alloc_counter::PeakBytes() - before);
+        held = static_cast<double>(alloc_counter::LiveBytes() - before);
+        value = static_cast<double>(result.size());
+        refused = result.size() > 1 && result[1] == 0xFA;
+    }
+    client.Disconnect();
+    if (refused != beyond) state.SkipWithError(beyond ? "read beyond the cap" : "refused below the cap");
+    state.counters["value_mib"] = value / kMiB;
+    state.counters["peak_heap_mib"] = peak / kMiB;
+    state.counters["held_after_mib"] = held / kMiB;
+    state.counters["peak_per_cap"] = peak / (64 * kMiB);
+}
+
 }  // namespace
 
 // Arguments: HDLC frame size, COSEM receive PDU size.
@@ -82,12 +131,20 @@ BENCHMARK(BM_ReadLoadProfile)
     ->UseRealTime()
     ->Iterations(3);
 
+// Argument: 0 a value just below the cap, 1 one beyond it (refused).
+BENCHMARK(BM_ReadAtTheTransferCap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Meter();  // fork the meter before any thread exists
+    // Fork the meters before any thread exists.
+    Meter();
+    CapMeter(false);
+    CapMeter(true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Meter().Stop();
+    CapMeter(false).Stop();
+    CapMeter(true).Stop();
     return 0;
 }
