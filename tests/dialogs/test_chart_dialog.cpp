@@ -631,7 +631,9 @@ TEST_F(ChartFormTest, RenderedFromATenThousandRowProfile) {
         Show(form);
         // As it opens: every curve unticked; every label shown, none hidden
         // by the chart for want of room.
-        if (scale == 100) EXPECT_TRUE(Render(form, dir + "/chart_profile_opened.png"));
+        if (scale == 100) {
+            EXPECT_TRUE(Render(form, dir + "/chart_profile_opened.png"));
+        }
         for (const auto& [position, text] : form.AxisLabels())
             EXPECT_TRUE(ShownTexts(form).count(text)) << position << ": " << text;
         for (int row : {2, 3, 4}) form.LegendListChecked(row, true);
