@@ -583,3 +583,38 @@ TEST(MeterPagesWindow, ReadingScalersAndUnitsAloneKeepsTheEntries) {
     EXPECT_EQ(voltage->GetUnit(), unit);
     EXPECT_EQ(win.list->ChildCount(), static_cast<int>(win.profile->ObjectList.Count()));
 }
+
+TEST(MeterPagesWindow, SaveAllDuringAListReadStoresTheListTheWindowHolds) {
+    PagesWindow win;
+    TMainForm& w = *win.w;
+    ASSERT_TRUE(win.ReadList());
+    const std::string path = win.C().Storage().MeterFilePath(win.profile->FileName);
+    auto storedVoltage = [&] {
+        TMyXmlFile file(path, "ulvet-dlms", false, "meter");
+        TDLMSObjectList stored;
+        ReadObjectList(file, stored);
+        const TDLMSObjectElement* e = stored.FindObjectElement(e2e::kVoltage.data(), 3);
+        return e ? std::pair<int, int>(e->GetScaler(), e->GetUnit()) : std::pair<int, int>(-100, -100);
+    };
+    const std::pair<int, int> meterPair = storedVoltage();
+    // A scaler and unit of the window's own list, unlike the meter's.
+    e2e::Find(*win.profile, e2e::kVoltage)->SetScalerUnit(3, 1);
+    ASSERT_NE(meterPair, (std::pair<int, int>(3, 1)));
+
+    win.session.meter.faults().SetByteDelay(5);
+    win.Focus(win.list);
+    w.ReadObjectListAction->trigger();
+    ASSERT_TRUE(w.StopAction->isEnabled());
+    ASSERT_TRUE(win.Logged("Reading list of objects"));
+    ASSERT_TRUE(w.SaveAllMetersAction->isEnabled());
+    w.SaveAllMetersAction->trigger();
+    EXPECT_EQ(storedVoltage(), (std::pair<int, int>(3, 1))) << "the list the window holds while the read runs";
+    EXPECT_TRUE(w.StopAction->isEnabled()) << "the read goes on";
+    win.session.meter.faults().Clear();
+    ASSERT_TRUE(win.WaitReady());
+    EXPECT_TRUE(win.NotLogged("-ERROR-"));
+    const TDLMSObjectElement* fresh = e2e::Find(*win.profile, e2e::kVoltage);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(storedVoltage(), (std::pair<int, int>(fresh->GetScaler(), fresh->GetUnit()))) << "the new list";
+    EXPECT_NE(storedVoltage(), (std::pair<int, int>(3, 1)));
+}
