@@ -373,6 +373,7 @@ TEST(MeterPagesWindow, AProfileWritesBackItsCaptureObjectsAndARefusedWriteStaysI
     ASSERT_TRUE(win.Run(w.ReadParamAction));
     EXPECT_EQ(AttributeRow(page, 3).Status, "");
     EXPECT_NE(AttributeRow(page, 3).Value, " ");
+    win.Render(page, "profile_page.png");
     const uint64_t before = win.session.meter.stats().apdus;
     ASSERT_TRUE(win.Run(w.WriteParamAction));
     EXPECT_GT(win.session.meter.stats().apdus, before);
