@@ -625,6 +625,29 @@ TEST(TariffPages, Reports) {
     EXPECT_FALSE(QDir(dir.filePath("no")).exists());
 }
 
+// A CFG file brings the rows back, the hidden calendar rows included; the
+// editor then shows the active schedule, whatever was shown before.
+TEST(TariffPages, ConfigurationFiles) {
+    TariffPageOnMeter<TTarifsUlvetFrame> f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string cfg = dir.filePath("tariffs.cfg").toStdString();
+    f.page->SaveCfg(cfg);
+    TTariffView& v = f.View();
+    Activate(v.ScheduleType, 1);
+    Type(f.Grid(TGridId::Holidays), 1, 1, "1.5");
+    EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "1|01.05.xxxx|D ?");
+
+    f.page->LoadCfg(cfg);
+    EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
+    EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
+    EXPECT_NE(f.Editor().BoundRow(TK::SpecialDays), nullptr);
+    EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "|--.--.----|---");
+    EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 2, 0), "2|01.01.xxxx|D3");
+    EXPECT_EQ(ShownRow(f.Grid(TGridId::Weekdays), 2), "07:00|B");
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, TariffEditorPage, ::testing::Values(TFamily::Tiben, TFamily::Ulvet, TFamily::Morvask),
                          [](const auto& info) { return std::string(FamilyGroup(info.param)); });
 
