@@ -549,7 +549,8 @@ bool TTariffView::eventFilter(QObject* watched, QEvent* event) {
             // Nothing reaches the name while it may not be edited: typed
             // characters, deleting, pasting.
             auto* key = static_cast<QKeyEvent*>(event);
-            const bool changes = !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
+            const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
+            const bool changes = typed || key->key() == Qt::Key_Backspace ||
                                  key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste) ||
                                  key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
                                  key->matches(QKeySequence::Redo);

@@ -545,6 +545,8 @@ TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
     QTest::keyClicks(v.ScheduleNameEdit, "AB");
     QTest::keyClick(v.ScheduleNameEdit, Qt::Key_Backspace);
     EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "");
+    QTest::keyClick(v.ScheduleNameEdit, Qt::Key_Tab);
+    EXPECT_FALSE(v.ScheduleNameEdit->hasFocus()) << "Tab still moves on";
     bool opened = false;
     v.PopupExec = [&](QMenu&, const QPoint&) -> QAction* {
         opened = true;
