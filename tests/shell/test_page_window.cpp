@@ -162,14 +162,18 @@ TEST(PageWindow, GraphOpensTheChartOfTheFocusedFrameWithItsValues) {
     std::string title;
     size_t curves = 0;
     size_t clockPoints = 0;
-    QTimer::singleShot(0, [&] {
-        if (!gChartForm) return;
+    // The window is modal: it is looked at and closed from its own event loop.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!gChartForm || !gChartForm->isVisible()) return;
         title = gChartForm->ChartData().Title();
         curves = gChartForm->ChartData().Series().size();
         if (curves > 0) clockPoints = gChartForm->ChartData().Series()[0].Y.size();
         gChartForm->reject();
     });
+    closer.start(10);
     w.GraphAction->trigger();
+    closer.stop();
     EXPECT_EQ(title, "Instant values");
     EXPECT_EQ(curves, static_cast<size_t>(win.Frame(0)->Data.FrameElement()->Params.Count()));
     EXPECT_EQ(clockPoints, 1u) << "one point per read";
