@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 APT_PACKAGES := g++ cmake ninja-build pkg-config \
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev \
     libpugixml-dev libxlsxwriter-dev libgtest-dev libgmock-dev \
-    xvfb xauth fonts-dejavu-core socat
+    xvfb xauth fonts-dejavu-core socat unzip
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

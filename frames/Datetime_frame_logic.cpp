@@ -1,0 +1,98 @@
+// The computer-time row of the date-and-time page.
+
+#include "Datetime_frame_logic.h"
+
+#include <cstdio>
+
+#include "Dlmsobject.h"
+#include "Language.h"
+
+bool IsComputerTimeRow(const TParamElement& p) {
+    return p.ClassId == 8 && p.Index == 2 && p.Kind == kParamKindComputerTime;
+}
+
+std::string ComputerTimeText(std::time_t time) {
+    std::tm t{};
+    localtime_r(&time, &t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d.%02d.%d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+namespace {
+
+std::unique_ptr<TParamElement> CopyWithoutObject(const TParamElement& p) {
+    auto c = std::make_unique<TParamElement>();
+    c->Kind = p.Kind;
+    c->Access = p.Access;
+    c->Title = p.Title;
+    c->Flags = p.Flags;
+    c->ClassId = p.ClassId;
+    c->LogicalName = p.LogicalName;
+    c->Index = p.Index;
+    c->DataType = p.DataType;
+    c->Column = p.Column;
+    c->ValueText = p.ValueText;
+    c->ErrorText = p.ErrorText;
+    c->GridRow = p.GridRow;
+    c->GridColumn = p.GridColumn;
+    c->Value = p.Value;
+    c->CellColumn = p.CellColumn;
+    c->CellRecord = p.CellRecord;
+    return c;
+}
+
+}  // namespace
+
+void AddComputerTimeRow(TFrameElement& frame) {
+    TParamList rebuilt;
+    bool added = false;
+    for (const auto& p : frame.Params) {
+        if (!p || IsComputerTimeRow(*p)) continue;
+        rebuilt.Add(CopyWithoutObject(*p));
+        if (!added && p->ClassId == 8 && p->Index == 2) {
+            auto computer = CopyWithoutObject(*p);
+            computer->Kind = kParamKindComputerTime;
+            computer->Title = Translate("Frame/ComputerTimeText");
+            rebuilt.Add(std::move(computer));
+            added = true;
+        }
+    }
+    frame.Params.swap(rebuilt);
+}
+
+std::string DateTimeCellText(const TUserFrameLogic& page, const TUserRowData& row, int32_t column, std::time_t now) {
+    if (column == 0) return row.Caption;
+    const TParamElement* p = page.CellParam(row, column);
+    if (!p) return {};
+    return IsComputerTimeRow(*p) ? ComputerTimeText(now) : p->ValueText;
+}
+
+void PutComputerTime(TFrameElement& frame, std::time_t now) {
+    for (auto& p : frame.Params)
+        if (p && IsComputerTimeRow(*p) && p->Object) p->Object->SetAttributeText(ComputerTimeText(now), 2, dtError);
+}
+
+bool TDateTimeFrameLogic::Bind(TProfileElement* profile, TFrameElement* frame) {
+    bool startTimer = false;
+    if (FirstBind) {
+        FirstBind = false;
+        SetNodeData(profile, frame);
+        if (profile && frame) {
+            AddComputerTimeRow(*frame);
+            Bound = true;
+            startTimer = true;
+        }
+    }
+    if (Bound) BuildRows(nullptr, 0, 0);
+    return startTimer;
+}
+
+std::string TDateTimeFrameLogic::CellText(const TUserRowData& row, int32_t column) const {
+    return DateTimeCellText(*this, row, column, Now());
+}
+
+void TDateTimeFrameLogic::BeforeWrite() {
+    if (Frame()) PutComputerTime(*Frame(), Now());
+}

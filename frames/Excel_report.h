@@ -1,0 +1,190 @@
+#pragma once
+// TExcelReport: the spreadsheet writer behind every spreadsheet report of the
+// workbench (pages, load profiles, tariff schedules). Callers drive it with
+// the spreadsheet's own vocabulary, as they would drive a spreadsheet program:
+// a range address ("A1", "A3:C10", "A:C", "3:3"), then an object, property or
+// method name ("Font" "Bold", "Borders"(8) "LineStyle", "EntireColumn"
+// "AutoFit", "Merge"). The operations change an in-memory sheet (cell values,
+// cell formats, merged ranges, column widths, the frozen panes) and SaveAs
+// writes it as an .xlsx workbook (libxlsxwriter) to the file the user chose.
+//
+// Every operation returns 0, or -1 when the report is not open or the address,
+// object, property or value is not understood (nothing changes then).
+//
+// Values are stored as text or as numbers, never as formulas: a text is kept
+// as text in cells whose number format is "@" and whenever it is not a plain
+// decimal number; a leading "=" is just a character. Columns past Z are
+// addressed like the spreadsheet does ("AA", "AB", ...): build addresses with
+// XlsColumnName / XlsCellAddress from column numbers. AutoFit computes column
+// widths from the texts (the library cannot measure them).
+//
+// Lifecycle of a report: construct, check IsOpen, set values and formats,
+// SaveAs, Quit, delete. Window thread only.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// ---------------------------------------------------------------- addresses
+
+// Column number (from 1) as letters: 1 "A", 26 "Z", 27 "AA", 16384 "XFD";
+// empty outside 1..16384.
+std::string XlsColumnName(int column);
+// "B3" for row 3, column 2 (both from 1).
+std::string XlsCellAddress(int row, int column);
+// "A3:C10"
+std::string XlsRangeAddress(int firstRow, int firstColumn, int lastRow, int lastColumn);
+// "A:C"
+std::string XlsColumnsAddress(int firstColumn, int lastColumn);
+// "3:3"
+std::string XlsRowsAddress(int firstRow, int lastRow);
+
+// A parsed range, 0-based and inclusive. Whole columns run over every row,
+// whole rows over every column.
+struct TXlsRange {
+    int FirstRow = 0, FirstColumn = 0, LastRow = 0, LastColumn = 0;
+    bool WholeColumns = false;
+    bool WholeRows = false;
+    bool Contains(int row, int column) const {
+        return row >= FirstRow && row <= LastRow && column >= FirstColumn && column <= LastColumn;
+    }
+    bool operator==(const TXlsRange&) const = default;
+};
+
+// Limits of a sheet (rows and columns).
+constexpr int kXlsMaxRows = 1048576;
+constexpr int kXlsMaxColumns = 16384;
+
+// Parses "A1", "$A$1", "A1:C10", "A:C", "3:3" (letters in either case);
+// false for anything else or outside the sheet.
+bool ParseXlsRange(const std::string& address, TXlsRange& range);
+
+// ---------------------------------------------------------------- model
+
+// The format of a cell, column, row or the whole sheet. Unset fields take the
+// spreadsheet's default (or the value of a wider format below them).
+struct TXlsStyle {
+    std::optional<std::string> FontName;
+    std::optional<double> FontSize;
+    std::optional<bool> Bold;
+    std::optional<bool> Italic;
+    std::optional<bool> Underline;
+    std::optional<uint32_t> FontColor;   // 0xRRGGBB
+    std::optional<uint32_t> FillColor;   // 0xRRGGBB
+    std::optional<int> HorizontalAlign;  // the spreadsheet's codes (-4131 left ...)
+    std::optional<int> VerticalAlign;
+    std::optional<bool> WrapText;
+    std::optional<std::string> NumberFormat;
+    // Lines of the edges: 0 none, else a line kind (see the .cpp); left, top,
+    // right, bottom.
+    std::optional<int> Border[4];
+
+    // Takes every field that is set in other.
+    void Overlay(const TXlsStyle& other);
+    bool operator==(const TXlsStyle&) const = default;
+};
+
+struct TXlsCell {
+    enum Kind { BlankCell, TextCell, NumberCell };
+    Kind Type = BlankCell;
+    std::string Text;   // also the number as the caller wrote it
+    double Value = 0;
+    TXlsStyle Style;    // the complete format of the cell
+};
+
+struct TXlsLine {
+    std::optional<double> Size;  // column width (characters) or row height (points)
+    TXlsStyle Style;             // format of the column's or row's empty cells
+};
+
+// One argument value of an automation-style call.
+struct TXlsArg {
+    enum Kind { Text, Int, Bool };
+    Kind Type = Text;
+    std::string TextValue;
+    int64_t IntValue = 0;
+    bool BoolValue = false;
+    static TXlsArg FromText(std::string t) { TXlsArg a; a.Type = Text; a.TextValue = std::move(t); return a; }
+    static TXlsArg FromInt(int64_t v) { TXlsArg a; a.Type = Int; a.IntValue = v; return a; }
+    static TXlsArg FromBool(bool v) { TXlsArg a; a.Type = Bool; a.BoolValue = v; return a; }
+};
+
+class TExcelReport {
+public:
+    // An empty template name makes a new workbook with one sheet ("Sheet1").
+    // Templates cannot be opened (there is no spreadsheet program to read
+    // them): the report then stays closed.
+    explicit TExcelReport(const std::string& templateFileName = std::string());
+    ~TExcelReport();
+    TExcelReport(const TExcelReport&) = delete;
+    TExcelReport& operator=(const TExcelReport&) = delete;
+
+    bool IsOpen() const { return Opened; }
+
+    int SetValue(const std::string& address, const std::string& text);
+    int SetProperty(const std::string& address, const std::string& property, const std::string& text);
+    int SetPropertyInt(const std::string& address, const std::string& property, int value);
+    int SetSubProperty(const std::string& address, const std::string& object, const std::string& property,
+                       const std::string& text);
+    int SetSubPropertyBool(const std::string& address, const std::string& object, const std::string& property,
+                           bool value);
+    int SetSubPropertyInt(const std::string& address, const std::string& object, const std::string& property,
+                          int value);
+    int SetIndexedSubPropertyInt(const std::string& address, const std::string& object, int index,
+                                 const std::string& property, int value);
+    int CallMethod(const std::string& address, const std::string& method);
+    int CallSubMethod(const std::string& address, const std::string& object, const std::string& method);
+    int CallSubSubMethod(const std::string& address, const std::string& object, const std::string& subObject,
+                         const std::string& method);
+    // Names the sheet: an empty sheet argument or the sheet's current name
+    // or "1" selects the one sheet. Names of 1 to 31 characters without
+    // []:*?/\ are accepted.
+    int SetSheetName(const std::string& sheet, const std::string& name);
+    // Selects A1 and writes the workbook to fileName (.xlsx content; an
+    // existing file is replaced, atomically). -1 when not open or the file
+    // cannot be written.
+    int SaveAs(const std::string& fileName);
+    // Ends the report: the sheet is dropped and the report closed. Always 0.
+    int Quit();
+
+    // ---- the sheet as the operations left it (for tests and callers that
+    // want to look)
+    bool Opened = false;
+    std::string SheetName = "Sheet1";
+    std::map<std::pair<int, int>, TXlsCell> Cells;  // (row, column), 0-based
+    std::map<int, TXlsLine> Columns;
+    std::map<int, TXlsLine> Rows;
+    TXlsStyle SheetStyle;                           // "Cells" formatted as a whole
+    std::vector<TXlsRange> Merges;
+    TXlsRange Selection;                            // A1 at first
+    std::optional<std::pair<int, int>> FrozenAt;    // rows and columns kept in view
+    std::string LastError;                          // why the last call gave -1
+
+    // The width (in characters of the standard font) that AutoFit gives a
+    // column holding this text in this style.
+    static double FitWidth(const std::string& text, const TXlsStyle& style);
+
+private:
+    // What an address and a chain of object names lead to.
+    struct TTarget;
+    bool Resolve(const std::string& address, const std::vector<std::string>& objects, int index, TTarget& target);
+    int Set(const std::string& address, const std::vector<std::string>& objects, int index,
+            const std::string& property, const TXlsArg& value);
+    int Call(const std::string& address, const std::vector<std::string>& objects, const std::string& method);
+    int Fail(const std::string& why);
+
+    bool SetRangeProperty(const TXlsRange& range, const std::string& property, const TXlsArg& value);
+    bool SetFontProperty(const TXlsRange& range, const std::string& property, const TXlsArg& value);
+    bool SetBorderProperty(const TXlsRange& range, int index, const std::string& property, const TXlsArg& value);
+    bool SetValues(const TXlsRange& range, const TXlsArg& value);
+    // Applies a change to the format of every cell of the range that exists
+    // and, for whole columns, rows or the sheet, to their own formats.
+    template <class Change>
+    void ChangeStyle(const TXlsRange& range, Change change);
+    TXlsCell& CellAt(int row, int column);
+    void AutoFitColumns(const TXlsRange& range);
+    bool IsMergedAcross(int row, int column) const;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The text (TXT) and spreadsheet (.xlsx) reports of a page: its caption, the
+// column titles of its value list and the texts of its top-level rows, as
+// the list shows them. The page base collects the table from its value list
+// and calls these from its SaveTxt and SaveXls; the progress callback gets
+// the number of rows done before each row (the page moves its progress bar
+// and lets the window repaint).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TPageTable {
+    std::string Caption;                          // the page caption
+    std::vector<std::string> Columns;             // column titles, in column order
+    std::vector<std::vector<std::string>> Rows;   // top-level rows; missing cells are empty
+};
+
+using TReportProgress = std::function<void(int rowsDone)>;
+
+// The lines of the text report (without line ends):
+//   caption, empty line, rule, titles, double rule, one line per row, rule;
+// rules "+---+--+", fields "| text" padded to the column width, where a
+// width is the longest trimmed title or text of the column (UTF-16 code
+// units) plus 3.
+std::vector<std::string> TextReportLines(const TPageTable& table, const TReportProgress& progress = {});
+
+// The file's bytes: UTF-16 little-endian with a byte-order mark, each line
+// ended by CR LF.
+std::string TextReportBytes(const std::vector<std::string>& lines);
+
+// Writes the text report to fileName (atomically: a failure leaves no
+// partial file). On failure the message is logged in red and false returned.
+bool SaveTextReport(const TPageTable& table, const std::string& fileName, const TReportProgress& progress = {});
+
+// The spreadsheet report on the sheet "Отчет": caption in A1 (12 pt, bold,
+// underlined), titles in row 3 (bold), rows from row 4, every report column
+// left-aligned text, panes frozen above row 4, the table's columns fitted to
+// their texts and ruled. Fails with "Open error" or "Save error", logged in
+// red; returns false then.
+bool SaveXlsReport(const TPageTable& table, const std::string& fileName, const TReportProgress& progress = {});

@@ -1,0 +1,403 @@
+// The read and write runs of a frame of parameters (see the header for the
+// threading rules: every change of the page happens inside Synchronize).
+
+#include "User_frame_worker.h"
+
+#include <exception>
+#include <optional>
+
+#include "Dlms.h"
+#include "Dlms_factory.h"
+#include "Dlmsobject.h"
+#include "Exception.h"
+#include "Host.h"
+#include "Language.h"
+#include "Read_write_object.h"
+#include "Text_codec.h"
+#include "User_frame_logic.h"
+
+std::string WorkerErrorLine(const std::string& message) {
+    return "-" + textcodec::EncodeUtf8(textcodec::UpperCase(textcodec::DecodeUtf8(Translate("Common/ErrorText")))) +
+           "- " + message;
+}
+
+namespace {
+
+void Log(const std::string& text, uint32_t colour) { Host().ReportMessage(text, colour, kLogKindNormal); }
+
+// The parameter at position i of the frame, or null.
+TParamElement* ParamAt(TFrameElement* frame, int i) {
+    if (!frame || i < 0 || i >= frame->Params.Count()) return nullptr;
+    return frame->Params[i].get();
+}
+
+std::string WrongAnswer(const char* detailKey) {
+    return Translate("Interface/WrongAnswerText") + ": " + Translate(detailKey);
+}
+
+// What the worker needs of one row, copied on the window thread.
+struct TRowJob {
+    TParamElement* Param = nullptr;  // identity only: compared, never used off the window thread
+    uint16_t ClassId = 0;
+    std::array<uint8_t, 6> LogicalName{};
+    int8_t Index = 0;
+    uint16_t Flags = 0;
+    TBytes Selection;
+    std::optional<std::pair<int8_t, uint8_t>> ScalerUnit;  // known before the read
+    TBytes Data;                                           // write: the encoded value or parameters
+};
+
+// How the run ends: a stop, or an error outside the rows.
+struct TRunEnd {
+    bool Stopped = false;
+    std::string Message;
+};
+
+class TRun {
+public:
+    TRun(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame, TFrameRunControl& control)
+        : page_(page), profile_(profile), frame_(frame), control_(control) {}
+
+    // No exception crosses into the window thread's event loop: what the
+    // step raises is raised again here.
+    void Sync(const std::function<void()>& step) {
+        std::exception_ptr error;
+        control_.Synchronize([&] {
+            try {
+                step();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (error) std::rethrow_exception(error);
+    }
+    bool Stopping() const { return control_.StopRequested && control_.StopRequested(); }
+    void Invalidate() {
+        if (control_.InvalidateView) control_.InvalidateView();
+    }
+    void ThrowIfStopped() const {
+        if (Stopping()) throw Exception::Abort();
+    }
+    // A failure of one row: a stop ends the run, anything else is the row's.
+    bool IsStop(const Exception& e) const { return e.IsAbort() || Stopping(); }
+
+    // Makes the client on the window thread when the meter has none.
+    TDLMS* Client() {
+        TDLMS* client = nullptr;
+        Sync([&] {
+            if (profile_ && !profile_->DLMS) profile_->DLMS.reset(new TDLMS(profile_));
+            client = profile_ ? profile_->DLMS.get() : nullptr;
+        });
+        if (!client) throw Exception("No meter");
+        return client;
+    }
+
+    void ClearActiveCell() {
+        Sync([&] {
+            page_.ActiveColumn = -1;
+            page_.ActiveRow = -1;
+            page_.CurrentParam = nullptr;
+            Invalidate();
+        });
+    }
+
+    void SetActiveCell(const TParamElement& p) {
+        page_.ActiveColumn = p.GridColumn;
+        page_.ActiveRow = p.GridRow;
+        Invalidate();
+    }
+
+    // The end of a run that did not complete: logs, and gives the rows the
+    // message when it is an error.
+    void End(const TRunEnd& end, const std::function<bool(const TParamElement&)>& concerned, TFrameRunResult& result) {
+        if (end.Stopped) {
+            result.Ending = TFrameRunResult::Stopped;
+            Log(Translate("Common/BreakText"), clBlack);
+            if (control_.Parameterizing && result.ParamErrorText.empty())
+                result.ParamErrorText = Translate("Common/BreakText");
+            return;
+        }
+        result.Ending = TFrameRunResult::Failed;
+        Sync([&] {
+            if (!frame_) return;
+            for (auto& p : frame_->Params)
+                if (p && concerned(*p)) p->ErrorText = end.Message;
+        });
+        if (control_.Parameterizing && result.ParamErrorText.empty()) result.ParamErrorText = end.Message;
+        Log(WorkerErrorLine(end.Message), clError);
+    }
+
+    TUserFrameLogic& page_;
+    TProfileElement* profile_;
+    TFrameElement* frame_;
+    TFrameRunControl& control_;
+};
+
+// Runs body; turns what ends it into a TRunEnd (nullopt: it completed).
+template <class Body>
+std::optional<TRunEnd> Guarded(TRun& run, Body body) {
+    try {
+        body();
+        return std::nullopt;
+    } catch (const Exception& e) {
+        return TRunEnd{run.IsStop(e), e.Message()};
+    } catch (const std::exception&) {
+        return TRunEnd{run.Stopping(), Translate("Common/UndefinedExceptionText")};
+    } catch (...) {
+        return TRunEnd{run.Stopping(), Translate("Common/UndefinedExceptionText")};
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- read
+
+TUserFrameReader::TUserFrameReader(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame,
+                                   TFrameRunControl control)
+    : page_(page), profile_(profile), frame_(frame), control_(std::move(control)) {}
+
+TFrameRunResult TUserFrameReader::Run() {
+    TFrameRunResult result;
+    if (!profile_ || !frame_ || !control_.Synchronize) return result;
+    TRun run(page_, profile_, frame_, control_);
+
+    const std::optional<TRunEnd> end = Guarded(run, [&] {
+        if (!control_.CycleRepeat) Log(Translate("Frame/ReadingValuesText"), clWarningPanel);
+        int count = 0;
+        run.Sync([&] {
+            page_.ResetData();
+            count = frame_->Params.Count();
+        });
+        TDLMS* client = run.Client();
+
+        for (int i = 0; i < count; ++i) {
+            run.ThrowIfStopped();
+            TRowJob job;
+            bool request = false;
+            std::string rowError;
+            run.Sync([&] {
+                TParamElement* p = ParamAt(frame_, i);
+                if (!p) return;
+                p->Flags &= ~kParamWriteMarked;
+                if (!(p->Flags & kParamRead) || p->ClassId == 0 || p->Index == 0) return;
+                run.SetActiveCell(*p);
+                page_.CurrentParam = p;
+                job.Param = p;
+                try {
+                    page_.GetAccessSelection(p, page_.AccessSelection);
+                    if (p->Index < 0) {
+                        // A method row sends nothing: it shows its parameter text.
+                        if (!p->Object) p->Object = CreateDLMSObject(static_cast<int16_t>(p->ClassId));
+                        if (!p->Object) throw Exception("?OBJ?");
+                        TDLMSObject& o = *p->Object;
+                        o.SetLogicalNameBytes(p->LogicalName.data());
+                        page_.CurrentText = TUserFrameLogic::MayToggleWriteMark(*p)
+                                                ? o.GetMethodParameterText(-p->Index)
+                                                : std::string();
+                        p->DataType = o.GetMethodParameterType(-p->Index);
+                        p->ValueText = page_.CurrentText;
+                        p->ErrorText.clear();
+                        return;
+                    }
+                    // An attribute row is decoded into a new object; the
+                    // row's own object gives only its scaler and unit.
+                    job.ClassId = p->ClassId;
+                    job.LogicalName = p->LogicalName;
+                    job.Index = p->Index;
+                    job.Flags = p->Flags;
+                    job.Selection = page_.AccessSelection;
+                    if (p->Object && p->Object->GetUnit() > 0) {
+                        job.ScalerUnit = std::make_pair(static_cast<int8_t>(p->Object->GetScaler()),
+                                                        static_cast<uint8_t>(p->Object->GetUnit()));
+                    } else if (const TDLMSObjectElement* e = profile_->ObjectList.FindObjectElement(
+                                   p->LogicalName.data(), static_cast<int16_t>(p->ClassId));
+                               e && e->GetUnit() > 0) {
+                        job.ScalerUnit = std::make_pair(e->GetScaler(), e->GetUnit());
+                    }
+                    request = true;
+                } catch (const Exception& e) {
+                    if (run.IsStop(e)) throw;
+                    p->ErrorText = e.Message();
+                }
+            });
+            if (!request) continue;
+
+            // The request and the decoding, on this thread, into copies.
+            std::unique_ptr<TDLMSObject> fresh;
+            std::string text;
+            int32_t dataType = 255;
+            bool decoded = false;
+            bool answered = false;
+            try {
+                fresh = CreateDLMSObject(static_cast<int16_t>(job.ClassId));
+                if (!fresh) throw Exception("?OBJ?");
+                fresh->SetLogicalNameBytes(job.LogicalName.data());
+                if (job.ScalerUnit) fresh->SetScalerUnit(job.ScalerUnit->first, job.ScalerUnit->second);
+                int scalerUnit = fresh->GetScalerUnitAttribute(job.Index);
+                if (job.ScalerUnit) scalerUnit = 0;
+
+                TParamElement shape;  // what FormatValue reads of the row
+                shape.Index = job.Index;
+                shape.Flags = job.Flags;
+                shape.LogicalName = job.LogicalName;
+                std::array<uint8_t, 6> asked = job.LogicalName;
+                if (IsFirmwareAliasRow(shape)) asked[4] = 1;
+                std::vector<TDLMSReadWriteObject> items;
+                items.emplace_back(job.ClassId, asked.data(), static_cast<uint8_t>(job.Index), job.Selection);
+                if (scalerUnit > 0)
+                    items.emplace_back(job.ClassId, job.LogicalName.data(), static_cast<uint8_t>(scalerUnit));
+                TBytes reply;
+                client->Get(items, reply);
+                size_t pos = 0;
+                if (DecodeLength(reply, pos) != items.size()) throw Exception(WrongAnswer("Common/CountText"));
+                answered = true;
+                fresh->DecodeAttribute(reply, pos, job.Index);
+                dataType = fresh->GetAttributeType(job.Index);
+                text = TUserFrameLogic::FormatValue(fresh.get(), &shape);
+                if (scalerUnit > 0) fresh->DecodeAttribute(reply, pos, scalerUnit);
+                text = fresh->ScaleText(text, job.Index);
+                decoded = true;
+            } catch (const Exception& e) {
+                if (run.IsStop(e)) throw;
+                rowError = e.Message();
+            }
+
+            run.Sync([&] {
+                TParamElement* p = ParamAt(frame_, i);
+                if (!p || p != job.Param) return;  // the frame changed under the run
+                if (!answered) {
+                    p->ErrorText = rowError;
+                    return;
+                }
+                page_.CurrentParam = p;
+                // A reply that failed to decode shows the row's own text.
+                page_.CurrentText = decoded ? text : p->ValueText;
+                try {
+                    page_.ShowValue(p, page_.CurrentText);
+                } catch (const Exception& e) {
+                    if (decoded) rowError = e.Message();
+                    decoded = false;
+                }
+                if (decoded) {
+                    p->ValueText = page_.CurrentText;
+                    p->ErrorText.clear();
+                    p->DataType = dataType;
+                    p->Object = std::move(fresh);
+                } else {
+                    p->ErrorText = rowError;
+                }
+            });
+        }
+
+        if (!control_.CycleRepeat) Log(Translate("Frame/DataProcessingText"), clWarningPanel);
+        run.Sync([&] { page_.ProcessData(); });
+    });
+
+    if (end)
+        run.End(*end, [](const TParamElement& p) {
+            return (p.Flags & kParamRead) && p.ClassId != 0 && p.Index != 0;
+        }, result);
+    run.ClearActiveCell();
+    return result;
+}
+
+// ---------------------------------------------------------------- write
+
+TUserFrameWriter::TUserFrameWriter(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame,
+                                   TFrameRunControl control)
+    : page_(page), profile_(profile), frame_(frame), control_(std::move(control)) {}
+
+TFrameRunResult TUserFrameWriter::Run() {
+    TFrameRunResult result;
+    if (!profile_ || !frame_ || !control_.Synchronize) return result;
+    TRun run(page_, profile_, frame_, control_);
+    auto firstError = [&](const std::string& text) {
+        if (control_.Parameterizing && result.ParamErrorText.empty()) result.ParamErrorText = text;
+    };
+
+    const std::optional<TRunEnd> end = Guarded(run, [&] {
+        if (!control_.CycleRepeat) Log(Translate("Frame/WritingValuesText"), clWarningPanel);
+        int count = 0;
+        run.Sync([&] {
+            page_.BeforeWrite();
+            count = frame_->Params.Count();
+        });
+        TDLMS* client = run.Client();
+
+        for (int i = 0; i < count; ++i) {
+            run.ThrowIfStopped();
+            TRowJob job;
+            bool request = false;
+            run.Sync([&] {
+                TParamElement* p = ParamAt(frame_, i);
+                if (!p || !(p->Flags & kParamRead) || (p->Flags & kParamLocked) || !(p->Flags & kParamWriteMarked))
+                    return;
+                if (!control_.Parameterizing) p->Flags &= ~kParamWriteMarked;
+                if (!p->Object || p->ClassId == 0 || p->Index == 0) {
+                    // Never read: nothing to write. A batch place fails on it.
+                    firstError(Translate(p->Index < 0 ? "Frame/MethodWithoutReadNotAllowedText"
+                                                      : "Frame/WriteWithoutReadNotAllowedText"));
+                    return;
+                }
+                if (!(p->Access & (p->Index > 0 ? 0x02 : 0x01))) {
+                    firstError(Translate("Interface/AccessErrorText") + ": " +
+                               Translate("Interface/ReadWriteDeniedText"));
+                    return;
+                }
+                run.SetActiveCell(*p);
+                page_.AccessSelection.clear();
+                job.Param = p;
+                job.ClassId = p->ClassId;
+                job.LogicalName = p->LogicalName;
+                job.Index = p->Index;
+                try {
+                    if (p->Index > 0)
+                        p->Object->EncodeAttribute(job.Data, p->Index);
+                    else
+                        p->Object->EncodeMethodParameters(job.Data, -p->Index);
+                    request = true;
+                } catch (const Exception& e) {
+                    if (run.IsStop(e)) throw;
+                    p->ErrorText = e.Message();
+                    firstError(e.Message());
+                }
+            });
+            if (!request) continue;
+
+            std::string rowError;
+            try {
+                const uint8_t index = static_cast<uint8_t>(job.Index > 0 ? job.Index : -job.Index);
+                std::vector<TDLMSReadWriteObject> items;
+                items.emplace_back(job.ClassId, job.LogicalName.data(), index);
+                items.back().Data = std::move(job.Data);
+                TBytes reply;
+                if (job.Index > 0)
+                    client->Set(items, reply);
+                else
+                    client->Action(items, reply);
+                size_t pos = 0;
+                if (DecodeLength(reply, pos) != 1) throw Exception(WrongAnswer("Common/CountText"));
+                if (pos >= reply.size()) throw Exception(WrongAnswer("Common/IncorrectText"));
+                DecodeErrorRecord(reply, pos);
+                if (reply[pos] != 0) throw Exception(WrongAnswer("Common/IncorrectText"));
+            } catch (const Exception& e) {
+                if (run.IsStop(e)) throw;
+                rowError = e.Message();
+            }
+            run.Sync([&] {
+                TParamElement* p = ParamAt(frame_, i);
+                if (p && p == job.Param) p->ErrorText = rowError;
+            });
+            if (!rowError.empty()) firstError(rowError);
+        }
+        run.Sync([&] { page_.AfterWrite(); });
+    });
+
+    if (end)
+        run.End(*end, [](const TParamElement& p) {
+            return (p.Flags & kParamRead) && !(p.Flags & kParamLocked) && (p.Flags & kParamWriteMarked) &&
+                   p.ClassId != 0 && p.Index != 0;
+        }, result);
+    run.ClearActiveCell();
+    return result;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Reading and writing a frame of parameters: the work of the frame page's
+// read and write workers, as plain code that runs on the worker's thread
+// against the meter's DLMS client.
+//
+// The worker thread owns nothing of the page. It works on copies (a row's
+// request, a fresh interface-class object to decode into, the texts it
+// makes) and hands everything over inside the Synchronize callback, which
+// runs a step on the window thread and returns when it has run (the page
+// worker passes a blocking queued call). Only there are parameters, their
+// flags, texts, errors and objects, the page's active cell, the hooks and
+// the meter's object list touched; between steps the stop request is
+// tested.
+//
+// One GET (or SET, ACTION) per row; an error of one row stays in that row
+// (its ErrorText) and the run goes on. An error outside the rows ends the
+// run and is logged in red; a stop logs the break text in black.
+
+#include <functional>
+#include <string>
+
+#include "Profile.h"
+
+class TUserFrameLogic;
+
+struct TFrameRunControl {
+    // Runs step on the window thread and returns after it ran. Required.
+    std::function<void(const std::function<void()>& step)> Synchronize;
+    // The page's break flag or the thread's terminate request.
+    std::function<bool()> StopRequested;
+    // Repaints the page (called inside synchronised steps after the active
+    // cell changed); may be empty.
+    std::function<void()> InvalidateView;
+    bool CycleRepeat = false;     // a repeated pass of a read cycle: no progress lines
+    bool Parameterizing = false;  // batch parameterization: marks stay, the first error is the result
+};
+
+struct TFrameRunResult {
+    enum End { Completed, Stopped, Failed };
+    End Ending = Completed;
+    // Batch parameterization: the first error of the run (a row that failed
+    // or was skipped, a stop, an error that ended the run); empty when every
+    // marked row was written. The page worker hands it to the main window.
+    std::string ParamErrorText;
+};
+
+// Reads every row with flag 0x01, a class id and an index. Profile and
+// frame are those of the node the operation works on.
+class TUserFrameReader {
+public:
+    TUserFrameReader(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame, TFrameRunControl control);
+    // Runs on the worker thread; never throws.
+    TFrameRunResult Run();
+
+private:
+    TUserFrameLogic& page_;
+    TProfileElement* profile_;
+    TFrameElement* frame_;
+    TFrameRunControl control_;
+};
+
+// Writes the rows marked for writing (SET of the attribute, or ACTION of the
+// method with its parameter).
+class TUserFrameWriter {
+public:
+    TUserFrameWriter(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame, TFrameRunControl control);
+    TFrameRunResult Run();
+
+private:
+    TUserFrameLogic& page_;
+    TProfileElement* profile_;
+    TFrameElement* frame_;
+    TFrameRunControl control_;
+};
+
+// "-ERROR- message": how a page worker logs an error that ended its run.
+std::string WorkerErrorLine(const std::string& message);
