@@ -10,13 +10,14 @@
 #include "Buffer_stream.h"
 #include "Dlms_class_registry.h"
 #include "Dlms_data_type.h"
+#include "Dlms_release.h"
 #include "Dlms_text.h"
 #include "Dlmsobjectlist.h"
 #include "Exception.h"
 #include "Hdlc.h"
 #include "Hdlc_frame.h"
 #include "Host.h"
-#include "Profile.h"
+#include "Profile_settings.h"
 #include "Read_write_object.h"
 #include "Zcomport.h"
 #include "Ztcpport.h"
@@ -43,7 +44,7 @@ uint32_t TickCount() {
                                      .count());
 }
 
-std::unique_ptr<TZPort> MakePort(const TProfileElement& p) {
+std::unique_ptr<TZPort> MakePort(const TProfileSettings& p) {
     if (p.CommunicationMedia == 1) return std::make_unique<TZTcpPort>();
     if (p.UseTibenPorts) return std::make_unique<TZTibenPort>();
     return std::make_unique<TZComPort>();
@@ -73,13 +74,29 @@ void ReleaseClient(TDLMS* client) noexcept {
     delete client;
 }
 
-[[maybe_unused]] const bool kReleaseInstalled = (SetDLMSRelease(&ReleaseClient), true);
+std::atomic<TDLMSReleaseFunction> gDLMSRelease{&ReleaseClient};
 
 }  // namespace
 
+// ------------------------------------------------------------------ release
+
+TDLMSReleaseFunction SetDLMSRelease(TDLMSReleaseFunction release) {
+    return gDLMSRelease.exchange(release, std::memory_order_acq_rel);
+}
+
+void TDLMSRelease::operator()(TDLMS* client) const noexcept {
+    if (!client) return;
+    if (TDLMSReleaseFunction release = gDLMSRelease.load(std::memory_order_acquire)) {
+        release(client);
+        return;
+    }
+    // Without the release function the client cannot be freed here.
+    Host().ReportMessage("Meter client left open: no release function installed", clError, kLogKindNormal);
+}
+
 // ------------------------------------------------------------------ core
 
-TDLMS::TDLMS(TProfileElement* profile) : Profile(profile) {
+TDLMS::TDLMS(TProfileSettings* profile) : Profile(profile) {
     Stamp();
     Port = MakePort(*profile);
     HDLC = std::make_unique<THDLC>(profile, Port.get());
@@ -140,7 +157,7 @@ int TDLMS::Random(int bound) {
 }
 
 void TDLMS::Connect() {
-    const TProfileElement& p = *Profile;
+    const TProfileSettings& p = *Profile;
     // Only no authentication and the password are carried out; anything else
     // is refused before a byte goes out.
     if (p.Authentication != 0 && p.Authentication != 1) Raise(txt::RequestError, txt::UnsupportedAuthentication);
@@ -194,7 +211,7 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
 
     switch (tag) {
     case apdu::kAARQ: {
-        const TProfileElement& p = *Profile;
+        const TProfileSettings& p = *Profile;
         AssociationState = 1;
         AarqInfo.Result = 1;
         AareInfo.Result = 1;

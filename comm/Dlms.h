@@ -29,12 +29,12 @@ class TBufferStream;
 class TDLMSObjectList;
 class TDLMSReadWriteObject;
 class THDLC;
-class TProfileElement;
+struct TProfileSettings;
 class TZPort;
 
 class TDLMS {
 public:
-    explicit TDLMS(TProfileElement* profile);
+    explicit TDLMS(TProfileSettings* profile);
     // Frees the buffers, the link and the port, then clears the main window's
     // activity indicator. Does not release the association.
     ~TDLMS();
@@ -78,7 +78,7 @@ public:
     int Random(int bound);
 
     // ---- state
-    TProfileElement* Profile;
+    TProfileSettings* Profile;
     std::unique_ptr<TZPort> Port;
     std::unique_ptr<TBufferStream> ReceiveBuffer;
     std::unique_ptr<TBufferStream> SendBuffer;

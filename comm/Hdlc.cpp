@@ -8,7 +8,7 @@
 #include "Exception.h"
 #include "Hdlc_frame.h"
 #include "Host.h"
-#include "Profile.h"
+#include "Profile_settings.h"
 #include "Zport.h"
 
 namespace {
@@ -73,7 +73,7 @@ int BaudOfCharacter(uint8_t z) {
 
 }  // namespace
 
-THDLC::THDLC(TProfileElement* settings, TZPort* port) : Settings(settings), Port(port) {}
+THDLC::THDLC(TLinkSettings settings, TZPort* port) : Settings(settings), Port(port) {}
 
 void THDLC::SetAbort(bool flag) {
     AbortRequested.store(flag, std::memory_order_release);
@@ -284,7 +284,7 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     if (b1 & 1) {
         RxServerAddressSize = 1;
         RxServerUpper = static_cast<uint16_t>(b1 >> 1);
-        RxServerLower = Settings->ServerPhysicalAddress;
+        RxServerLower = Settings.ServerPhysicalAddress;
         i += 1;
     } else {
         if (i + 1 >= fcsAt) Raise(txt::PortError, txt::WrongAnswer);
@@ -307,8 +307,8 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     LastServerLower = RxServerLower;
     LastServerUpper = RxServerUpper;
     LastClient = RxClient;
-    if (RxServerLower != Settings->ServerPhysicalAddress || RxServerUpper != Settings->ServerLogicalAddress ||
-        RxClient != Settings->ClientAddress)
+    if (RxServerLower != Settings.ServerPhysicalAddress || RxServerUpper != Settings.ServerLogicalAddress ||
+        RxClient != Settings.ClientAddress)
         Raise(txt::PortError, txt::WrongAnswer);
 
     const int32_t c = i;
@@ -423,9 +423,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     if (type != hdlc::kTypeI && hasInfo) Raise(txt::PortError, txt::InfoBufferNotProvided);
 
     uint8_t address[5];
-    const int serverBytes = hdlc::EncodeServerAddress(address, Settings->ServerLogicalAddress,
-                                                      Settings->ServerPhysicalAddress, Settings->ServerScheme);
-    address[serverBytes] = hdlc::EncodeClientAddress(Settings->ClientAddress);
+    const int serverBytes = hdlc::EncodeServerAddress(address, Settings.ServerLogicalAddress,
+                                                      Settings.ServerPhysicalAddress, Settings.ServerScheme);
+    address[serverBytes] = hdlc::EncodeClientAddress(Settings.ClientAddress);
     const int addressLength = serverBytes + 1;
 
     uint8_t parameters[24];
@@ -435,9 +435,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
         field = info;
         fieldLength = n;
     } else if (type == hdlc::kTypeSNRM) {
-        const uint16_t tx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
-        const uint16_t rx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
-        fieldLength = hdlc::EncodeSnrmParameters(parameters, tx, rx, Settings->HDLCTxWindow, Settings->HDLCRxWindow);
+        const uint16_t tx = static_cast<uint16_t>(Settings.HDLCTxBufSize);
+        const uint16_t rx = static_cast<uint16_t>(Settings.HDLCRxBufSize);
+        fieldLength = hdlc::EncodeSnrmParameters(parameters, tx, rx, Settings.HDLCTxWindow, Settings.HDLCRxWindow);
         field = parameters;
     }
     // The frame must fit the port's send buffer and the 11-bit length.
@@ -446,9 +446,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     if (!buffer || frameSize > SendCapacity() || frameSize - 2 > hdlc::kMaxFrameLength)
         Raise(txt::PortError, txt::WriteFailed);
 
-    SentServerLower = Settings->ServerPhysicalAddress;
-    SentServerUpper = Settings->ServerLogicalAddress;
-    SentClient = Settings->ClientAddress;
+    SentServerLower = Settings.ServerPhysicalAddress;
+    SentServerUpper = Settings.ServerLogicalAddress;
+    SentClient = Settings.ClientAddress;
     uint8_t c = control;
     if (type == hdlc::kTypeI) {
         c = static_cast<uint8_t>(control + ReceiveSequence * 32 + SendSequence * 2);
@@ -458,8 +458,8 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     } else if (type == hdlc::kTypeSNRM) {
         ReceiveSequence = 0;
         SendSequence = 0;
-        ProposedMaxInfoTx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
-        ProposedMaxInfoRx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
+        ProposedMaxInfoTx = static_cast<uint16_t>(Settings.HDLCTxBufSize);
+        ProposedMaxInfoRx = static_cast<uint16_t>(Settings.HDLCRxBufSize);
     }
     const int32_t total = hdlc::BuildFrame(buffer, address, addressLength, c, field, fieldLength, segmented && type == hdlc::kTypeI);
     sentInfo_ = type == hdlc::kTypeI ? field : nullptr;
@@ -474,7 +474,7 @@ void THDLC::Receive() {
 }
 
 void THDLC::Command(uint8_t control, uint8_t expected) {
-    const int attempts = Attempts(Settings->RepeateAttempts);
+    const int attempts = Attempts(Settings.RepeateAttempts);
     int left = attempts;
     for (;;) {
         try {
@@ -504,8 +504,8 @@ void THDLC::Command(uint8_t control, uint8_t expected) {
 
 void THDLC::Disconnect() {
     if (!Port || !Port->IsOpen()) return;
-    const int sp = Settings->StartProtocol;
-    const int pause = Settings->DiscToNDMTimeout;
+    const int sp = Settings.StartProtocol;
+    const int pause = Settings.DiscToNDMTimeout;
     if (sp >= 1 && sp <= 3) {
         try {
             SendFrame(hdlc::kCtrlDISC, nullptr, false, 0);
@@ -530,7 +530,7 @@ void THDLC::Disconnect() {
 }
 
 std::string THDLC::BuildConfigText() const {
-    const TProfileElement& p = *Settings;
+    const TLinkSettings& p = Settings;
     const int sp = p.StartProtocol;
     const bool modeE = sp == 2 || sp == 3;
     if (p.HDLCTxBufSize < 1) RaiseInvalid(kHDLCTxBufferLabel);
@@ -564,7 +564,7 @@ std::string THDLC::BuildConfigText() const {
 }
 
 void THDLC::Open() {
-    const TProfileElement& p = *Settings;
+    const TLinkSettings& p = Settings;
     if (p.CommunicationMedia != 0 && p.CommunicationMedia != 1) Raise(txt::HDLCError, txt::UnknownCommunicationMedia);
     if (p.StartProtocol < 1 || p.StartProtocol > 3) Raise(txt::HDLCError, txt::WrongStartProtocol);
     const std::string text = BuildConfigText();
@@ -582,7 +582,7 @@ void THDLC::Open() {
 }
 
 void THDLC::ModeESignOn() {
-    const TProfileElement& p = *Settings;
+    const TLinkSettings& p = Settings;
     if (p.StartProtocol == 3) {
         // Wake-up: a run of NUL bytes, then three seconds for the meter to wake.
         const int32_t count = std::min({66, p.HDLCTxBufSize + 32, SendCapacity()});

@@ -12,9 +12,10 @@
 // operation runs on the calling thread and raises Exception on failure; an
 // empty message is the user's stop.
 //
-// Settings are read from the meter profile at every use, so a changed setting
-// takes effect with the next frame. Frames are built in the port's send
-// buffer and parsed in place in its receive buffer.
+// Settings are read from the meter's settings at every use, so a changed
+// setting takes effect with the next frame; the layer sees only the settings
+// it uses (TLinkSettings). Frames are built in the port's send buffer and
+// parsed in place in its receive buffer.
 
 #include <atomic>
 #include <chrono>
@@ -22,12 +23,66 @@
 #include <cstdint>
 #include <string>
 
-class TProfileElement;
 class TZPort;
+
+// What the link layer reads of a meter's settings (Profile_settings.h): the
+// settings record's own fields, read where they stand at every use.
+struct TLinkSettings {
+    const std::string& MeterSerNum;    // the device address of the mode E sign-on
+    const std::string& ComPort;
+    const std::string& IPAddress;
+    const int32_t& ComBaud;
+    const int32_t& HDLCTxBufSize;
+    const int32_t& HDLCRxBufSize;
+    const int32_t& InterframeTimeout;
+    const int32_t& ResponseTimeout;
+    const int32_t& DiscToNDMTimeout;
+    const int32_t& RepeateAttempts;
+    const uint16_t& ClientAddress;
+    const uint16_t& ServerLogicalAddress;
+    const uint16_t& ServerPhysicalAddress;
+    const uint16_t& IPPort;
+    const uint8_t& CommunicationMedia;
+    const uint8_t& StartProtocol;
+    const uint8_t& ComData;
+    const uint8_t& ComStop;
+    const uint8_t& ServerScheme;
+    const uint8_t& ComParity;
+    const uint8_t& HDLCTxWindow;
+    const uint8_t& HDLCRxWindow;
+    const bool& UseTibenPorts;
+
+    // The fields of a settings record (a meter profile), which must outlive the link.
+    template <class Settings>
+    TLinkSettings(const Settings* s)  // converts: a meter profile is handed over as it is
+        : MeterSerNum(s->MeterSerNum),
+          ComPort(s->ComPort),
+          IPAddress(s->IPAddress),
+          ComBaud(s->ComBaud),
+          HDLCTxBufSize(s->HDLCTxBufSize),
+          HDLCRxBufSize(s->HDLCRxBufSize),
+          InterframeTimeout(s->InterframeTimeout),
+          ResponseTimeout(s->ResponseTimeout),
+          DiscToNDMTimeout(s->DiscToNDMTimeout),
+          RepeateAttempts(s->RepeateAttempts),
+          ClientAddress(s->ClientAddress),
+          ServerLogicalAddress(s->ServerLogicalAddress),
+          ServerPhysicalAddress(s->ServerPhysicalAddress),
+          IPPort(s->IPPort),
+          CommunicationMedia(s->CommunicationMedia),
+          StartProtocol(s->StartProtocol),
+          ComData(s->ComData),
+          ComStop(s->ComStop),
+          ServerScheme(s->ServerScheme),
+          ComParity(s->ComParity),
+          HDLCTxWindow(s->HDLCTxWindow),
+          HDLCRxWindow(s->HDLCRxWindow),
+          UseTibenPorts(s->UseTibenPorts) {}
+};
 
 class THDLC {
 public:
-    THDLC(TProfileElement* settings, TZPort* port);
+    THDLC(TLinkSettings settings, TZPort* port);
     ~THDLC() = default;
     THDLC(const THDLC&) = delete;
     THDLC& operator=(const THDLC&) = delete;
@@ -90,7 +145,7 @@ public:
     const uint8_t* ReceivedBytes() const;
 
     // ---- state, in the order of the link's record
-    TProfileElement* Settings;
+    const TLinkSettings Settings;
     TZPort* Port;
     std::atomic<bool> AbortRequested{false};
     uint16_t FrameStart = 0;   // index of the format field of the last parsed frame
