@@ -45,7 +45,7 @@ uint32_t TickCount() {
 }
 
 std::unique_ptr<TZPort> MakePort(const TProfileSettings& p) {
-    if (p.CommunicationMedia == 1) return std::make_unique<TZTcpPort>();
+    if (p.CommunicationMedia == kMediaTcp) return std::make_unique<TZTcpPort>();
     if (p.UseTibenPorts) return std::make_unique<TZTibenPort>();
     return std::make_unique<TZComPort>();
 }
@@ -104,7 +104,7 @@ TDLMS::TDLMS(TProfileSettings* profile) : Profile(profile) {
     SendBuffer = std::make_unique<TBufferStream>(profile->CosemTxBufSize);
     AarqInfo.Reset();
     AareInfo.Reset();
-    AssociationState = 1;
+    AssociationState = kNotAssociated;
     ClientMaxReceivePdu = profile->CosemRxBufSize;
     MaxSendPdu = static_cast<uint16_t>(std::clamp(profile->CosemTxBufSize, 0, 0xFFFF));
 }
@@ -160,7 +160,7 @@ void TDLMS::Connect() {
     const TProfileSettings& p = *Profile;
     // Only no authentication and the password are carried out; anything else
     // is refused before a byte goes out.
-    if (p.Authentication != 0 && p.Authentication != 1) Raise(txt::RequestError, txt::UnsupportedAuthentication);
+    if (p.Authentication != kAuthNone && p.Authentication != kAuthLow) Raise(txt::RequestError, txt::UnsupportedAuthentication);
     if (p.WithCipher) Raise(txt::RequestError, txt::UnsupportedCiphering);
     Delay(static_cast<uint32_t>(std::max(p.DiscToNDMTimeout, 0)));
     Stamp();
@@ -207,19 +207,19 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
     out.Position = 0;
     out.PutBytes(kLlcRequest, sizeof kLlcRequest);
     out.PutByte(tag);
-    const bool associated = AssociationState == 2 && AareInfo.Result == 0;
+    const bool associated = AssociationState == kAssociated && AareInfo.Result == 0;
 
     switch (tag) {
     case apdu::kAARQ: {
         const TProfileSettings& p = *Profile;
-        AssociationState = 1;
+        AssociationState = kNotAssociated;
         AarqInfo.Result = 1;
         AareInfo.Result = 1;
         MaxSendPdu = static_cast<uint16_t>(std::clamp(p.CosemTxBufSize, 0, 0xFFFF));
         AareInfo.MaxPDU = MaxSendPdu;
         ClientMaxReceivePdu = p.CosemRxBufSize;
         uint8_t challenge[16] = {};
-        if (p.Authentication >= 2 && p.Authentication <= 7)
+        if (p.Authentication >= kAuthHigh && p.Authentication <= kAuthHighECDSA)
             for (uint8_t& b : challenge) b = static_cast<uint8_t>(Random(256));
         apdu::TAarqInput in;
         in.Mechanism = p.Authentication;
@@ -244,7 +244,7 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
         if (AareInfo.Result != 0) Raise(txt::AccessError, txt::NoActiveAssociation);
         out.PutByte(0x00);
         // The client counts itself released as soon as it asks.
-        AssociationState = 1;
+        AssociationState = kNotAssociated;
         AarqInfo.Result = 1;
         AareInfo.Result = 1;
         break;
@@ -273,8 +273,7 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
                            static_cast<size_t>(secretEnd_ - out.Buffer));
         Trace(line);
     }
-    const int sp = Profile->StartProtocol;
-    if (sp < 1 || sp > 3) Raise(txt::HDLCError, txt::WrongStartProtocol);
+    if (!IsHdlcStart(Profile->StartProtocol)) Raise(txt::HDLCError, txt::WrongStartProtocol);
 
     SendApdu(length);
     CollectReply();
@@ -394,18 +393,18 @@ void TDLMS::ParseAare() {
     std::memcpy(ServerChallenge, extras.ServerChallenge, sizeof ServerChallenge);
     ServerChallengeLength = extras.ServerChallengeLength;
     if (outcome == apdu::TAareOutcome::Malformed) {
-        AssociationState = 1;
+        AssociationState = kNotAssociated;
         AarqInfo.Result = 1;
         AareInfo.Result = 1;
         Incorrect();
     }
     if (outcome == apdu::TAareOutcome::Rejected) {
-        AssociationState = 1;
+        AssociationState = kNotAssociated;
         AarqInfo.Result = 1;
         Raise(txt::AccessError, txt::NoActiveAssociation);
     }
     MaxSendPdu = extras.SendLimit;
-    AssociationState = 2;
+    AssociationState = kAssociated;
 }
 
 void TDLMS::DecodeObjectList(const std::vector<uint8_t>& bytes, size_t& pos, TDLMSObjectList& list) {

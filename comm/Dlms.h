@@ -32,6 +32,9 @@ class THDLC;
 struct TProfileSettings;
 class TZPort;
 
+// The association states of the client.
+enum : int32_t { kNotAssociated = 1, kAssociated = 2 };
+
 class TDLMS {
 public:
     explicit TDLMS(TProfileSettings* profile);
@@ -84,7 +87,7 @@ public:
     std::unique_ptr<TBufferStream> SendBuffer;
     std::atomic<bool> AbortRequested{false};
     uint8_t InvokeId = 0;
-    int32_t AssociationState = 1;  // 1 not associated, 2 associated
+    int32_t AssociationState = kNotAssociated;
     uint8_t ServerChallenge[16] = {};
     uint8_t ServerChallengeLength = 0;
     // The last association request and response (shown by the meter page;

@@ -506,14 +506,14 @@ void THDLC::Disconnect() {
     if (!Port || !Port->IsOpen()) return;
     const int sp = Settings.StartProtocol;
     const int pause = Settings.DiscToNDMTimeout;
-    if (sp >= 1 && sp <= 3) {
+    if (IsHdlcStart(sp)) {
         try {
             SendFrame(hdlc::kCtrlDISC, nullptr, false, 0);
         } catch (...) {
         }
         Sleep(pause, false);
     }
-    if (sp == 2 || sp == 3) {
+    if (IsModeEStart(sp)) {
         // IEC 62056-21 break: SOH B0 ETX, then CR LF.
         static const uint8_t kBreak[] = {0x01, 0x42, 0x30, 0x03, 0x0D, 0x0A};
         try {
@@ -531,12 +531,11 @@ void THDLC::Disconnect() {
 
 std::string THDLC::BuildConfigText() const {
     const TLinkSettings& p = Settings;
-    const int sp = p.StartProtocol;
-    const bool modeE = sp == 2 || sp == 3;
+    const bool modeE = IsModeEStart(p.StartProtocol);
     if (p.HDLCTxBufSize < 1) RaiseInvalid(kHDLCTxBufferLabel);
     if (p.HDLCRxBufSize < 1) RaiseInvalid(kHDLCRxBufferLabel);
     std::string text;
-    if (p.CommunicationMedia == 1) {
+    if (p.CommunicationMedia == kMediaTcp) {
         if (p.IPAddress.empty() || !IsConfigWord(p.IPAddress)) RaiseInvalid(kIPAddressLabel);
         text = "tcp addr=" + p.IPAddress + " port=" + std::to_string(p.IPPort);
     } else {
@@ -565,8 +564,9 @@ std::string THDLC::BuildConfigText() const {
 
 void THDLC::Open() {
     const TLinkSettings& p = Settings;
-    if (p.CommunicationMedia != 0 && p.CommunicationMedia != 1) Raise(txt::HDLCError, txt::UnknownCommunicationMedia);
-    if (p.StartProtocol < 1 || p.StartProtocol > 3) Raise(txt::HDLCError, txt::WrongStartProtocol);
+    if (p.CommunicationMedia != kMediaSerial && p.CommunicationMedia != kMediaTcp)
+        Raise(txt::HDLCError, txt::UnknownCommunicationMedia);
+    if (!IsHdlcStart(p.StartProtocol)) Raise(txt::HDLCError, txt::WrongStartProtocol);
     const std::string text = BuildConfigText();
     if (Host().IsTraceHDLC()) Trace("HDLC -- " + text);
     // A port whose connection was lost is closed before it opens again.
@@ -576,14 +576,14 @@ void THDLC::Open() {
     if (Port->Open() < 0) Raise(txt::PortError, txt::OpenFailed);
     ConnectionLost.store(false, std::memory_order_release);
     Sleep(200, true);
-    if (p.CommunicationMedia == 0 && (p.StartProtocol == 2 || p.StartProtocol == 3)) ModeESignOn();
+    if (p.CommunicationMedia == kMediaSerial && IsModeEStart(p.StartProtocol)) ModeESignOn();
     ReceiveSequence = 0;
     SendSequence = 0;
 }
 
 void THDLC::ModeESignOn() {
     const TLinkSettings& p = Settings;
-    if (p.StartProtocol == 3) {
+    if (p.StartProtocol == kStartWakeUpModeE) {
         // Wake-up: a run of NUL bytes, then three seconds for the meter to wake.
         const int32_t count = std::min({66, p.HDLCTxBufSize + 32, SendCapacity()});
         std::memset(Port->SendBuffer.load(std::memory_order_acquire), 0, static_cast<size_t>(count));

@@ -28,6 +28,14 @@ enum : uint8_t { kMediaSerial = 0, kMediaTcp = 1 };
 
 // How a serial link is opened.
 enum : uint8_t { kStartDLMS = 0, kStartDirectHDLC = 1, kStartModeE = 2, kStartWakeUpModeE = 3 };
+// The start protocols the link carries out: HDLC straight away, or after the
+// IEC 62056-21 mode E sign-on (with a wake-up first for kStartWakeUpModeE).
+constexpr bool IsHdlcStart(int startProtocol) {
+    return startProtocol >= kStartDirectHDLC && startProtocol <= kStartWakeUpModeE;
+}
+constexpr bool IsModeEStart(int startProtocol) {
+    return startProtocol == kStartModeE || startProtocol == kStartWakeUpModeE;
+}
 
 // The connection and association settings of a profile: what Assign copies.
 // 8-bit texts of the meter file (names, numbers, passwords, modem strings)
