@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "Buffer_stream.h"
-#include "Dlms_class_registry.h"
 #include "Dlms_data_type.h"
 #include "Dlms_release.h"
 #include "Dlms_text.h"
@@ -524,7 +523,7 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
     uint32_t block = 0;
     uint64_t transferred = 0;
     // A password or key read from the meter never shows in a trace.
-    const bool secret = IsSecretAttribute(static_cast<int16_t>(item.ClassId), item.Index);
+    const bool secret = item.Secret;
     out.Position = kHeader;
     out.PutByte(0x01);  // get-request-normal
     const uint8_t id = NextInvokeId();
@@ -647,7 +646,7 @@ void TDLMS::SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockS
         s.Sent += static_cast<size_t>(c);
     }
     // A password or key written to the meter never shows in a trace.
-    if (tag == apdu::kSetRequest && dataLength > 0 && IsSecretAttribute(static_cast<int16_t>(item.ClassId), item.Index)) {
+    if (tag == apdu::kSetRequest && dataLength > 0 && item.Secret) {
         secretBegin_ = out.Buffer + dataAt;
         secretEnd_ = secretBegin_ + dataLength;
     }

@@ -256,7 +256,7 @@ void TDLMSInterfaceClass::SetAttributeText(const std::string& text, int index, i
                 try {
                     member.FromText((a->flags & kCutAtBlank) != 0 ? CutAtBlank(text) : text);
                 } catch (const Exception&) {
-                    if ((a->flags & kSecret) == 0) throw;
+                    if (!IsSecretAttribute(def_.classId, index)) throw;
                     // A conversion message quotes the text typed, and the pages
                     // log messages: a mistyped PIN must not reach the log.
                     throw Exception("Parse Error: " + GetDataTypeName(static_cast<int16_t>(member.TypeTag)));

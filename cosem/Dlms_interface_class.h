@@ -44,8 +44,10 @@ enum class TMemberKind : std::uint8_t {
 enum : std::uint8_t {
     kTypeArgSetsTag = 1,  // a type argument other than 250 becomes the member's tag
     kCutAtBlank = 2,      // the text is trimmed and cut before its first blank (a unit behind a number)
-    kSecret = 4,          // a password, PIN or key: shown on the object pages, never in a log or trace
 };
+// Which attributes hold a secret (a password, PIN or key: shown on the object
+// pages, never in a log or trace) the class descriptions of the data model
+// say: IsSecretAttribute (Dlms_names.h).
 
 struct TAttributeDef {
     TMemberKind kind = TMemberKind::Untyped;
@@ -104,11 +106,6 @@ constexpr TAttributeDef AttrCustom(std::uint8_t typeTag) {
 // A tag test with a text of the class's own ("Decode Error: STATUS_WORD").
 constexpr TAttributeDef WithTagError(TAttributeDef a, const char* tagError) {
     a.tagError = tagError;
-    return a;
-}
-// An attribute that holds a secret (see kSecret and IsSecretAttribute).
-constexpr TAttributeDef Secret(TAttributeDef a) {
-    a.flags |= kSecret;
     return a;
 }
 constexpr TAttributeDef Scaled(TAttributeDef a, std::uint8_t scalerUnitIndex) {

@@ -21,7 +21,7 @@ constexpr TAttributeDef kAttributes[] = {
     AttrUntyped(),                                     // application_context_name
     AttrUntyped(),                                     // xDLMS_context_info
     AttrUntyped(),                                     // authentication_mechanism_name
-    Secret(AttrOnly(9)),                               // secret: shown, never logged
+    AttrOnly(9),                                       // secret: shown, never logged
     AttrOnly(22, AssociationStatusText),               // association_status
     AttrOnly(9),                                       // security_setup_reference
     AttrUntyped(kTypeArgSetsTag, {1}, "ARRAY"),        // user_list

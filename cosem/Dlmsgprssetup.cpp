@@ -20,7 +20,7 @@ namespace {
 
 constexpr TAttributeDef kAttributes[] = {
     AttrOnly(9),                             // APN
-    Secret(AttrOnly(18)),                    // PIN_code
+    AttrOnly(18),                            // PIN_code (a secret)
     AttrRecord(kQualityOfServiceStructDef),  // quality_of_service
 };
 

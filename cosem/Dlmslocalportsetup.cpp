@@ -21,9 +21,9 @@ constexpr TAttributeDef kAttributes[] = {
     AttrOnly(22, BaudRateText),       // prop_baud
     AttrOnly(22, ResponseTimeText),   // response_time
     AttrOnly(9),                      // device_addr
-    Secret(AttrOnly(9)),              // pass_p1
-    Secret(AttrOnly(9)),              // pass_p2
-    Secret(AttrOnly(9)),              // pass_w5
+    AttrOnly(9),                      // pass_p1 (a secret)
+    AttrOnly(9),                      // pass_p2 (a secret)
+    AttrOnly(9),                      // pass_w5 (a secret)
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSLocalPortSetup>(); }

@@ -78,7 +78,7 @@ constexpr TAttributeDef kAttributes[] = {
     AttrOnly(9),                       // PHY_reference: shown as an octet string
     AttrRecord(kLCPOptionsArrayDef),   // LCP_options
     AttrRecord(kIPCPOptionsArrayDef),  // IPCP_options
-    Secret(AttrCustom(2)),             // PPP_authentication: a choice of forms
+    AttrCustom(2),                     // PPP_authentication (a secret): a choice of forms
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSPppSetup>(); }

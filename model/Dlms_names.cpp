@@ -1,6 +1,7 @@
 #include "Dlms_names.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -124,6 +125,11 @@ template <size_t A, size_t M>
 constexpr TClassDescription Both(const char* const (&a)[A], const char* const (&m)[M]) {
     return {a, static_cast<uint8_t>(A), m, static_cast<uint8_t>(M), true};
 }
+// The same description with the given attributes marked secret.
+constexpr TClassDescription WithSecrets(TClassDescription d, std::initializer_list<int> indices) {
+    for (int i : indices) d.SecretAttributes |= uint32_t(1) << i;
+    return d;
+}
 // A class the program models without describing its attributes.
 constexpr TClassDescription kEmptyDescribed{nullptr, 0, nullptr, 0, true};
 
@@ -140,10 +146,10 @@ struct DescriptionTable {
         rows[8] = Both(kClock, kClockM);
         rows[9] = Both(kScriptTable, kScriptTableM);
         rows[11] = Both(kSpecialDays, kSpecialDaysM);
-        rows[15] = Both(kAssociationLN, kAssociationLNM);
+        rows[15] = WithSecrets(Both(kAssociationLN, kAssociationLNM), {7});  // secret
         rows[17] = Both(kSapAssignment, kSapAssignmentM);
         rows[18] = Both(kImageTransfer, kImageTransferM);
-        rows[19] = Attrs(kLocalPortSetup);
+        rows[19] = WithSecrets(Attrs(kLocalPortSetup), {7, 8, 9});  // pass_p1, pass_p2, pass_w5
         rows[20] = Both(kActivityCalendar, kActivityCalendarM);
         rows[21] = Attrs(kRegisterMonitor);
         rows[22] = Attrs(kActionSchedule);
@@ -154,8 +160,8 @@ struct DescriptionTable {
         rows[40] = Both(kPushSetup, kPushSetupM);
         rows[41] = Attrs(kTcpUdpSetup);
         rows[42] = Both(kIp4Setup, kIp4SetupM);
-        rows[44] = Attrs(kPppSetup);
-        rows[45] = Attrs(kGprsSetup);
+        rows[44] = WithSecrets(Attrs(kPppSetup), {5});  // PPP_authentication
+        rows[45] = WithSecrets(Attrs(kGprsSetup), {3});  // PIN_code
         rows[47] = Attrs(kGsmDiagnostic);
         rows[48] = Both(kIp6Setup, kIp6SetupM);
         rows[63] = Attrs(kStatusMapping);
@@ -253,6 +259,12 @@ int GetMethodCount(int16_t classId) { return GetClassDescription(classId).Method
 std::string GetMethodName(int16_t classId, int16_t index) {
     const auto& d = GetClassDescription(classId);
     return NameAt(d.MethodNames, d.MethodCount, index);
+}
+
+bool IsSecretAttribute(int16_t classId, int index) {
+    const auto& d = GetClassDescription(classId);
+    if (index < 2 || index > d.AttributeCount) return false;
+    return (d.SecretAttributes >> index) & 1;
 }
 
 std::string GetDataTypeName(int16_t tag) { return DataTypeName(static_cast<uint16_t>(tag)); }
