@@ -32,7 +32,6 @@ constexpr int32_t kLlcLength = 3;
 // The data length of SET and ACTION is a 16-bit count.
 constexpr size_t kMaxItemData = 65535;
 
-[[noreturn]] void Raise(const TTextKey& head, const TTextKey& detail) { throw Exception(JoinCommText(head, detail)); }
 [[noreturn]] void Incorrect() { Raise(txt::ResponseError, txt::Incorrect); }
 
 int Attempts(int32_t setting) { return setting > 0 ? setting : 1; }
@@ -336,7 +335,7 @@ void TDLMS::SendApdu(int32_t length) {
             } catch (const Exception& e) {
                 if (e.IsAbort() || link.ConnectionLost.load(std::memory_order_acquire)) throw;
                 if ((link.FrameType == hdlc::kTypeFRMR || link.FrameType == hdlc::kTypeDM) &&
-                    e.Message() == JoinCommText(txt::ResponseError, txt::Incorrect))
+                    e.Kind() == TErrorKind::IncorrectReply)
                     throw;
                 if (--left <= 0) throw;
                 link.SendSequence = (link.SendSequence - 1) & 7;
@@ -457,10 +456,9 @@ void TDLMS::TakeBytes(std::vector<uint8_t>& out, uint32_t n) {
     in.Position += static_cast<int32_t>(n);
 }
 
-bool TDLMS::IsReconnectMessage(const std::string& message) const {
-    return message == JoinCommText(txt::PortError, txt::ReadTimeout) ||
-           message == JoinCommText(txt::AccessError, txt::NoActiveAssociation) ||
-           message == JoinCommText(txt::ResponseError, txt::Incorrect);
+bool TDLMS::CallsForReconnect(const Exception& e) {
+    return e.Kind() == TErrorKind::Timeout || e.Kind() == TErrorKind::NoAssociation ||
+           e.Kind() == TErrorKind::IncorrectReply;
 }
 
 void TDLMS::Reconnect(const std::string& message) {
@@ -487,7 +485,7 @@ void TDLMS::RunItem(std::vector<uint8_t>& result, Attempt attempt, MayRepeat may
             // What a failed attempt appended never stays: later items keep their places.
             result.resize(mark);
             if (e.IsAbort()) throw Exception::Abort();
-            if (retries == 2 && IsReconnectMessage(e.Message()) && mayRepeat()) {
+            if (retries == 2 && CallsForReconnect(e) && mayRepeat()) {
                 retries = 1;
                 Reconnect(e.Message());
                 continue;

@@ -25,6 +25,7 @@
 
 #include "Dlms_apdu.h"
 
+class Exception;
 class TBufferStream;
 class TDLMSObjectList;
 class TDLMSReadWriteObject;
@@ -125,10 +126,12 @@ private:
 
     // Runs one item: attempt() appends the item's entry; a failure drops what
     // the attempt added, reconnects and repeats once where mayRepeat() allows
-    // for the reconnect messages, else appends the error record.
+    // for the failures that call for it, else appends the error record.
     template <class Attempt, class MayRepeat>
     void RunItem(std::vector<uint8_t>& result, Attempt attempt, MayRepeat mayRepeat);
-    bool IsReconnectMessage(const std::string& message) const;
+    // A read time-out, no association or an incorrect reply: a new
+    // association may serve where this one failed.
+    static bool CallsForReconnect(const Exception& e);
     void Reconnect(const std::string& message);
 
     void GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result);

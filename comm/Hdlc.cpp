@@ -13,7 +13,6 @@
 
 namespace {
 
-[[noreturn]] void Raise(const TTextKey& head, const TTextKey& detail) { throw Exception(JoinCommText(head, detail)); }
 
 // A repeat setting of 0 or less means one attempt.
 int Attempts(int32_t setting) { return setting > 0 ? setting : 1; }
