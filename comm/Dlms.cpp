@@ -18,6 +18,7 @@
 #include "Host.h"
 #include "Profile_settings.h"
 #include "Read_write_object.h"
+#include "Repeat_attempts.h"
 #include "Zcomport.h"
 #include "Ztcpport.h"
 #include "Ztibenport.h"
@@ -33,8 +34,6 @@ constexpr int32_t kLlcLength = 3;
 constexpr size_t kMaxItemData = 65535;
 
 [[noreturn]] void Incorrect() { Raise(txt::ResponseError, txt::Incorrect); }
-
-int Attempts(int32_t setting) { return setting > 0 ? setting : 1; }
 
 uint32_t TickCount() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -308,43 +307,51 @@ void TDLMS::SendApdu(int32_t length) {
     RequestSent = false;
     int32_t position = 0;
     while (position < length) {
-        const int budget = Attempts(Profile->RepeateAttempts);
-        int left = budget;
+        const int budget = AttemptCount(Profile->RepeateAttempts);
         int unacknowledged = 0;
-        for (;;) {
-            try {
-                Stamp();
-                const int32_t m = link.MaxInfoTx.load();
-                if (m < 1) Incorrect();
-                const int32_t rest = length - position;
-                const bool segment = rest > m;
-                const int32_t n = segment ? m : rest;
-                if (!segment) RequestSent = true;
-                link.SendFrame(hdlc::kCtrlI, apdu + position, segment, n);
-                link.Receive();
-                const uint8_t type = link.FrameType;
-                if (segment ? type != hdlc::kTypeRR : (type != hdlc::kTypeI && type != hdlc::kTypeRR)) Incorrect();
-                if (link.RxNR == link.SendSequence) {
-                    position += n;
-                    break;
+        RepeatAttempts(
+            budget,
+            [&] {
+                for (;;) {
+                    Stamp();
+                    const int32_t m = link.MaxInfoTx.load();
+                    if (m < 1) Incorrect();
+                    const int32_t rest = length - position;
+                    const bool segment = rest > m;
+                    const int32_t n = segment ? m : rest;
+                    if (!segment) RequestSent = true;
+                    link.SendFrame(hdlc::kCtrlI, apdu + position, segment, n);
+                    link.Receive();
+                    const uint8_t type = link.FrameType;
+                    if (segment ? type != hdlc::kTypeRR : (type != hdlc::kTypeI && type != hdlc::kTypeRR))
+                        Incorrect();
+                    if (link.RxNR == link.SendSequence) {
+                        position += n;
+                        return;
+                    }
+                    // Not acknowledged yet: the same segment again with the same
+                    // N(S). A meter that never acknowledges is a wrong answer.
+                    link.SendSequence = (link.SendSequence - 1) & 7;
+                    if (++unacknowledged >= budget) Incorrect();
                 }
-                // Not acknowledged yet: the same segment again with the same
-                // N(S). A meter that never acknowledges is a wrong answer.
+            },
+            [&](const Exception& e) {
+                // A meter that refused the frame (FRMR, DM) answers the same again.
+                const bool refused = link.FrameType == hdlc::kTypeFRMR || link.FrameType == hdlc::kTypeDM;
+                return !link.ConnectionLost.load(std::memory_order_acquire) &&
+                       !(refused && e.Kind() == TErrorKind::IncorrectReply);
+            },
+            [&](const Exception& e, int next, int attempts) {
                 link.SendSequence = (link.SendSequence - 1) & 7;
-                if (++unacknowledged >= budget) Incorrect();
-            } catch (const Exception& e) {
-                if (e.IsAbort() || link.ConnectionLost.load(std::memory_order_acquire)) throw;
-                if ((link.FrameType == hdlc::kTypeFRMR || link.FrameType == hdlc::kTypeDM) &&
-                    e.Kind() == TErrorKind::IncorrectReply)
-                    throw;
-                if (--left <= 0) throw;
-                link.SendSequence = (link.SendSequence - 1) & 7;
-                link.RepeatCount.fetch_add(1);
-                if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
-                    Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, budget - left + 1, budget));
-            }
-        }
+                NoteLinkRepeat(e, next, attempts);
+            });
     }
+}
+
+void TDLMS::NoteLinkRepeat(const Exception& e, int next, int attempts) {
+    HDLC->RepeatCount.fetch_add(1);
+    if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
+        Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, next, attempts));
 }
 
 void TDLMS::CollectReply() {
@@ -362,24 +369,23 @@ void TDLMS::CollectReply() {
             in.Length += link.InfoLength;
             if (!link.Segmented) last = true;
         }
-        const int budget = Attempts(Profile->RepeateAttempts);
-        int left = budget;
-        for (;;) {
-            try {
+        bool complete = false;
+        RepeatAttempts(
+            Profile->RepeateAttempts,
+            [&] {
                 Stamp();
                 link.SendFrame(hdlc::kCtrlRR, nullptr, false, 0);
                 link.Receive();
-                if (last && link.FrameType == hdlc::kTypeRR) return;
-                if (!last && link.FrameType == hdlc::kTypeI) break;
+                if (last && link.FrameType == hdlc::kTypeRR) {
+                    complete = true;
+                    return;
+                }
+                if (!last && link.FrameType == hdlc::kTypeI) return;
                 Incorrect();
-            } catch (const Exception& e) {
-                if (e.IsAbort() || link.ConnectionLost.load(std::memory_order_acquire)) throw;
-                if (--left <= 0) throw;
-                link.RepeatCount.fetch_add(1);
-                if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
-                    Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, budget - left + 1, budget));
-            }
-        }
+            },
+            [&](const Exception&) { return !link.ConnectionLost.load(std::memory_order_acquire); },
+            [&](const Exception& e, int next, int attempts) { NoteLinkRepeat(e, next, attempts); });
+        if (complete) return;
     }
 }
 

@@ -117,6 +117,8 @@ private:
     void Trace(const std::string& line) const;
     void SendApdu(int32_t length);
     void CollectReply();
+    // Counts and traces the repeat of a link exchange.
+    void NoteLinkRepeat(const Exception& e, int next, int attempts);
     void ParseAare();
     uint8_t NextInvokeId();
     // Reads the raw-data length of a block (A-XDR length form).

@@ -9,13 +9,11 @@
 #include "Hdlc_frame.h"
 #include "Host.h"
 #include "Profile_settings.h"
+#include "Repeat_attempts.h"
 #include "Zport.h"
 
 namespace {
 
-
-// A repeat setting of 0 or less means one attempt.
-int Attempts(int32_t setting) { return setting > 0 ? setting : 1; }
 
 constexpr TTextKey kSerialPortLabel{"ConnectionForm/SerialPortLabelCaption", "Serial Port"};
 constexpr TTextKey kIPAddressLabel{"ConnectionForm/IPAddressLabelCaption", "IP-address"};
@@ -473,10 +471,9 @@ void THDLC::Receive() {
 }
 
 void THDLC::Command(uint8_t control, uint8_t expected) {
-    const int attempts = Attempts(Settings.RepeateAttempts);
-    int left = attempts;
-    for (;;) {
-        try {
+    RepeatAttempts(
+        Settings.RepeateAttempts,
+        [&] {
             SendFrame(control, nullptr, false, 0);
             if (expected == hdlc::kNoReply) {
                 try {
@@ -490,15 +487,12 @@ void THDLC::Command(uint8_t control, uint8_t expected) {
             if (FrameType != (expected & 0xEF)) Raise(txt::ResponseError, txt::Incorrect);
             if ((expected & hdlc::kPollFinal) && !(RxControl & hdlc::kPollFinal))
                 Raise(txt::HDLCError, txt::FinalBitIsNot1);
-            return;
-        } catch (const Exception& e) {
-            if (e.IsAbort() || ConnectionLost.load(std::memory_order_acquire)) throw;
-            if (--left <= 0) throw;
+        },
+        [&](const Exception&) { return !ConnectionLost.load(std::memory_order_acquire); },
+        [&](const Exception& e, int next, int attempts) {
             RepeatCount.fetch_add(1);
-            if (Host().IsTraceHDLC())
-                Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, attempts - left + 1, attempts));
-        }
-    }
+            if (Host().IsTraceHDLC()) Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, next, attempts));
+        });
 }
 
 void THDLC::Disconnect() {
@@ -592,11 +586,10 @@ void THDLC::ModeESignOn() {
 
     const std::string request = "/?" + Trimmed(p.MeterSerNum) + "!\r\n";
     if (static_cast<int32_t>(request.size()) > SendCapacity()) RaiseInvalid(kMeterSerNumLabel);
-    const int attempts = Attempts(p.RepeateAttempts);
-    int left = attempts;
     uint8_t z = 0;
-    for (;;) {
-        try {
+    RepeatAttempts(
+        p.RepeateAttempts,
+        [&] {
             std::memcpy(Port->SendBuffer.load(std::memory_order_acquire), request.data(), request.size());
             WritePort(static_cast<int32_t>(request.size()));
             ReadFrame(false);
@@ -607,18 +600,15 @@ void THDLC::ModeESignOn() {
                 b[r - 1] != '\n')
                 Raise(txt::PortError, txt::WrongAnswer);
             z = b[4];
-            break;
-        } catch (const Exception& e) {
-            if (e.IsAbort()) throw;
-            if (--left <= 0) throw;
-            if (Host().IsTraceHDLC()) {
-                std::string line = "HDLC -- ";
-                line += UpperCommText(GetCommText(txt::Repeate));
-                line += ' ' + std::to_string(attempts - left + 1) + '/' + std::to_string(attempts);
-                Trace(line);
-            }
-        }
-    }
+        },
+        [](const Exception&) { return true; },
+        [&](const Exception&, int next, int attempts) {
+            if (!Host().IsTraceHDLC()) return;
+            std::string line = "HDLC -- ";
+            line += UpperCommText(GetCommText(txt::Repeate));
+            line += ' ' + std::to_string(next) + '/' + std::to_string(attempts);
+            Trace(line);
+        });
 
     // Acknowledgement: ACK, protocol 2 (HDLC), the offered baud rate, mode 2.
     const uint8_t ack[] = {0x06, '2', z, '2', '\r', '\n'};
