@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "Dlms_text.h"
@@ -10,6 +11,7 @@
 #include "Host.h"
 #include "Profile_settings.h"
 #include "Repeat_attempts.h"
+#include "Text_codec.h"
 #include "Zport.h"
 
 namespace {
@@ -33,17 +35,9 @@ bool IsConfigWord(const std::string& value) {
     return true;
 }
 
-// Leading and trailing characters of code 32 or below removed.
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
-
 // The device address of the mode E sign-on: printable, no "!" (it ends the
 // request), at most 32 characters.
-bool IsSerialNumber(const std::string& value) {
+bool IsSerialNumber(std::string_view value) {
     if (value.size() > 32) return false;
     for (unsigned char c : value)
         if (c < 32 || c > 126 || c == '!') return false;
@@ -533,7 +527,7 @@ std::string THDLC::BuildConfigText() const {
         text = "tcp addr=" + p.IPAddress + " port=" + std::to_string(p.IPPort);
     } else {
         if (p.ComPort.empty() || !IsConfigWord(p.ComPort)) RaiseInvalid(kSerialPortLabel);
-        if (modeE && !IsSerialNumber(Trimmed(p.MeterSerNum))) RaiseInvalid(kMeterSerNumLabel);
+        if (modeE && !IsSerialNumber(textcodec::Trim(p.MeterSerNum))) RaiseInvalid(kMeterSerNumLabel);
         if (p.UseTibenPorts) {
             const int n = TibenLineNumber(p.ComPort);
             const TibenEndpoint server = Host().TibenServer(n <= 32 ? 1 : 2);
@@ -584,7 +578,7 @@ void THDLC::ModeESignOn() {
         Sleep(3000, true);
     }
 
-    const std::string request = "/?" + Trimmed(p.MeterSerNum) + "!\r\n";
+    const std::string request = textcodec::Concat("/?", textcodec::Trim(p.MeterSerNum), "!\r\n");
     if (static_cast<int32_t>(request.size()) > SendCapacity()) RaiseInvalid(kMeterSerNumLabel);
     uint8_t z = 0;
     RepeatAttempts(

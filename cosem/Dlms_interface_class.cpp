@@ -3,6 +3,7 @@
 #include "Dlms_names.h"
 #include "Exception.h"
 #include "Language.h"
+#include "Text_codec.h"
 
 namespace {
 
@@ -13,17 +14,9 @@ std::string TagErrorName(const TAttributeDef& a) {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trim(const std::string& text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && IsBlank(text[b])) ++b;
-    while (e > b && IsBlank(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
-
 // A register value typed with its unit behind it ("123 W·h"): the number only.
 std::string CutAtBlank(const std::string& text) {
-    std::string t = Trim(text);
+    const std::string t(textcodec::Trim(text));
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (IsBlank(t[i])) return t.substr(0, i);
     }
