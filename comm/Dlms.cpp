@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "Buffer_stream.h"
 #include "Dlms_data_type.h"
@@ -130,13 +129,8 @@ void TDLMS::Trace(const std::string& line) const { Host().ReportMessage(line, cl
 
 void TDLMS::Delay(uint32_t ms) {
     if (ms == 0) return;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(1)));
-        ThrowIfAborted();
-    }
+    if (!IsAborted()) Port->SleepAbortable(static_cast<int32_t>(std::min<uint32_t>(ms, INT32_MAX)));
+    ThrowIfAborted();
 }
 
 int TDLMS::IsAlive() const {

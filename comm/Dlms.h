@@ -48,7 +48,8 @@ public:
     // Sets or clears the stop request of the client, its link and its port.
     void SetAbort(bool flag);
     bool IsAborted() const { return AbortRequested.load(std::memory_order_acquire); }
-    // Sleeps ms in small steps; the stop request ends it with the abort exception.
+    // Sleeps ms through the port's abortable wait; the stop request ends it
+    // with the abort exception.
     void Delay(uint32_t ms);
     // -1 port closed; 1 active within the inactivity time-out; 0 idle longer.
     int IsAlive() const;

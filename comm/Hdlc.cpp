@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 #include "Dlms_text.h"
 #include "Exception.h"
@@ -120,16 +119,8 @@ void THDLC::WaitForPort(Clock::time_point deadline) {
 }
 
 void THDLC::Sleep(int ms, bool raiseOnAbort) {
-    const auto end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-    for (;;) {
-        if (IsAborted()) {
-            if (raiseOnAbort) throw Exception::Abort();
-            return;
-        }
-        const auto now = Clock::now();
-        if (now >= end) return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(1)));
-    }
+    if (!IsAborted() && Port) Port->SleepAbortable(ms);
+    if (raiseOnAbort) ThrowIfAborted();
 }
 
 void THDLC::WritePort(int32_t n) {

@@ -189,7 +189,8 @@ private:
     // Waits for the port up to the given time, at most about a millisecond
     // at a time (so that the abort flag is seen), never past the deadline.
     void WaitForPort(Clock::time_point deadline);
-    // Sleeps ms, ending early with the abort exception.
+    // Sleeps ms through the port's abortable wait; a stop request ends it
+    // early, with the abort exception when raiseOnAbort is set.
     void Sleep(int ms, bool raiseOnAbort);
     void ParseUA(const uint8_t* b, int32_t controlIndex);
     void Trace(const std::string& line) const;

@@ -132,6 +132,10 @@ public:
     // once. Any thread may call it; the caller clears it before an operation.
     void SetAbort(bool on);
     bool AbortRequested() const { return abort_.load(std::memory_order_acquire); }
+    // Sleeps `ms`, ending at once when the abort flag is set (or set
+    // already). The one abortable wait of the stack: the link and the client
+    // sleep through their port's.
+    void SleepAbortable(int32_t ms);
 
     // Sizes of the allocated buffers (0 while closed).
     int32_t ReceiveSize() const { return receiveSize_.load(std::memory_order_acquire); }
@@ -183,8 +187,6 @@ protected:
     template <class Pred>
     bool WaitFor(Pred pred, TPortClock::time_point deadline);
     static TPortClock::time_point DeadlineAfter(int32_t ms);
-    // Sleeps `ms`, ending early on the abort flag.
-    void SleepAbortable(int32_t ms);
     // Readable while the abort flag is set: poll() on it beside a socket.
     int AbortFd() const { return abortEvent_.Fd(); }
     // After a poll() woke on AbortFd: empties it when the flag is no longer
