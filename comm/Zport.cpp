@@ -95,6 +95,14 @@ TZPort::TZPort(int32_t writeTimeout, int32_t readTimeout, int32_t byteTime)
 
 TZPort::~TZPort() = default;
 
+int32_t TZPort::Open() {
+    if (IsOpen()) return Purge();
+    int32_t r = AllocateBuffers() ? OpenConnection() : kPortOpenFailed;
+    if (r >= 0) r = Purge();
+    if (r < 0) Close();
+    return r;
+}
+
 int32_t TZPort::Break(int32_t ms) {
     SleepAbortable(ms);
     return kPortOk;

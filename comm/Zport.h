@@ -91,9 +91,11 @@ public:
     virtual int32_t Configure(const std::string& text) = 0;
     // All current settings as a configuration text of the port's kind. 0.
     virtual int32_t GetConfiguration(std::string& text) = 0;
-    // Opens with the stored settings, allocates both buffers, starts the
-    // threads and purges. On an open port only purges.
-    virtual int32_t Open() = 0;
+    // Opens with the stored settings: allocates both buffers, opens the
+    // device or socket of the kind (OpenConnection), which starts the
+    // threads, and purges; on any failure closes again and returns the code.
+    // On an open port only purges.
+    virtual int32_t Open();
     // Stops and joins the threads, closes the device or socket, frees both
     // buffers. Harmless on a closed port. 0.
     virtual int32_t Close() = 0;
@@ -154,6 +156,10 @@ public:
     std::atomic<bool> SendDone{false};
 
 protected:
+    // The kind's own steps of Open, after the buffers are allocated: opens the
+    // device or socket and starts the threads. 0 or a negative code; Open
+    // closes the port after a failure.
+    virtual int32_t OpenConnection() = 0;
     // True while the connection is known to be lost (TCP, Tiben).
     virtual bool LinkLost() const { return false; }
 

@@ -49,26 +49,12 @@ int32_t TZTcpPort::GetConfiguration(std::string& text) {
     return kPortOk;
 }
 
-int32_t TZTcpPort::Open() {
-    if (IsOpen()) return Purge();
-    if (!AllocateBuffers()) {
-        Close();
-        return kPortOpenFailed;
-    }
+int32_t TZTcpPort::OpenConnection() {
     const int32_t r = Connect();
-    if (r < 0) {
-        Close();
-        return r;
-    }
+    if (r < 0) return r;
     disconnected_ = false;
     ReceiveLength = 0;
-    if (!StartReader()) {
-        Close();
-        return kPortEventsFailed;
-    }
-    const int32_t p = Purge();
-    if (p < 0) Close();
-    return p;
+    return StartReader() ? kPortOk : kPortEventsFailed;
 }
 
 int32_t TZTcpPort::Connect() {
