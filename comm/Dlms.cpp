@@ -46,17 +46,12 @@ std::unique_ptr<TZPort> MakePort(const TProfileSettings& p) {
     return std::make_unique<TZComPort>();
 }
 
-// The A-XDR length form of a raw-data length (one byte below 128, 81 n, 82 n n).
+// The A-XDR length form of a raw-data length (one byte below 128, 81 n, 82 n n:
+// a block is never longer than 65535 bytes).
 void PutAxdrLength(TBufferStream& b, uint32_t n) {
-    if (n < 0x80) {
-        b.PutByte(static_cast<uint8_t>(n));
-    } else if (n <= 0xFF) {
-        b.PutByte(0x81);
-        b.PutByte(static_cast<uint8_t>(n));
-    } else {
-        b.PutByte(0x82);
-        b.PutWord(static_cast<uint16_t>(n));
-    }
+    std::vector<uint8_t> length;
+    EncodeLength(length, n);
+    b.PutVector(length);
 }
 
 // The meter profile frees its client through this: the link's stop request

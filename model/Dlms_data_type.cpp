@@ -22,6 +22,18 @@ void AppendBigEndian(TBytes& out, uint64_t v, int width) {
 // Bytes needed for a bit string of the given number of bits.
 uint64_t BitStringBytes(uint64_t bits) { return bits / 8 + (bits % 8 ? 1 : 0); }
 
+// A bit string behind its tag: the number of bits (kept in Scalar), then
+// the bytes that hold them.
+void DecodeBitString(TDLMSDataType& v, TByteView data, size_t& pos) {
+    v.Bytes.clear();
+    const uint32_t bits = DecodeLength(data, pos);
+    v.Scalar = bits;
+    const uint64_t n = BitStringBytes(bits);
+    if (n > data.size() - pos) Fail("Decode Error: BITSTRING");
+    v.Bytes.assign(data.begin() + pos, data.begin() + pos + n);
+    pos += n;
+}
+
 }  // namespace
 
 // ==================================================================== length
@@ -144,16 +156,9 @@ void TDLMSDataType::DecodePlain(TByteView data, size_t& pos, int depth) {
         if (pos >= data.size()) Fail("Decode Error: BOOLEAN");
         Scalar = data[pos++] ? 1 : 0;
         return;
-    case dtBitString: {
-        Bytes.clear();
-        const uint32_t bits = DecodeLength(data, pos);
-        Scalar = bits;
-        const uint64_t n = BitStringBytes(bits);
-        if (n > data.size() - pos) Fail("Decode Error: BITSTRING");
-        Bytes.assign(data.begin() + pos, data.begin() + pos + n);
-        pos += n;
+    case dtBitString:
+        DecodeBitString(*this, data, pos);
         return;
-    }
     case dtOctetString:
     case dtVisibleString:
     case dtStringUtf8: {
@@ -429,13 +434,7 @@ void TNumericValue::Decode(TByteView data, size_t& pos) {
 void TBITSTRING::Decode(TByteView data, size_t& pos) {
     if (pos >= data.size() || data[pos] != dtBitString) Fail("Decode Error: BITSTRING");
     ++pos;
-    Bytes.clear();
-    const uint32_t bits = DecodeLength(data, pos);
-    Scalar = bits;
-    const uint64_t n = BitStringBytes(bits);
-    if (n > data.size() - pos) Fail("Decode Error: BITSTRING");
-    Bytes.assign(data.begin() + pos, data.begin() + pos + n);
-    pos += n;
+    DecodeBitString(*this, data, pos);
 }
 
 namespace {
