@@ -130,6 +130,17 @@ constexpr TElementDef ElemByTag(const TTagChoice* choices, std::uint8_t count, c
     return e;
 }
 
+// The elements of a start and end window (the listening window of auto
+// answer, the calling window of auto connect, the communication window of
+// push setup): a window limit is a
+// date-time, sent as such or as an octet string of twelve bytes; either way
+// it is held, and written back, as the octet string.
+inline const char* const kWindowElementNames[] = {"start_time", "end_time"};
+inline constexpr TElementDef kWindowElements[] = {
+    ElemTyped(dtDateTime, {dtOctetString, dtDateTime}),
+    ElemTyped(dtDateTime, {dtOctetString, dtDateTime}),
+};
+
 // Sets tag, kind number and element names of a value from its definition.
 void InitRecordValue(TDLMSDataType& value, const TRecordDef& def);
 

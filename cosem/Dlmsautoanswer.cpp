@@ -4,13 +4,6 @@
 
 namespace {
 
-// A window limit is a date-time, sent as such or as an octet string of twelve
-// bytes; either way it is held, and written back, as the octet string.
-const char* const kWindowNames[] = {"start_time", "end_time"};
-constexpr TElementDef kWindowElements[] = {
-    ElemTyped(25, {9, 25}),
-    ElemTyped(25, {9, 25}),
-};
 constexpr TElementDef kWindowElement[] = {ElemRecord(kListeningWindowStructDef)};
 
 const char* const kRingNames[] = {"nr_rings_in_window", "nr_rings_out_of_window"};
@@ -30,7 +23,7 @@ constexpr TLabel kStatus[] = {
 }  // namespace
 
 const TRecordDef kListeningWindowStructDef{RecordKind::ListeningWindowStruct, 2, "ListeningWindowStruct",
-                                           "ListeningWindow", kWindowNames, 2, kWindowElements};
+                                           "ListeningWindow", kWindowElementNames, 2, kWindowElements};
 const TRecordDef kListeningWindowArrayDef{RecordKind::ListeningWindowArray, 1, "ListeningWindowArray",
                                           "ListeningWindow", nullptr, 0, kWindowElement};
 const TRecordDef kNrRingsTypeStructDef{RecordKind::NrRingsTypeStruct, 2, "NrRingsTypeStruct", "NrRingsType",

@@ -4,13 +4,6 @@
 
 namespace {
 
-// A window limit is a date-time, sent as such or as an octet string of twelve
-// bytes; either way it is held, and written back, as the octet string.
-const char* const kWindowNames[] = {"start_time", "end_time"};
-constexpr TElementDef kWindowElements[] = {
-    ElemTyped(25, {9, 25}),
-    ElemTyped(25, {9, 25}),
-};
 constexpr TElementDef kWindowElement[] = {ElemRecord(kWindowStructDef)};
 
 // A destination (a telephone number or an address) is whatever the octet
@@ -20,7 +13,7 @@ constexpr TElementDef kDestinationElement[] = {ElemTyped(9)};
 
 }  // namespace
 
-const TRecordDef kWindowStructDef{RecordKind::WindowStruct, 2, "WindowStruct", "WindowElement", kWindowNames, 2,
+const TRecordDef kWindowStructDef{RecordKind::WindowStruct, 2, "WindowStruct", "WindowElement", kWindowElementNames, 2,
                                   kWindowElements};
 const TRecordDef kCallingWindowArrayDef{RecordKind::CallingWindowArray, 1, "CallingWindowArray", "CallingWindow",
                                         nullptr, 0, kWindowElement};

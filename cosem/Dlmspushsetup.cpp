@@ -21,11 +21,6 @@ constexpr TElementDef kSendDestinationElements[] = {
     ElemOnly(22),  // message
 };
 
-const char* const kWindowNames[] = {"start_time", "end_time"};
-constexpr TElementDef kWindowElements[] = {
-    ElemTyped(25, {25, 9}),  // a date-time, or an octet string of 12 bytes
-    ElemTyped(25, {25, 9}),
-};
 constexpr TElementDef kWindowElement[] = {ElemRecord(kCommunicationWindowStructDef)};
 
 }  // namespace
@@ -39,7 +34,7 @@ const TRecordDef kSendDestinationAndMethodStructDef{RecordKind::SendDestinationA
                                                     "SendDestinationAndMethodStruct", "SendDestinationAndMethod",
                                                     kSendDestinationNames, 3, kSendDestinationElements};
 const TRecordDef kCommunicationWindowStructDef{RecordKind::CommunicationWindowStruct, 2,
-                                               "CommunicationWindowStruct", "CommunicationWindow", kWindowNames, 2,
+                                               "CommunicationWindowStruct", "CommunicationWindow", kWindowElementNames, 2,
                                                kWindowElements};
 const TRecordDef kCommunicationWindowArrayDef{RecordKind::CommunicationWindowArray, 1, "CommunicationWindowArray",
                                               "CommunicationWindow", nullptr, 0, kWindowElement};
