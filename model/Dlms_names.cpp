@@ -3,6 +3,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "Cosem_classes.h"
+
 namespace {
 
 // Unit names, built at compile time: every code "?" unless named below.
@@ -26,6 +28,20 @@ struct UnitTable {
     }
 };
 constexpr UnitTable kUnits;
+
+// ---------------------------------------------------------------- class names
+
+// Class names by class id: the picker table's name of every id it holds,
+// "Undefined" for the others.
+struct ClassNameTable {
+    const char* names[kClassNameCount];
+    constexpr ClassNameTable() : names() {
+        for (auto& n : names) n = "Undefined";
+        for (const TCosemClassDescr& c : CosemClasses)
+            if (c.ClassId > 0 && c.ClassId < kClassNameCount) names[c.ClassId] = c.Name.data();
+    }
+};
+constexpr ClassNameTable kClassNames;
 
 // ---------------------------------------------------------------- class descriptions
 
@@ -222,26 +238,7 @@ std::string NameAt(const char* const* table, int count, int16_t index) {
 
 const char* const (&UnitNames)[256] = kUnits.names;
 
-const char* const ClassNames[kClassNameCount] = {
-    "Undefined", "Data", "Undefined", "Register", "Extended register", "Demand register",
-    "Register activation", "Profile generic", "Clock", "Script table", "Schedule",                  // 10
-    "Special days table", "Association Short Name", "Undefined", "Undefined",
-    "Association Logical Name", "Undefined", "SAP Assignment", "Image transfer",
-    "IEC local port setup", "Activity calendar",                                                    // 20
-    "Register monitor", "Single action schedule", "IEC HDLC setup", "IEC twisted pair setup",
-    "M-BUS slave port setup", "Utility tables", "Modem configuration", "Auto answer", "Auto connect",
-    "Data protection",                                                                              // 30
-    "Undefined", "Undefined", "Undefined", "Undefined", "Undefined", "Undefined", "Undefined",
-    "Undefined", "Undefined", "Push setup",                                                         // 40
-    "TCP-UDP setup", "IPv4 setup", "MAC address setup", "PPP setup", "GPRS modem setup", "SMTP setup",
-    "GSM diagnostic", "IPv6 setup", "Undefined", "S-FSK Phy&MAC setup",                             // 50
-    "S-FSK Active initiator", "S-FSK MAC synchronization timeouts", "S-FSK MAC counters", "Undefined",
-    "S-FSK IEC 61334-4-32 LLC setup", "S-FSK Reporting system list", "IEC 8802-2 LLC Type 1 setup",
-    "IEC 8802-2 LLC Type 2 setup", "IEC 8802-2 LLC Type 3 setup", "Undefined",                      // 60
-    "Register table", "Compact data", "Status mapping", "Security setup", "Parameter monitor",
-    "Undefined", "Sensor manager", "Arbitrator", "Undefined", "Disconnect control",                 // 70
-    "Limiter", "M-Bus client", "Wireless Mode Q channel", "M-Bus master port setup",
-};
+const char* const (&ClassNames)[kClassNameCount] = kClassNames.names;
 
 const TClassDescription& GetClassDescription(int16_t classId) { return kDescriptions.rows[ClassIndex(classId)]; }
 

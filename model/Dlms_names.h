@@ -12,9 +12,10 @@
 // codes without a unit "?".
 extern const char* const (&UnitNames)[256];
 
-// 75 class names by class id 0..74; ids without a class "Undefined".
+// 75 class names by class id 0..74; ids without a class "Undefined". The
+// names are those of the class pickers' table (Cosem_classes.h).
 constexpr int kClassNameCount = 75;
-extern const char* const ClassNames[kClassNameCount];
+extern const char* const (&ClassNames)[kClassNameCount];
 
 // The description of one class id: its attribute names (attribute 1 first,
 // always "logical_name") and method names (method 1 first). Ids without a
