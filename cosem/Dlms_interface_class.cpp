@@ -179,15 +179,15 @@ void TDLMSInterfaceClass::EncodeAttribute(TBytes& bytes, int index) const {
     const TDLMSDataType& member = *Member(index);
     // Never send what was never read or set: an untyped value without a type,
     // or a record structure that misses elements.
-    if (member.TypeTag == 255 && !IsAttributeValid(index)) Raise("Attribute Encode");
+    if (member.TypeTag == dtDontCare && !IsAttributeValid(index)) Raise("Attribute Encode");
     if (!RecordsComplete(member)) Raise("Attribute Encode");
     member.Encode(bytes);
 }
 
 int32_t TDLMSInterfaceClass::GetAttributeType(int index) const {
-    if (index == 1) return 9;
+    if (index == 1) return dtOctetString;
     const TAttributeDef* a = Attribute(index);
-    if (a == nullptr) return 255;
+    if (a == nullptr) return dtDontCare;
     switch (a->kind) {
         case TMemberKind::ScalerUnit:
             return a->typeTag;
@@ -245,7 +245,7 @@ void TDLMSInterfaceClass::SetAttributeText(const std::string& text, int index, i
                 break;
             default: {
                 TDLMSDataType& member = *Member(index);
-                if ((a->flags & kTypeArgSetsTag) != 0 && type != 250) member.TypeTag = type;
+                if ((a->flags & kTypeArgSetsTag) != 0 && type != dtError) member.TypeTag = type;
                 try {
                     member.FromText((a->flags & kCutAtBlank) != 0 ? CutAtBlank(text) : text);
                 } catch (const Exception&) {
@@ -323,7 +323,7 @@ void TDLMSInterfaceClass::SetMethodParameterText(const std::string& text, int in
 
 int32_t TDLMSInterfaceClass::GetMethodParameterType(int index) const {
     const TMethodDef* m = Method(index);
-    if (m == nullptr) return 255;
+    if (m == nullptr) return dtDontCare;
     if (m->kind == TMethodKind::Member) return MethodParameter(index)->TypeTag;
     return m->paramType;
 }
