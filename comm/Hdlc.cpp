@@ -176,10 +176,7 @@ void THDLC::ReadFrame(bool parse) {
             if (!waiting || now > deadline) Raise(txt::PortError, txt::ReadTimeout);
         } else {
             deadline = start + std::chrono::milliseconds(2 * Port->GetByteTime());
-            if (!waiting || now > deadline) {
-                Port->SilenceEndCount.fetch_add(1);
-                break;
-            }
+            if (!waiting || now > deadline) break;
         }
         WaitForPort(deadline);
     }

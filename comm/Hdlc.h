@@ -186,8 +186,9 @@ private:
     void ThrowIfAborted() const;
     // Notes a lost connection from a port result.
     int32_t Watch(int32_t portResult);
-    // Waits for the port up to the given time, at most about a millisecond
-    // at a time (so that the abort flag is seen), never past the deadline.
+    // Waits for the port until bytes arrive, the stop flag is set (the
+    // port's wait ends at once on either) or the deadline passes, in slices
+    // of at most 100 ms.
     void WaitForPort(Clock::time_point deadline);
     // Sleeps ms through the port's abortable wait; a stop request ends it
     // early, with the abort exception when raiseOnAbort is set.

@@ -147,7 +147,6 @@ public:
     std::atomic<int32_t> WriteTimeout{0};     // ms a write may take ("wtime")
     std::atomic<int32_t> ReadTimeout{0};      // ms to wait for a reply frame ("rtime")
     std::atomic<int32_t> ByteTime{0};         // silence that ends a received frame ("btime")
-    std::atomic<int32_t> SilenceEndCount{0};  // frames the link layer ended by its own silence rule
     std::atomic<uint8_t*> ReceiveBuffer{nullptr};
     std::atomic<int32_t> ReceiveLength{0};
     std::atomic<bool> FrameComplete{false};

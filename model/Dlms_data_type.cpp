@@ -292,15 +292,6 @@ double TDLMSDataType::AsDouble() const {
     }
 }
 
-bool TDLMSDataType::IsSignedInteger() const {
-    return TypeTag == dtInt8 || TypeTag == dtInt16 || TypeTag == dtInt32 || TypeTag == dtInt64;
-}
-
-bool TDLMSDataType::IsUnsignedInteger() const {
-    return TypeTag == dtUInt8 || TypeTag == dtUInt16 || TypeTag == dtUInt32 || TypeTag == dtUInt64 ||
-           TypeTag == dtEnum || TypeTag == dtBoolean;
-}
-
 // ---------------------------------------------------------------- builders
 
 TDLMSDataType TDLMSDataType::Make(int32_t tag) {

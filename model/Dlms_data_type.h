@@ -84,8 +84,6 @@ public:
     int64_t AsInt64() const;
     uint64_t AsUInt64() const;
     double AsDouble() const;
-    bool IsSignedInteger() const;
-    bool IsUnsignedInteger() const;  // unsigned types, enum and boolean
 
     // Value builders.
     static TDLMSDataType Make(int32_t tag);
