@@ -1,5 +1,7 @@
 #include "Dlms_interface_class.h"
 
+#include <typeinfo>
+
 #include "Dlms_names.h"
 #include "Exception.h"
 #include "Language.h"
@@ -86,6 +88,25 @@ TDLMSInterfaceClass::TDLMSInterfaceClass(const TClassDef& def)
 }
 
 TDLMSInterfaceClass::~TDLMSInterfaceClass() = default;
+
+std::unique_ptr<TDLMSObject> TDLMSInterfaceClass::Clone() const {
+    std::unique_ptr<TDLMSObject> object = def_.create != nullptr ? def_.create() : nullptr;
+    auto* copy = dynamic_cast<TDLMSInterfaceClass*>(object.get());
+    // Only the class's own constructor makes an object that can take the copy.
+    if (copy == nullptr || typeid(*copy) != typeid(*this) || &copy->def_ != &def_) Raise("Clone");
+    CopyBaseTo(*copy);
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (members_[i]) copy->members_[i]->Assign(*members_[i]);
+    }
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        if (parameters_[i]) copy->parameters_[i]->Assign(*parameters_[i]);
+    }
+    if (scalerUnit_) *copy->scalerUnit_ = *scalerUnit_;
+    CopyCustomTo(*copy);
+    return object;
+}
+
+void TDLMSInterfaceClass::CopyCustomTo(TDLMSInterfaceClass&) const {}
 
 void TDLMSInterfaceClass::Raise(const char* what) const {
     throw Exception(std::string(what) + " Error: " + def_.name);

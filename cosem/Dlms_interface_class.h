@@ -187,6 +187,10 @@ public:
     ~TDLMSInterfaceClass() override;
 
     const TClassDef& Definition() const { return def_; }
+    // A new object of the class (the definition's constructor) holding copies
+    // of every value; a class with state beyond its members copies it in
+    // CopyCustomTo.
+    std::unique_ptr<TDLMSObject> Clone() const final;
 
     int32_t GetMemorySize() const final;
     void DecodeAttribute(TByteView bytes, std::size_t& pos, int index) final;
@@ -229,6 +233,9 @@ protected:
     // between forms).
     virtual int32_t CustomType(int index) const;
     virtual int32_t CustomMemorySize() const { return 0; }
+    // Copies the state a class keeps beyond its members into a new object of
+    // the same class (Clone).
+    virtual void CopyCustomTo(TDLMSInterfaceClass& copy) const;
 
     [[noreturn]] void Raise(const char* what) const;  // what + " Error: " + name
 

@@ -26,8 +26,9 @@ constexpr TElementDef kDayProfileElements[] = {
 const char* const kWeekProfileNames[] = {"week_profile_name", "monday", "tuesday", "wednesday",
                                          "thursday", "friday", "saturday", "sunday"};
 constexpr TElementDef kWeekProfileElements[] = {
-    ElemOnly(dtOctetString),  ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8),
+    ElemOnly(dtOctetString),
     ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8),
+    ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8),
 };
 
 const char* const kSeasonProfileNames[] = {"season_profile_name", "season_start", "week_name"};

@@ -95,3 +95,7 @@ TAttributeValue TDLMSAssociationLogicalName::CustomValue(int index) {
 int32_t TDLMSAssociationLogicalName::CustomMemorySize() const {
     return static_cast<int32_t>(sizeof(objectList_) + objectList_.Count() * sizeof(TDLMSObjectElement));
 }
+
+void TDLMSAssociationLogicalName::CopyCustomTo(TDLMSInterfaceClass& copy) const {
+    static_cast<TDLMSAssociationLogicalName&>(copy).objectList_.CopyFrom(objectList_);
+}

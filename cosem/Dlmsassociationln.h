@@ -36,6 +36,7 @@ protected:
     void SetCustomText(const std::string& text, int index) override;
     TAttributeValue CustomValue(int index) override;
     int32_t CustomMemorySize() const override;
+    void CopyCustomTo(TDLMSInterfaceClass& copy) const override;
 
 private:
     TDLMSObjectList objectList_;

@@ -178,3 +178,12 @@ int32_t TDLMSPppSetup::CustomType(int) const { return Authentication().TypeTag; 
 int32_t TDLMSPppSetup::CustomMemorySize() const {
     return static_cast<int32_t>(sizeof(none_) + sizeof(pap_) + sizeof(chap_) + sizeof(eap_) + sizeof(choice_));
 }
+
+void TDLMSPppSetup::CopyCustomTo(TDLMSInterfaceClass& copy) const {
+    auto& to = static_cast<TDLMSPppSetup&>(copy);
+    to.choice_ = choice_;
+    to.none_ = none_;
+    to.pap_ = pap_;
+    to.chap_ = chap_;
+    to.eap_ = eap_;
+}

@@ -67,6 +67,21 @@ TDLMSObject::TDLMSObject(int16_t classId)
     : TDLMSObject(classId, GetClassDescription(classId).AttributeNames, GetClassDescription(classId).AttributeCount,
                   GetClassDescription(classId).MethodNames, GetClassDescription(classId).MethodCount) {}
 
+std::unique_ptr<TDLMSObject> TDLMSObject::Clone() const {
+    auto copy = std::make_unique<TDLMSObject>(classId_, attributeNames_, static_cast<uint16_t>(attributeCount_),
+                                              methodNames_, static_cast<uint16_t>(methodCount_));
+    CopyBaseTo(*copy);
+    return copy;
+}
+
+void TDLMSObject::CopyBaseTo(TDLMSObject& copy) const {
+    copy.logicalName_ = logicalName_;
+    copy.attributeErrors_ = attributeErrors_;
+    copy.methodErrors_ = methodErrors_;
+    copy.attributeValid_ = attributeValid_;
+    copy.methodValid_ = methodValid_;
+}
+
 int32_t TDLMSObject::GetMemorySize() const {
     size_t size = sizeof(*this);
     size += attributeValid_.size() + methodValid_.size();

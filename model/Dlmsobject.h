@@ -15,6 +15,7 @@
 // Attribute and method indices are 1-based; attribute 1 is the logical name.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,8 +49,14 @@ public:
     // The same with the tables of the class's description (Dlms_names.h).
     explicit TDLMSObject(int16_t classId);
     virtual ~TDLMSObject() = default;
-    TDLMSObject(const TDLMSObject&) = delete;
+    TDLMSObject(const TDLMSObject&) = delete;  // objects are copied by Clone
     TDLMSObject& operator=(const TDLMSObject&) = delete;
+
+    // A deep copy: an object of the same class with the same logical name,
+    // values, error texts and valid flags that shares nothing with this one,
+    // so that a worker can decode into a copy for the window thread to take
+    // over. A class with values of its own overrides it.
+    virtual std::unique_ptr<TDLMSObject> Clone() const;
 
     // Estimate of the memory the object occupies (own size, one flag byte and
     // one text per attribute and method); classes add their members.
@@ -119,6 +126,17 @@ public:
     bool IsMethodValid(int index) const;
 
 protected:
+    // Copies what the base holds (logical name, error texts, valid flags)
+    // into an object of the same class.
+    void CopyBaseTo(TDLMSObject& copy) const;
+    // The Clone of a class that holds nothing beyond the base: a new T with
+    // the base's state.
+    template <class T>
+    std::unique_ptr<TDLMSObject> CloneAs() const {
+        auto copy = std::make_unique<T>();
+        CopyBaseTo(*copy);
+        return copy;
+    }
     // Set by the classes after a successful decode or parse; no effect
     // outside the range.
     void SetAttributeValid(int index, bool valid);
