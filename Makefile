@@ -1,9 +1,15 @@
 # ulvet-dlms: `make run` installs the dependencies, builds and starts the
-# workbench; `make test` installs the dependencies, builds and runs every test.
+# workbench; `make test` installs the dependencies, builds and runs every test;
+# `make test-tsan` builds the tests that run threads with ThreadSanitizer in a
+# build folder of their own and runs them.
 
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# The ThreadSanitizer build: the test folders of ULVET_THREAD_TEST_FOLDERS
+# (tests/CMakeLists.txt; the window's, with the window built, once they run threads).
+TSAN_BUILD ?= build-tsan
+TSAN_CMAKE_FLAGS ?= -DULVET_SANITIZE=thread -DULVET_BUILD_GUI=OFF
 
 APT_PACKAGES := g++ cmake ninja-build pkg-config \
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev \
@@ -12,7 +18,7 @@ APT_PACKAGES := g++ cmake ninja-build pkg-config \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build run test test-tsan clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -36,5 +42,11 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja $(TSAN_CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target thread_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+	    ctest --output-on-failure -j $(JOBS) --timeout 600 -L threads
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD)
