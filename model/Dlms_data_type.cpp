@@ -430,14 +430,19 @@ void TBITSTRING::Decode(TByteView data, size_t& pos) {
 
 namespace {
 
-void DecodeStringFamily(TDLMSDataType& v, TByteView data, size_t& pos, const char* message) {
+// The start of the string and date-time families: the bytes cleared, and
+// true (past the tag) when null data or don't-care stands for no value.
+bool DecodeNoValue(TDLMSDataType& v, TByteView data, size_t& pos, const char* message) {
     v.Bytes.clear();
     if (pos >= data.size()) Fail(message);
+    if (data[pos] != dtNullData && data[pos] != dtDontCare) return false;
+    ++pos;
+    return true;
+}
+
+void DecodeStringFamily(TDLMSDataType& v, TByteView data, size_t& pos, const char* message) {
+    if (DecodeNoValue(v, data, pos, message)) return;
     const uint8_t tag = data[pos];
-    if (tag == dtNullData || tag == dtDontCare) {
-        ++pos;
-        return;
-    }
     if (tag != dtOctetString && tag != dtVisibleString) Fail(message);
     ++pos;
     const uint32_t n = DecodeLength(data, pos);
@@ -446,17 +451,12 @@ void DecodeStringFamily(TDLMSDataType& v, TByteView data, size_t& pos, const cha
     pos += n;
 }
 
-// ownTag is the class's own tag (25, 26 or 27), not TypeTag: an Assign may
+// ownTag is the class's own tag (dtDateTime, dtDate or dtTime), not TypeTag: an Assign may
 // have given the value another tag, and the class still reads its own size.
 void DecodeDateFamily(TDLMSDataType& v, TByteView data, size_t& pos, int32_t ownTag, size_t n,
                       const char* message) {
-    v.Bytes.clear();
-    if (pos >= data.size()) Fail(message);
+    if (DecodeNoValue(v, data, pos, message)) return;
     const uint8_t tag = data[pos];
-    if (tag == dtNullData || tag == dtDontCare) {
-        ++pos;
-        return;
-    }
     if (tag == dtOctetString) {
         ++pos;
         if (DecodeLength(data, pos) != n) Fail(message);
