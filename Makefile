@@ -4,6 +4,8 @@
 # build folder of their own and runs them.
 
 BUILD ?= build
+# The workbench's program folder for `make run` (settings and meter tree).
+RUN_HOME ?= $(BUILD)/run-home
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 # The ThreadSanitizer build: the test folders of ULVET_THREAD_TEST_FOLDERS
@@ -37,7 +39,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/app/ulvet-dlms
+	sh data/run-demo.sh $(BUILD) $(RUN_HOME)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

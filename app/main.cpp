@@ -1,11 +1,21 @@
-// ulvet-dlms entry point. The main window is not built yet: the program only
-// tells so and exits.
+// ulvet-dlms: the workbench for DLMS/COSEM meters.
+#include <QMessageBox>
 #include <cstdio>
+#include <exception>
 
-#include "Version.h"
+#include "Application.h"
+#include "Main.h"
 
-int main() {
-    std::printf("ulvet-dlms %s: the main window is not built yet; the core libraries and tests are.\n",
-                ULVET_VERSION_STRING);
-    return 0;
+int main(int argc, char** argv) {
+    TWorkbenchApplication app(argc, argv);
+    try {
+        TMainForm window;
+        window.ShowAsStored();
+        return app.exec();
+    } catch (const std::exception& e) {
+        // The window could not start (a settings file that is not the program's).
+        std::fprintf(stderr, "ulvet-dlms: %s\n", e.what());
+        QMessageBox::critical(nullptr, QStringLiteral("ulvet-dlms"), QString::fromUtf8(e.what()));
+        return 1;
+    }
 }

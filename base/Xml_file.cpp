@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <pugixml.hpp>
 #include <random>
 #include <string_view>
@@ -43,15 +44,19 @@ struct TPath {
 TPath SplitPath(std::string_view path) {
     TPath p;
     size_t start = 0;
-    for (;;) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) {
-            p.final = std::string(Trim(path.substr(start)));
-            return p;
+    try {
+        for (;;) {
+            size_t slash = path.find('/', start);
+            if (slash == std::string_view::npos) {
+                p.final = std::string(Trim(path.substr(start)));
+                return p;
+            }
+            std::string_view step = Trim(path.substr(start, slash - start));
+            if (!step.empty()) p.steps.emplace_back(step);
+            start = slash + 1;
         }
-        std::string_view step = Trim(path.substr(start, slash - start));
-        if (!step.empty()) p.steps.emplace_back(step);
-        start = slash + 1;
+    } catch (const std::bad_alloc&) {
+        Fail();  // a path no memory holds leaves as the store's own failure
     }
 }
 
@@ -114,17 +119,61 @@ bool ParseInt32(std::string_view s, int32_t& out) {
 
 pugi::xml_node Wrap(pugi::xml_node_struct* n) { return pugi::xml_node(n); }
 
+// Elements from this one up to the root, itself included.
+int ElementDepth(pugi::xml_node node) {
+    int depth = 0;
+    for (; node.type() == pugi::node_element; node = node.parent()) ++depth;
+    return depth;
+}
+
+// Fails, before anything is appended, when following the element steps from
+// steps[first] on from cur would append elements deeper than a file may be.
+void CheckDepth(pugi::xml_node cur, const std::vector<std::string>& steps, size_t first = 0) {
+    size_t k = first;
+    for (; k < steps.size(); ++k) {
+        pugi::xml_node c = cur.child(steps[k].c_str());
+        if (!c) break;
+        cur = c;
+    }
+    if (k < steps.size() && static_cast<size_t>(ElementDepth(cur)) + (steps.size() - k) > kXmlMaxDepth) Fail();
+}
+
 pugi::xml_node ChildOrAppend(pugi::xml_node parent, const std::string& name) {
     if (pugi::xml_node c = parent.child(name.c_str())) return c;
     if (!IsValidName(name)) Fail();
+    // No document grows deeper than a file may be: it could not be loaded again.
+    if (ElementDepth(parent) >= kXmlMaxDepth) Fail();
     pugi::xml_node c = parent.append_child(name.c_str());
     if (!c) Fail();
     return c;
 }
 
-bool IsRegularFile(const std::string& path) {
+bool IsRegularFile(const std::string& path, off_t& size) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = st.st_size;
+    return true;
+}
+
+// Whether an element lies more than `limit` elements deep (the root at 1).
+// Walks the tree without recursion, so any depth is safe to measure.
+bool DeeperThan(const pugi::xml_document& document, int limit) {
+    pugi::xml_node node = document.first_child();
+    int depth = 1;
+    while (node) {
+        if (depth > limit && node.type() == pugi::node_element) return true;
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            ++depth;
+            continue;
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (--depth == 0) return false;  // back at the document
+        }
+        node = node.next_sibling();
+    }
+    return false;
 }
 
 std::string TempNameFor(const std::string& folder, const std::string& base) {
@@ -198,9 +247,18 @@ TMyXmlFile::TMyXmlFile(const std::string& fileName, const std::string& app, bool
     } catch (...) {
         throw Exception("Error creating XML file: " + fileName_, kXmlHelpNotCreated);
     }
-    if (IsRegularFile(fileName_)) {
-        pugi::xml_parse_result r = document_->load_file(fileName_.c_str(), kParseFlags, pugi::encoding_auto);
-        if (!r) {
+    off_t size = 0;
+    if (IsRegularFile(fileName_, size)) {
+        // Far larger or deeper than any document of the program: not loaded
+        // into a tree that could take the whole memory.
+        bool loaded = false;
+        try {
+            loaded = size <= kXmlMaxFileSize &&
+                     document_->load_file(fileName_.c_str(), kParseFlags, pugi::encoding_auto) &&
+                     !DeeperThan(*document_, kXmlMaxDepth);
+        } catch (const std::exception&) {
+        }
+        if (!loaded) {
             document_.reset();
             throw Exception("Error loading XML file: " + fileName_, kXmlHelpNotLoadable);
         }
@@ -235,10 +293,18 @@ TMyXmlFile::~TMyXmlFile() = default;
 
 void TMyXmlFile::Save() {
     if (!document_) throw Exception("Error saving XML file:" + fileName_);
-    TXmlStringWriter writer;
-    document_->save(writer, "\t", kFormatFlags, pugi::encoding_utf8);
-    if (int err = WriteFileAtomically(fileName_, writer.data, fileMode_))
-        throw Exception("Error saving XML file: " + fileName_ + ": " + std::strerror(err), kXmlHelpNotSaved);
+    // A document that would not load again is never written (its indentation
+    // alone would grow with the square of its depth); writes keep within it.
+    if (DeeperThan(*document_, kXmlMaxDepth)) throw Exception("Error saving XML file: " + fileName_, kXmlHelpNotSaved);
+    int err = 0;
+    try {
+        TXmlStringWriter writer;
+        document_->save(writer, "\t", kFormatFlags, pugi::encoding_utf8);
+        err = WriteFileAtomically(fileName_, writer.data, fileMode_);
+    } catch (const std::exception&) {
+        err = ENOMEM;
+    }
+    if (err) throw Exception("Error saving XML file: " + fileName_ + ": " + std::strerror(err), kXmlHelpNotSaved);
 }
 
 void TMyXmlFile::RequireDocument() const {
@@ -277,11 +343,19 @@ TXmlNode TMyXmlFile::FindNextSibling(TXmlNode node, const std::string& path) con
     return TXmlNode(cur.internal_object());
 }
 
+TXmlNode TMyXmlFile::FirstChild(TXmlNode node) const {
+    RequireDocument();
+    pugi::xml_node cur = Wrap(Start(node));
+    return cur ? TXmlNode(cur.first_child().internal_object()) : TXmlNode();
+}
+
 TXmlNode TMyXmlFile::ForceNode(TXmlNode node, const std::string& path) {
     RequireDocument();
     pugi::xml_node cur = Wrap(Start(node));
     if (!cur) Fail();
-    for (const auto& step : SplitPath(path).steps) cur = ChildOrAppend(cur, step);
+    const TPath p = SplitPath(path);
+    CheckDepth(cur, p.steps);
+    for (const auto& step : p.steps) cur = ChildOrAppend(cur, step);
     return TXmlNode(cur.internal_object());
 }
 
@@ -295,7 +369,10 @@ TXmlNode TMyXmlFile::ForceNextSibling(TXmlNode node, const std::string& path) {
     if (p.steps.empty()) return TXmlNode(cur.next_sibling().internal_object());
     const std::string& first = p.steps[0];
     pugi::xml_node next = cur.next_sibling(first.c_str());
-    if (!next) {
+    if (next) {
+        CheckDepth(next, p.steps, 1);
+    } else {
+        if (static_cast<size_t>(ElementDepth(cur)) + (p.steps.size() - 1) > kXmlMaxDepth) Fail();
         if (!IsValidName(first)) Fail();
         next = cur.parent().append_child(first.c_str());
         if (!next) Fail();
@@ -360,6 +437,7 @@ void TMyXmlFile::SetValue(TXmlNode node, const std::string& path, const std::str
     pugi::xml_node cur = Wrap(Start(node));
     if (!cur) Fail();
     TPath p = SplitPath(path);
+    CheckDepth(cur, p.steps);
     for (const auto& step : p.steps) cur = ChildOrAppend(cur, step);
     if (!p.final.empty()) {
         pugi::xml_attribute a = cur.attribute(p.final.c_str());

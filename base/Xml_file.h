@@ -40,6 +40,12 @@ constexpr int kXmlHelpWrongForm = 1003;    // root not "doc" or "app"/"id" diffe
 constexpr int kXmlHelpMissing = 1004;      // no such file and not to be created
 constexpr int kXmlHelpNotSaved = 1005;     // a new file could not be written
 
+// Bounds of what is loaded: the program's own documents nest fewer than ten
+// elements deep and stay far below a megabyte; a document beyond either is
+// refused as not loadable (1002), and one nested deeper is never saved (1005).
+constexpr int kXmlMaxDepth = 256;
+constexpr int64_t kXmlMaxFileSize = int64_t{64} << 20;
+
 // Permission bits of a saved file before the umask: ordinary documents, and
 // documents that hold a secret (meter files keep the meter password).
 constexpr mode_t kXmlFileModeDefault = 0666;
@@ -75,14 +81,19 @@ public:
     TMyXmlFile(const TMyXmlFile&) = delete;
     TMyXmlFile& operator=(const TMyXmlFile&) = delete;
 
-    // Writes the document to its file atomically. On failure the old file is
-    // left as it was and an Exception (help context 1005) is raised.
+    // Writes the document to its file atomically. On failure (also a document
+    // nested deeper than kXmlMaxDepth) the old file is left as it was and an
+    // Exception (help context 1005) is raised.
     void Save();
 
     // Node operations: the element steps of the path from node (null: root).
     TXmlNode FindNode(TXmlNode node, const std::string& path) const;
     TXmlNode FindNextSibling(TXmlNode node, const std::string& path) const;
     TXmlNode ForceNode(TXmlNode node, const std::string& path);
+    // The first child of any kind (element, text, comment) of node (null:
+    // the root); with FindNextSibling(child, "") it steps through a list of
+    // mixed elements in document order. Null when there is none.
+    TXmlNode FirstChild(TXmlNode node) const;
     TXmlNode ForceNextSibling(TXmlNode node, const std::string& path);
 
     // The trimmed attribute or element text; raises "Fail" when missing.

@@ -31,6 +31,8 @@ constexpr int32_t kHeader = 4;  // LLC header and tag
 constexpr int32_t kLlcLength = 3;
 // The data length of SET and ACTION is a 16-bit count.
 constexpr size_t kMaxItemData = 65535;
+// Room a result vector may keep beyond its entries after a failed item.
+constexpr size_t kKeptRoom = size_t{1} << 20;
 
 [[noreturn]] void Incorrect() { Raise(txt::ResponseError, txt::Incorrect); }
 
@@ -364,7 +366,7 @@ void TDLMS::CollectReply() {
             [&] {
                 Stamp();
                 link.SendFrame(hdlc::kCtrlRR, nullptr, false, 0);
-                link.Receive();
+                link.Receive(last);
                 if (last && link.FrameType == hdlc::kTypeRR) {
                     complete = true;
                     return;
@@ -477,8 +479,10 @@ void TDLMS::RunItem(std::vector<uint8_t>& result, Attempt attempt, MayRepeat may
             attempt();
             return;
         } catch (const Exception& e) {
-            // What a failed attempt appended never stays: later items keep their places.
+            // What a failed attempt appended never stays: later items keep their
+            // places, and the room a long transfer took is given back.
             result.resize(mark);
+            if (result.capacity() - mark > kKeptRoom) result.shrink_to_fit();
             if (e.IsAbort()) throw Exception::Abort();
             if (retries == 2 && CallsForReconnect(e) && mayRepeat()) {
                 retries = 1;
@@ -551,6 +555,7 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
             const uint8_t r = in.GetByte();
             if (r != 0) CheckDataAccessResult(r, in.GetByte());
             TakeBytes(result, GetRawLength());
+            if (block == 1 && !lastBlock) ReserveAnnounced(result, start);
         } else {
             Incorrect();
         }
@@ -563,6 +568,25 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
         Exchange(apdu::kGetRequest, out.Position);
     }
     CheckEntry(result, start);
+    // A value is one A-XDR value: bytes a meter sends after it are no part of
+    // it, and would shift every later entry and go back with a write.
+    size_t end = 0;
+    const TByteView value(result.data() + start, result.size() - start);
+    if (SkipValue(value, end) && end < value.size()) {
+        const size_t dropped = value.size() - end;
+        result.resize(start + end);
+        if (Host().IsTraceDLMS()) Trace("DLMS -- " + std::to_string(dropped) + " bytes after the value dropped");
+    }
+}
+
+void TDLMS::ReserveAnnounced(std::vector<uint8_t>& result, size_t start) const {
+    // The head of a value in blocks often tells its whole size (a string's
+    // length, a profile's rows of one size): room for it at once spares the
+    // copies, and the second buffer, of a result that grows block by block.
+    const uint64_t announced =
+        AnnouncedValueSize(TByteView(result.data() + start, result.size() - start));
+    const uint64_t room = std::min(announced, MaxTransferSize);
+    if (start + room > result.capacity()) result.reserve(start + static_cast<size_t>(room));
 }
 
 // The request side of SET and ACTION: the whole value in one request when it

@@ -126,6 +126,9 @@ private:
     uint32_t GetRawLength();
     // Appends n bytes at the receive buffer's position to out (bounded).
     void TakeBytes(std::vector<uint8_t>& out, uint32_t n);
+    // Reserves the room the head of a value in blocks (from result[start])
+    // announces, at most the transfer bound.
+    void ReserveAnnounced(std::vector<uint8_t>& result, size_t start) const;
 
     // Runs one item: attempt() appends the item's entry; a failure drops what
     // the attempt added, reconnects and repeats once where mayRepeat() allows

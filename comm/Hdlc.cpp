@@ -147,10 +147,15 @@ void THDLC::WritePort(int32_t n) {
 }
 
 void THDLC::ReadFrame(bool parse) {
-    auto start = Clock::now();
+    const auto begin = Clock::now();
+    auto grown = begin;
     Host().SignalActivity(Activity::BeforeRead);
     int32_t last = 0;
     const int32_t capacity = ReceiveCapacity();
+    // One frame may take the response time-out and the time its bytes need on
+    // the line at the configured rate (nothing more on TCP and UDP): however
+    // slowly a meter drips bytes, the wait ends within that.
+    const auto responseTime = std::chrono::milliseconds(Port->GetReadTimeout() + 500);
     for (;;) {
         ThrowIfAborted();
         const int32_t r = Watch(Port->Poll(nullptr));
@@ -164,19 +169,30 @@ void THDLC::ReadFrame(bool parse) {
         } else if (r == 0) {
             break;
         }
-        const auto now = Clock::now();
-        if (length != 0 && length != last) {
-            last = length;
-            start = now;
+        // The bytes that count: of a frame, those from its opening flag on
+        // (bytes that start no frame count toward nothing); of a raw message,
+        // every byte.
+        int32_t counted = length;
+        int32_t lineBytes = length;
+        if (parse) {
+            const hdlc::TFrameProgress frame = buffer ? hdlc::FrameProgress(buffer, length) : hdlc::TFrameProgress();
+            counted = frame.Start < 0 ? 0 : length - frame.Start;
+            lineBytes = frame.Bytes;
         }
+        const auto now = Clock::now();
+        if (counted != 0 && counted != last) {
+            last = counted;
+            grown = now;
+        }
+        const auto bound = begin + responseTime + std::chrono::milliseconds(Port->GetLineTime(lineBytes));
         const bool waiting = r == kPortNoFrame || (parse && r == 0);
-        Clock::time_point deadline;
-        if (last == 0) {
-            deadline = start + std::chrono::milliseconds(Port->GetReadTimeout() + 500);
-            if (!waiting || now > deadline) Raise(txt::PortError, txt::ReadTimeout);
-        } else {
-            deadline = start + std::chrono::milliseconds(2 * Port->GetByteTime());
-            if (!waiting || now > deadline) break;
+        if (now > bound || (last == 0 && !waiting)) Raise(txt::PortError, txt::ReadTimeout);
+        Clock::time_point deadline = bound;
+        if (last != 0) {
+            // Silence after the bytes of a frame ends it.
+            const auto silence = grown + std::chrono::milliseconds(2 * Port->GetByteTime());
+            if (!waiting || now > silence) break;
+            deadline = std::min(deadline, silence);
         }
         WaitForPort(deadline);
     }
@@ -186,12 +202,15 @@ void THDLC::ReadFrame(bool parse) {
     const bool trace = Host().IsTraceHDLC() && buffer;
     if (parse && receiveSecret_ && buffer) {
         ParseSecretReplyFrame(buffer, length, trace);
-        return;
+    } else {
+        if (trace) Trace(HexTraceLine("HDLC <-", buffer, static_cast<size_t>(length)));
+        if (!parse) return;
+        if (!buffer) Raise(txt::PortError, txt::ReadTimeout);
+        ParseFrame(buffer, length);
     }
-    if (trace) Trace(HexTraceLine("HDLC <-", buffer, static_cast<size_t>(length)));
-    if (!parse) return;
-    if (!buffer) Raise(txt::PortError, txt::ReadTimeout);
-    ParseFrame(buffer, length);
+    if (pollCounted_ && Host().IsTraceHDLC())
+        Trace("HDLC -- the meter counted the poll: N(R)=" + std::to_string(RxNR) + ", V(S) " +
+              std::to_string(sendSequenceBefore_) + " -> " + std::to_string(SendSequence));
 }
 
 void THDLC::ParseSecretReplyFrame(const uint8_t* b, int32_t r, bool trace) {
@@ -233,6 +252,7 @@ void THDLC::ParseSecretReplyFrame(const uint8_t* b, int32_t r, bool trace) {
 
 void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     parsedBuffer_ = b;
+    pollCounted_ = false;
     InfoStart = 0;
     InfoLength = 0;
     Segmented = false;
@@ -325,11 +345,19 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
         ReceiveSequence = (RxNS + 1) & 7;
         break;
     case hdlc::kTypeRR:
-    case hdlc::kTypeRNR:
+    case hdlc::kTypeRNR: {
         RxNR = (RxControl >> 5) & 7;
-        CheckSequenceNumbers();
+        // The answer to the closing poll from a meter that counted the poll.
+        const bool counted = FrameType == hdlc::kTypeRR && ClosingPoll && RxNR == ((SendSequence + 1) & 7);
+        if (!counted) CheckSequenceNumbers();
         if (InfoLength > 0) Raise(txt::ResponseError, txt::Incorrect);
+        if (counted) {
+            sendSequenceBefore_ = SendSequence;
+            SendSequence = RxNR;
+            pollCounted_ = true;
+        }
         break;
+    }
     case hdlc::kTypeUA:
         ParseUA(b, c);
         break;
@@ -447,8 +475,13 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     WritePort(total);
 }
 
-void THDLC::Receive() {
+void THDLC::Receive(bool closingPoll) {
     if (!Port->IsOpen()) Raise(txt::PortError, txt::NotOpenForRecv);
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{ClosingPoll};
+    ClosingPoll = closingPoll;
     ReadFrame(true);
 }
 

@@ -105,8 +105,9 @@ public:
     // Builds one frame (control with the P/F bit, optional information) in the
     // port's send buffer and writes it.
     void SendFrame(uint8_t control, const uint8_t* info, bool segmented, int32_t n);
-    // ReadFrame with parsing, on an open port.
-    void Receive();
+    // ReadFrame with parsing, on an open port. closingPoll: the frame answers
+    // the poll that closes a complete reply (see ClosingPoll).
+    void Receive(bool closingPoll = false);
     // An unnumbered command and its reply (0xFF: none), with repeats.
     void Command(uint8_t control, uint8_t expected);
     // DISC, the mode E break for mode E lines, and closing the port. Never raises.
@@ -176,6 +177,12 @@ public:
     std::atomic<uint16_t> MaxInfoRx{0};
     // Repeated link exchanges (shown after " HE:"; the main window resets it).
     std::atomic<int32_t> RepeatCount{0};
+    // While set, the frame being parsed answers the poll that closes a
+    // complete reply. An RR whose N(R) is V(S) + 1 (mod 8) is then taken too:
+    // some meters count that poll as a frame they received and expect the
+    // next I frame to carry that number as its N(S), so the link takes it as
+    // its V(S) and the HDLC trace says so. Any other N(R) is checked as ever.
+    bool ClosingPoll = false;
     // The port reported the connection lost (a TCP peer that closed): nothing
     // will answer until the port is opened again, so failures are not repeated.
     std::atomic<bool> ConnectionLost{false};
@@ -209,6 +216,10 @@ private:
     int32_t sentInfoOffset_ = 0;
     int32_t sentInfoLength_ = 0;
     const uint8_t* parsedBuffer_ = nullptr;
+    // The last parsed frame was an RR that counted the closing poll: V(S)
+    // before it was taken from that frame's N(R).
+    bool pollCounted_ = false;
+    uint8_t sendSequenceBefore_ = 0;
     // The reply that may carry a secret: its first bytes and how many of its
     // bytes came before the next segment.
     TValueStart receiveSecret_ = nullptr;

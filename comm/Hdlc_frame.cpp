@@ -133,4 +133,18 @@ int FrameEnd(const uint8_t* b, int n, int capacity) {
     return n > closing ? closing + 1 : 0;
 }
 
+TFrameProgress FrameProgress(const uint8_t* b, int n) {
+    TFrameProgress p;
+    int s = 0;
+    while (s < n && b[s] != kFlag) ++s;
+    if (s >= n) return p;
+    p.Start = s;
+    p.Bytes = n - s;
+    if (s + 2 < n && (b[s + 1] & 0xF0) == kFormatType3) {
+        const int whole = 2 + (((b[s + 1] & 0x07) << 8) | b[s + 2]);
+        if (whole > p.Bytes) p.Bytes = whole;
+    }
+    return p;
+}
+
 }  // namespace hdlc

@@ -73,4 +73,14 @@ int BuildFrame(uint8_t* out, const uint8_t* address, int addressLength, uint8_t 
 //        would not fit a buffer of the given capacity): stop waiting.
 int FrameEnd(const uint8_t* b, int n, int capacity);
 
+// Where the frame begun in b[0..n) stands: the index of its opening flag (-1:
+// none has come; bytes before it start no frame), and the bytes the frame
+// needs on the line: those from the flag on and, once its format field has
+// come, at least the whole frame with both flags.
+struct TFrameProgress {
+    int Start = -1;
+    int Bytes = 0;
+};
+TFrameProgress FrameProgress(const uint8_t* b, int n);
+
 }  // namespace hdlc

@@ -320,6 +320,11 @@ int64_t TZComPort::CharacterMicroseconds() const {
     return static_cast<int64_t>(bits) * 1000000 / baud + 1;
 }
 
+int32_t TZComPort::GetLineTime(int32_t bytes) const {
+    const int64_t us = static_cast<int64_t>(std::max(bytes, 0)) * CharacterMicroseconds();
+    return static_cast<int32_t>(std::min<int64_t>((us + 999) / 1000, INT32_MAX));
+}
+
 int32_t TZComPort::Purge() {
     const int fd = fd_.load();
     if (fd < 0) return kPortNotOpen;

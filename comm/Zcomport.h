@@ -54,6 +54,7 @@ public:
     int32_t GetConfiguration(std::string& text) override;
     int32_t Close() override;
     bool IsOpen() const override { return fd_.load(std::memory_order_acquire) >= 0; }
+    int32_t GetLineTime(int32_t bytes) const override;
     int32_t Purge() override;
     int32_t Break(int32_t ms) override;
     int32_t WriteAndWait(int32_t length, const uint8_t* source = nullptr) override;

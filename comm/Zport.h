@@ -84,6 +84,10 @@ public:
     virtual int32_t GetWriteTimeout() const { return WriteTimeout.load(); }
     virtual int32_t GetReadTimeout() const { return ReadTimeout.load(); }
     virtual int32_t GetByteTime() const { return ByteTime.load(); }
+    // Milliseconds that `bytes` characters need on the line at the configured
+    // rate: a serial line's own; 0 where the port has no line rate of its own
+    // (TCP, and UDP to a network serial server).
+    virtual int32_t GetLineTime(int32_t /*bytes*/) const { return 0; }
     // Each kind's destructor closes the port.
     virtual ~TZPort();
     // Parses the text and stores its settings; on an open port applies what

@@ -1,7 +1,5 @@
 #include "Dlms_interface_class.h"
 
-#include <typeinfo>
-
 #include "Dlms_names.h"
 #include "Exception.h"
 #include "Language.h"
@@ -89,25 +87,6 @@ TDLMSInterfaceClass::TDLMSInterfaceClass(const TClassDef& def)
 
 TDLMSInterfaceClass::~TDLMSInterfaceClass() = default;
 
-std::unique_ptr<TDLMSObject> TDLMSInterfaceClass::Clone() const {
-    std::unique_ptr<TDLMSObject> object = def_.create != nullptr ? def_.create() : nullptr;
-    auto* copy = dynamic_cast<TDLMSInterfaceClass*>(object.get());
-    // Only the class's own constructor makes an object that can take the copy.
-    if (copy == nullptr || typeid(*copy) != typeid(*this) || &copy->def_ != &def_) Raise("Clone");
-    CopyBaseTo(*copy);
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (members_[i]) copy->members_[i]->Assign(*members_[i]);
-    }
-    for (std::size_t i = 0; i < parameters_.size(); ++i) {
-        if (parameters_[i]) copy->parameters_[i]->Assign(*parameters_[i]);
-    }
-    if (scalerUnit_) *copy->scalerUnit_ = *scalerUnit_;
-    CopyCustomTo(*copy);
-    return object;
-}
-
-void TDLMSInterfaceClass::CopyCustomTo(TDLMSInterfaceClass&) const {}
-
 void TDLMSInterfaceClass::Raise(const char* what) const {
     throw Exception(std::string(what) + " Error: " + def_.name);
 }
@@ -150,6 +129,36 @@ int32_t TDLMSInterfaceClass::GetMemorySize() const {
     }
     if (scalerUnit_) size += static_cast<int32_t>(sizeof(TScalerUnitStruct));
     return size + CustomMemorySize();
+}
+
+// ------------------------------------------------------------ copies
+
+void TDLMSInterfaceClass::AssignAttribute(const TDLMSObject& other, int index) {
+    TDLMSObject::AssignAttribute(other, index);
+    const auto* from = dynamic_cast<const TDLMSInterfaceClass*>(&other);
+    if (from == nullptr || &from->def_ != &def_) Raise("Attribute Assign");
+    if (from == this) return;
+    const TAttributeDef* a = Attribute(index);
+    if (a == nullptr) return;  // the logical name: copied by the base
+    switch (a->kind) {
+        case TMemberKind::ScalerUnit:
+            *scalerUnit_ = *from->scalerUnit_;
+            break;
+        case TMemberKind::Custom:
+            AssignCustom(*from, index);
+            break;
+        default:
+            Member(index)->Assign(*from->Member(index));
+            break;
+    }
+}
+
+void TDLMSInterfaceClass::AssignMethodParameter(const TDLMSObject& other, int index) {
+    TDLMSObject::AssignMethodParameter(other, index);
+    const auto* from = dynamic_cast<const TDLMSInterfaceClass*>(&other);
+    if (from == nullptr || &from->def_ != &def_) Raise("Method Assign");
+    if (from == this) return;
+    if (TDLMSDataType* parameter = MethodParameter(index)) parameter->Assign(*from->MethodParameter(index));
 }
 
 // ------------------------------------------------------------ attributes
@@ -391,3 +400,4 @@ std::string TDLMSInterfaceClass::CustomText(int) const { return std::string(); }
 void TDLMSInterfaceClass::SetCustomText(const std::string&, int) { Raise("Attribute Set"); }
 TAttributeValue TDLMSInterfaceClass::CustomValue(int) { return std::monostate{}; }
 int32_t TDLMSInterfaceClass::CustomType(int index) const { return Attribute(index)->typeTag; }
+void TDLMSInterfaceClass::AssignCustom(const TDLMSInterfaceClass&, int) { Raise("Attribute Assign"); }

@@ -187,12 +187,10 @@ public:
     ~TDLMSInterfaceClass() override;
 
     const TClassDef& Definition() const { return def_; }
-    // A new object of the class (the definition's constructor) holding copies
-    // of every value; a class with state beyond its members copies it in
-    // CopyCustomTo.
-    std::unique_ptr<TDLMSObject> Clone() const final;
 
     int32_t GetMemorySize() const final;
+    void AssignAttribute(const TDLMSObject& other, int index) final;
+    void AssignMethodParameter(const TDLMSObject& other, int index) final;
     void DecodeAttribute(TByteView bytes, std::size_t& pos, int index) final;
     void EncodeAttribute(TBytes& bytes, int index) const final;
     void DecodeMethodResult(TByteView bytes, std::size_t& pos, int index) final;
@@ -233,9 +231,9 @@ protected:
     // between forms).
     virtual int32_t CustomType(int index) const;
     virtual int32_t CustomMemorySize() const { return 0; }
-    // Copies the state a class keeps beyond its members into a new object of
-    // the same class (Clone).
-    virtual void CopyCustomTo(TDLMSInterfaceClass& copy) const;
+    // Copies a custom attribute's value from other, an object of the same
+    // class (the engine has checked that and copied the valid flag).
+    virtual void AssignCustom(const TDLMSInterfaceClass& other, int index);
 
     [[noreturn]] void Raise(const char* what) const;  // what + " Error: " + name
 

@@ -29,7 +29,7 @@ const TRecordDef kExecutionTimeArrayDef{RecordKind::ExecutionTimeArray, dtArray,
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kScriptStructDef),        // executed_script
     AttrOnly(dtEnum),                    // type
     AttrRecord(kExecutionTimeArrayDef),  // execution_time

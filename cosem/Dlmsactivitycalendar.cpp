@@ -144,7 +144,7 @@ TDLMSDataType& TSeasonProfileStruct::GetWeekName(TDLMSDataType& record) {
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtOctetString),                             // calendar_name_active
     AttrRecord(kSeasonProfileArrayDef),                  // season_profile_active
     AttrRecord(kWeekProfileArrayDef),                    // week_profile_table_active
@@ -156,7 +156,7 @@ constexpr TAttributeDef kAttributes[] = {
     AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),  // activate_passive_calendar_time
 };
 
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodFixed(),  // activate_passive_calendar
 };
 

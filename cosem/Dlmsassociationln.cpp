@@ -96,6 +96,17 @@ int32_t TDLMSAssociationLogicalName::CustomMemorySize() const {
     return static_cast<int32_t>(sizeof(objectList_) + objectList_.Count() * sizeof(TDLMSObjectElement));
 }
 
-void TDLMSAssociationLogicalName::CopyCustomTo(TDLMSInterfaceClass& copy) const {
-    static_cast<TDLMSAssociationLogicalName&>(copy).objectList_.CopyFrom(objectList_);
+void TDLMSAssociationLogicalName::AssignCustom(const TDLMSInterfaceClass& other, int index) {
+    if (index != kObjectList) TDLMSInterfaceClass::AssignCustom(other, index);
+    const auto& from = static_cast<const TDLMSAssociationLogicalName&>(other);
+    // The entries are copied through their own encoding, which holds all that
+    // an entry of this list carries (no scaler or object is kept here).
+    TBytes bytes;
+    from.EncodeCustom(bytes, kObjectList);
+    std::size_t pos = 0;
+    TDLMSObjectList copy;
+    DecodeObjectList(bytes, pos, copy);
+    std::vector<std::unique_ptr<TDLMSObjectElement>> entries;
+    copy.Swap(entries);
+    objectList_.Swap(entries);
 }

@@ -36,7 +36,7 @@ protected:
     void SetCustomText(const std::string& text, int index) override;
     TAttributeValue CustomValue(int index) override;
     int32_t CustomMemorySize() const override;
-    void CopyCustomTo(TDLMSInterfaceClass& copy) const override;
+    void AssignCustom(const TDLMSInterfaceClass& other, int index) override;
 
 private:
     TDLMSObjectList objectList_;

@@ -39,7 +39,7 @@ std::string AutoAnswerStatusText(const TDLMSDataType& status) { return EnumText(
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtEnum),                           // mode: the number alone
     AttrRecord(kListeningWindowArrayDef),       // listening_window
     AttrOnly(dtEnum, AutoAnswerStatusText),     // status

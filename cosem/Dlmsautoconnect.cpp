@@ -22,7 +22,7 @@ const TRecordDef kDestinationArrayDef{RecordKind::DestinationArray, dtArray, "De
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtEnum),                    // mode: the number alone
     AttrOnly(dtUInt8),                   // repetitions
     AttrOnly(dtUInt16),                  // repetition_delay
@@ -30,7 +30,7 @@ constexpr TAttributeDef kAttributes[] = {
     AttrRecord(kDestinationArrayDef),    // destination_list
 };
 
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodFixed(),  // connect: integer 0
 };
 

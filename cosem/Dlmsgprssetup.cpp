@@ -20,7 +20,7 @@ const TRecordDef kQualityOfServiceStructDef{RecordKind::QualityOfServiceStruct, 
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtOctetString),                 // APN
     AttrOnly(dtUInt16),                      // PIN_code (a secret)
     AttrRecord(kQualityOfServiceStructDef),  // quality_of_service

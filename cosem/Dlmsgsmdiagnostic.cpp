@@ -50,7 +50,7 @@ std::string GsmPsStatusText(const TDLMSDataType& state) { return EnumText(state,
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     // operator: a visible string, also taken from an octet string
     WithTagError(AttrTyped(dtVisibleString, {dtOctetString, dtVisibleString}), "DLMSGsmDiagnostic"),
     AttrOnly(dtEnum, GsmStatusText),                     // status

@@ -36,7 +36,7 @@ std::string ImageTransferStatusText(const TDLMSDataType& status) { return EnumTe
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtUInt32),                         // image_block_size
     AttrOnly(dtBitString),                      // image_transferred_blocks_status
     AttrOnly(dtUInt32),                         // image_first_not_transferred_block_number
@@ -45,7 +45,7 @@ constexpr TAttributeDef kAttributes[] = {
     AttrRecord(kImageToActivateInfoArrayDef),   // image_to_activate_info
 };
 
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodRefused(dtStructure),  // image_transfer_initiate: carries the image identification and size
     MethodRefused(dtStructure),  // image_block_transfer: carries the image blocks
     MethodFixed(),               // image_verify

@@ -23,7 +23,7 @@ const TRecordDef kIPOptionsArrayDef{RecordKind::IPOptionsArray, dtArray, "IPOpti
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtOctetString),                  // DL_reference: shown as an octet string
     AttrOnly(dtUInt32),                       // IP_address
     AttrRecord(kMulticastIPAddressArrayDef),  // multicast_IP_address
@@ -35,7 +35,7 @@ constexpr TAttributeDef kAttributes[] = {
     AttrOnly(dtUInt32),                       // secondary_DNS_address
 };
 
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodMember(dtUInt32, {dtUInt32}),  // add_mc_IP_address: the address
     MethodMember(dtUInt32, {dtUInt32}),  // delete_mc_IP_address: the address
     MethodFixed(dtUInt8, true),          // get_nbof_mc_IP_addresses: the number comes back and is not kept

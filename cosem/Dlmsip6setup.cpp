@@ -31,7 +31,7 @@ const TRecordDef kNeighborDiscoverySetupArrayDef{RecordKind::NeighborDiscoverySe
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtOctetString),                      // DL_reference: shown as an octet string
     AttrOnly(dtEnum),                             // address_config_mode: the number alone
     AttrRecord(kIPv6AddressesArrayDef),           // unicast_IPv6_addresses
@@ -45,7 +45,7 @@ constexpr TAttributeDef kAttributes[] = {
 
 // An empty record is never sent: the engine refuses a parameter record that
 // misses its elements.
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodRecord(kAddRemIPv6AddressStructDef, {dtStructure}),  // add_IPv6_address
     MethodRecord(kAddRemIPv6AddressStructDef, {dtStructure}),  // remove_IPv6_address
 };

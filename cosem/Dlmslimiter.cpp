@@ -50,7 +50,7 @@ const TRecordDef kEmergencyProfileStructDef{RecordKind::EmergencyProfileStruct, 
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kValueDefinitionStructDef),         // monitored_value
     AttrUntyped(),                                 // threshold_active: the type of the monitored value
     AttrUntyped(),                                 // threshold_normal

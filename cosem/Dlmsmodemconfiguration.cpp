@@ -31,7 +31,7 @@ const TRecordDef kModemProfileArrayDef{RecordKind::ModemProfileArray, dtArray, "
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtEnum, BaudRateText),             // comm_speed
     AttrRecord(kInitializationStringArrayDef),  // initialization_string
     AttrRecord(kModemProfileArrayDef),          // modem_profile

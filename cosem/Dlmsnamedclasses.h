@@ -7,12 +7,11 @@
 
 #include "Dlms_interface_class.h"
 
-#define ULVET_DECLARE_NAMED_CLASS(ClassName, Definition)                                       \
-    extern const TClassDef Definition;                                                         \
-    class ClassName : public TDLMSObject {                                                     \
-    public:                                                                                    \
-        ClassName() : TDLMSObject(Definition.classId) {}                                      \
-        std::unique_ptr<TDLMSObject> Clone() const override { return CloneAs<ClassName>(); } \
+#define ULVET_DECLARE_NAMED_CLASS(ClassName, Definition)                         \
+    extern const TClassDef Definition;                                           \
+    class ClassName : public TDLMSObject {                                       \
+    public:                                                                      \
+        ClassName() : TDLMSObject(Definition.classId) {}                        \
     }
 
 ULVET_DECLARE_NAMED_CLASS(TDLMSSchedule, kScheduleClass);

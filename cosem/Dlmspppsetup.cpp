@@ -75,7 +75,7 @@ const TRecordDef kEAPParamsStructDef{RecordKind::EAPParamsStruct, dtStructure, "
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrOnly(dtOctetString),           // PHY_reference: shown as an octet string
     AttrRecord(kLCPOptionsArrayDef),   // LCP_options
     AttrRecord(kIPCPOptionsArrayDef),  // IPCP_options
@@ -179,11 +179,11 @@ int32_t TDLMSPppSetup::CustomMemorySize() const {
     return static_cast<int32_t>(sizeof(none_) + sizeof(pap_) + sizeof(chap_) + sizeof(eap_) + sizeof(choice_));
 }
 
-void TDLMSPppSetup::CopyCustomTo(TDLMSInterfaceClass& copy) const {
-    auto& to = static_cast<TDLMSPppSetup&>(copy);
-    to.choice_ = choice_;
-    to.none_ = none_;
-    to.pap_ = pap_;
-    to.chap_ = chap_;
-    to.eap_ = eap_;
+void TDLMSPppSetup::AssignCustom(const TDLMSInterfaceClass& other, int) {
+    const auto& from = static_cast<const TDLMSPppSetup&>(other);
+    choice_ = from.choice_;
+    none_.Assign(from.none_);
+    pap_.Assign(from.pap_);
+    chap_.Assign(from.chap_);
+    eap_.Assign(from.eap_);
 }

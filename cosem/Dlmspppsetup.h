@@ -52,7 +52,7 @@ protected:
     TAttributeValue CustomValue(int index) override;
     int32_t CustomType(int index) const override;
     int32_t CustomMemorySize() const override;
-    void CopyCustomTo(TDLMSInterfaceClass& copy) const override;
+    void AssignCustom(const TDLMSInterfaceClass& other, int index) override;
 
 private:
     enum TChoice : std::uint8_t { kNone = 0, kPap = 1, kChap = 2, kEap = 3 };

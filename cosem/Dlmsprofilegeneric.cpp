@@ -55,7 +55,7 @@ std::string SortMethodText(const TDLMSDataType& value) { return EnumText(value, 
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrUntyped(kTypeArgSetsTag, {dtArray, dtCompactArray}, "ARRAY"),  // buffer: the rows as sent
     AttrRecord(kCaptureObjectsArrayDef),                               // capture_objects
     AttrOnly(dtUInt32),                                                // capture_period
@@ -65,7 +65,7 @@ constexpr TAttributeDef kAttributes[] = {
     AttrOnly(dtUInt32),                                                // profile_entries
 };
 
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodFixed(),              // reset
     MethodFixed(),              // capture
     MethodRefused(dtDontCare),  // reserved

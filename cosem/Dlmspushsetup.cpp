@@ -41,7 +41,7 @@ const TRecordDef kCommunicationWindowArrayDef{RecordKind::CommunicationWindowArr
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kPushObjectsArrayDef),                // push_object_list
     AttrRecord(kSendDestinationAndMethodStructDef),  // send_destination_and_method
     AttrRecord(kCommunicationWindowArrayDef),        // communication_window

@@ -36,7 +36,7 @@ const TRecordDef kRegisterActMaskArrayDef{RecordKind::RegisterActMaskArray, dtAr
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kObjectDefinitionArrayDef),  // register_assignment
     AttrRecord(kRegisterActMaskArrayDef),   // mask_list
     AttrOnly(dtOctetString),                // active_mask

@@ -21,7 +21,7 @@ const TRecordDef kAssignmentArrayDef{RecordKind::AssignmentArray, dtArray, "Assi
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kAssignmentArrayDef),  // SAP_assignment_list
 };
 

@@ -72,7 +72,7 @@ std::string ScriptsText(const TDLMSDataType& value) {
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kScriptsArrayDef, ScriptsText),  // scripts
 };
 

@@ -46,7 +46,7 @@ TDLMSDataType& TSpecDayEntryStruct::GetDayId(TDLMSDataType& record) {
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     AttrRecord(kEntriesArrayDef),  // entries
 };
 

@@ -19,7 +19,7 @@ const TRecordDef kMappingTableStructDef{RecordKind::MappingTableStruct, dtStruct
 
 namespace {
 
-constexpr TAttributeDef kAttributes[] = {
+const TAttributeDef kAttributes[] = {
     // status_word: a bit string or an unsigned number or string of any width,
     // written back with the tag it arrived with.
     AttrUntyped(kTypeArgSetsTag,

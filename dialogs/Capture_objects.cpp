@@ -55,17 +55,22 @@ std::vector<TCaptureObjectItem> CaptureObjectsOf(TDLMSObject& profileGeneric, co
         AttributeAs<TDLMSDataType>(profileGeneric.GetAttributeValue(kCaptureObjectsAttribute));
     if (!value) return items;
     for (const TDLMSDataType& element : value->Items) {
-        TDLMSDataType copy = element;
-        TCaptureObjectItem item;
-        item.ClassId = static_cast<uint16_t>(TCaptureObjectDefinitionStruct::GetClassId(copy).AsUInt64());
-        const TBytes& name = TCaptureObjectDefinitionStruct::GetLogicalName(copy).Bytes;
-        std::copy_n(name.begin(), 6, item.LogicalName.begin());
-        item.AttributeIndex = static_cast<int32_t>(TCaptureObjectDefinitionStruct::GetAttributeIndex(copy).AsInt64());
-        item.DataIndex = static_cast<int32_t>(TCaptureObjectDefinitionStruct::GetDataIndex(copy).AsUInt64());
+        TCaptureObjectItem item = CaptureObjectItemOf(element);
         item.Description = Describe(profile, item);
         items.push_back(std::move(item));
     }
     return items;
+}
+
+TCaptureObjectItem CaptureObjectItemOf(const TDLMSDataType& definition) {
+    TDLMSDataType copy = definition;
+    TCaptureObjectItem item;
+    item.ClassId = static_cast<uint16_t>(TCaptureObjectDefinitionStruct::GetClassId(copy).AsUInt64());
+    const TBytes& name = TCaptureObjectDefinitionStruct::GetLogicalName(copy).Bytes;
+    std::copy_n(name.begin(), 6, item.LogicalName.begin());
+    item.AttributeIndex = static_cast<int32_t>(TCaptureObjectDefinitionStruct::GetAttributeIndex(copy).AsInt64());
+    item.DataIndex = static_cast<int32_t>(TCaptureObjectDefinitionStruct::GetDataIndex(copy).AsUInt64());
+    return item;
 }
 
 TBytes EncodeCaptureObjects(const std::vector<TCaptureObjectItem>& items) {
@@ -245,7 +250,9 @@ bool TCaptureObjectsEditor::SetFocusedItem(const TCaptureObjectItem& item) {
     return true;
 }
 
-void TCaptureObjectsEditor::Accept() { StoreCaptureObjects(object_, Right.Items()); }
+void TCaptureObjectsEditor::Accept() {
+    if (editable_) StoreCaptureObjects(object_, Right.Items());
+}
 
 // ---------------------------------------------------------------- single editor
 

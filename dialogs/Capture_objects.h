@@ -39,6 +39,9 @@ std::vector<TCaptureObjectItem> ObjectListItems(const TDLMSObjectList* list, con
 // by the device (six bytes, else five). An element that is no complete
 // capture-object definition raises the record's "Get Error: ..." text.
 std::vector<TCaptureObjectItem> CaptureObjectsOf(TDLMSObject& profileGeneric, const TProfileElement* profile);
+// One capture-object definition as an item (no description); raises the
+// record's "Get Error: ..." text for an incomplete one.
+TCaptureObjectItem CaptureObjectItemOf(const TDLMSDataType& definition);
 // The A-XDR array of capture-object definitions: 01, the count, then per
 // line 02 04 12 <class> 09 06 <name> 0F <attribute> 12 <data index>. An
 // attribute index outside -128..127 or a data index outside 0..65535 raises
@@ -99,8 +102,8 @@ struct TCaptureCommands {
 };
 
 // The capture-objects dialog without its widgets. The object changes only on
-// Accept; a read-only editor changes no line and Accept gives the object its
-// unchanged list back.
+// Accept; a read-only editor changes no line and Accept leaves the object as
+// it is (not even re-encoded).
 class TCaptureObjectsEditor {
 public:
     // profile: for descriptions and the single-object editor (may be null);
@@ -131,7 +134,7 @@ public:
     // Replaces the focused right line (after the single editor's OK).
     bool SetFocusedItem(const TCaptureObjectItem& item);
     // OK: the right list encoded and loaded into the object (may raise; the
-    // object is then as the decoding left it).
+    // object is then as the decoding left it). Nothing when read-only.
     void Accept();
 
 private:

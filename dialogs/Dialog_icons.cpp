@@ -1,6 +1,8 @@
 // Painted pictures of the dialogs (see Dialog_icons.h).
 #include "Dialog_icons.h"
 
+#include "Shell_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -9,10 +11,21 @@ namespace {
 
 constexpr int kSize = 16;
 
-QPixmap Blank() {
-    QPixmap p(kSize, kSize);
-    p.fill(Qt::transparent);
-    return p;
+// An icon painted in a kSize square, at one and at two times that size, so
+// that a dialog drawn larger shows it sharp.
+template <class Paint>
+QIcon Painted(Paint paint) {
+    QIcon icon;
+    for (int factor : {1, 2}) {
+        QPixmap p(kSize * factor, kSize * factor);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.scale(factor, factor);
+        paint(g);
+        g.end();
+        icon.addPixmap(p);
+    }
+    return icon;
 }
 
 void Folder(QPainter& g) {
@@ -67,43 +80,88 @@ void Badge(QPainter& g, char kind) {
 }
 
 QIcon Boxed(bool plus) {
-    QPixmap p = Blank();
-    QPainter g(&p);
-    g.setPen(QColor(80, 80, 80));
-    g.setBrush(Qt::white);
-    g.drawRect(2, 2, 11, 11);
-    g.drawLine(5, 8, 10, 8);
-    if (plus) g.drawLine(8, 5, 8, 11);
-    return QIcon(p);
+    return Painted([&](QPainter& g) {
+        g.setPen(QColor(80, 80, 80));
+        g.setBrush(Qt::white);
+        g.drawRect(2, 2, 11, 11);
+        g.drawLine(5, 8, 10, 8);
+        if (plus) g.drawLine(8, 5, 8, 11);
+    });
 }
 
 QIcon Composed(bool frame, char badge) {
-    QPixmap p = Blank();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing, false);
-    if (frame) {
-        Folder(g);
-    } else {
-        Sheet(g);
-    }
-    Badge(g, badge);
-    return QIcon(p);
+    return Painted([&](QPainter& g) {
+        g.setRenderHint(QPainter::Antialiasing, false);
+        if (frame) {
+            Folder(g);
+        } else {
+            Sheet(g);
+        }
+        Badge(g, badge);
+    });
 }
 
-QIcon Letter(const QColor& colour, const QString& letter) {
-    QPixmap p = Blank();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(colour);
-    g.drawEllipse(1, 1, 14, 14);
-    QFont f = g.font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    g.setFont(f);
-    g.setPen(Qt::white);
-    g.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, letter);
-    return QIcon(p);
+// An arrow filling the picture: up (dy -1) or down (dy 1), with a bar at its
+// head for the moves to the top and the bottom; right (dy 0) for adding.
+QIcon Arrow(int dy, bool bar) {
+    return Painted([&](QPainter& g) {
+        g.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = dy == 0 ? QColor(20, 140, 20) : QColor(30, 80, 200);
+        g.setPen(Qt::NoPen);
+        g.setBrush(colour);
+        QPolygonF head;
+        if (dy == 0) {
+            g.drawRect(QRectF(2, 6, 7, 4));
+            head << QPointF(8, 2) << QPointF(15, 8) << QPointF(8, 14);
+        } else if (dy < 0) {
+            g.drawRect(QRectF(6, 8, 4, 7));
+            head << QPointF(2, 9) << QPointF(8, 3) << QPointF(14, 9);
+            if (bar) g.drawRect(QRectF(2, 0.5, 12, 2));
+        } else {
+            g.drawRect(QRectF(6, 1, 4, 7));
+            head << QPointF(2, 7) << QPointF(8, 13) << QPointF(14, 7);
+            if (bar) g.drawRect(QRectF(2, 13.5, 12, 2));
+        }
+        g.drawPolygon(head);
+    });
+}
+
+// A red cross; over the lines of a list for "all".
+QIcon Cross(bool all) {
+    return Painted([&](QPainter& g) {
+        g.setRenderHint(QPainter::Antialiasing);
+        if (all) {
+            g.setPen(Qt::NoPen);
+            g.setBrush(QColor(120, 120, 130));
+            for (int y : {2, 6, 10}) g.drawRect(QRectF(1, y, 14, 2.5));
+        }
+        QPen pen(QColor(200, 30, 30));
+        pen.setWidth(2);
+        g.setPen(pen);
+        const int o = all ? 4 : 3;
+        g.drawLine(o, o, 15 - o, 15 - o);
+        g.drawLine(15 - o, o, o, 15 - o);
+    });
+}
+
+// A bent arrow turning back to the left.
+QIcon UndoArrow() {
+    return Painted([&](QPainter& g) {
+        g.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(30, 80, 200));
+        pen.setWidth(2);
+        g.setPen(pen);
+        g.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        path.moveTo(5, 6);
+        path.lineTo(10, 6);
+        path.cubicTo(15, 6, 15, 14, 10, 14);
+        path.lineTo(6, 14);
+        g.drawPath(path);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(30, 80, 200));
+        g.drawPolygon(QPolygonF() << QPointF(1, 6) << QPointF(6, 1.5) << QPointF(6, 10.5));
+    });
 }
 
 }  // namespace
@@ -119,17 +177,27 @@ QIcon ToolIcon(TToolIcon kind) {
     case TToolIcon::AddParam: return Composed(false, '+');
     case TToolIcon::EditParam: return Composed(false, 'e');
     case TToolIcon::DelParam: return Composed(false, 'x');
+    case TToolIcon::AddObject: return Arrow(0, false);
+    case TToolIcon::Undo: return UndoArrow();
+    case TToolIcon::DelObject: return Cross(false);
+    case TToolIcon::DelAllObjects: return Cross(true);
+    case TToolIcon::MoveTop: return Arrow(-1, true);
+    case TToolIcon::MoveUp: return Arrow(-1, false);
+    case TToolIcon::MoveDown: return Arrow(1, false);
+    case TToolIcon::MoveBottom: return Arrow(1, true);
+    case TToolIcon::EditObject: return Composed(false, 'e');
     }
     return QIcon();
 }
 
-QIcon TreeImage(int imageIndex) {
-    // Made on each call: no picture may outlive the application object.
+QIcon FrameTreeImage(int imageIndex) {
+    // The frame tree shares the meter tree's pictures; only a parameter
+    // without an object has one of its own.
     switch (imageIndex) {
-    case 4: return Composed(true, 0);
     case 5: return Composed(false, 0);
-    case 7: return Letter(QColor(40, 110, 200), QStringLiteral("A"));
-    case 9: return Letter(QColor(220, 120, 20), QStringLiteral("M"));
+    case 4:
+    case 7:
+    case 9: return TreeImage(imageIndex);
     default: return QIcon();
     }
 }

@@ -1,13 +1,17 @@
 #pragma once
 // Small pictures of the dialogs, painted at run time: the tool buttons of the
-// frame tree and the pictures of its rows (frame, parameter without object,
-// attribute, method).
+// frame tree and of the capture-object lists, and the pictures of the frame
+// tree's rows (frame, parameter without object, attribute, method).
 
 #include <QIcon>
 
-enum class TToolIcon { Expand, Collapse, AddFrame, InsertFrame, EditFrame, DelFrame, AddParam, EditParam, DelParam };
+enum class TToolIcon {
+    Expand, Collapse, AddFrame, InsertFrame, EditFrame, DelFrame, AddParam, EditParam, DelParam,
+    // the capture-object lists
+    AddObject, Undo, DelObject, DelAllObjects, MoveTop, MoveUp, MoveDown, MoveBottom, EditObject
+};
 
 QIcon ToolIcon(TToolIcon kind);
 // The picture of a frame-tree image index (4 frame, 5 parameter without
 // object, 7 attribute, 9 method); a null icon for any other.
-QIcon TreeImage(int imageIndex);
+QIcon FrameTreeImage(int imageIndex);

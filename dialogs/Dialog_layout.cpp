@@ -4,7 +4,12 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+
+#include "Dialog_icons.h"
+#include "Scale.h"
 
 QHBoxLayout* MakeButtonRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel) {
     auto* row = new QHBoxLayout;
@@ -28,4 +33,24 @@ QHBoxLayout* MakeButtonRow(QDialog* dialog, QPushButton*& ok, QPushButton*& canc
 void EnableWithLabel(QWidget* control, QLabel* label, bool enabled) {
     if (control) control->setEnabled(enabled);
     if (label) label->setEnabled(enabled);
+}
+
+QToolButton* MakeToolButton(QWidget* parent, const char* name, TToolIcon icon, int scale) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(ToolIcon(icon));
+    b->setAutoRaise(true);
+    b->setFixedSize(ScaledSize(23, scale), ScaledSize(22, scale));
+    b->setIconSize(QSize(ScaledSize(16, scale), ScaledSize(16, scale)));
+    return b;
+}
+
+QLineEdit* MakeDescriptionEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    edit->setPalette(p);
+    return edit;
 }

@@ -328,12 +328,7 @@ void TConnectionDialog::BuildFramesPage(QWidget* page) {
     auto* tools = new QHBoxLayout;
     tools->setSpacing(1);
     auto tool = [&](const char* name, TToolIcon icon) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(ToolIcon(icon));
-        b->setAutoRaise(true);
-        b->setFixedSize(ScaledSize(23, Scale), ScaledSize(22, Scale));
-        b->setIconSize(QSize(ScaledSize(16, Scale), ScaledSize(16, Scale)));
+        QToolButton* b = MakeToolButton(page, name, icon, Scale);
         tools->addWidget(b);
         return b;
     };

@@ -43,15 +43,7 @@ TEditFrameParamDialog::TEditFrameParamDialog(QWidget* owner, int scale, const TP
     cbObisEdit->setInsertPolicy(QComboBox::NoInsert);
     cbObisEdit->setEditText(QStringLiteral("0-0:0.0.0*0"));
     DescrLabel = new QLabel(this);
-    DescrEdit = new QLineEdit(this);
-    DescrEdit->setObjectName(QStringLiteral("DescrEdit"));
-    DescrEdit->setReadOnly(true);
-    DescrEdit->setBackgroundRole(QPalette::Button);
-    {
-        QPalette p = DescrEdit->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Button));
-        DescrEdit->setPalette(p);
-    }
+    DescrEdit = MakeDescriptionEdit(this, "DescrEdit");
     ClassLabel = new QLabel(this);
     cbClass = new QComboBox(this);
     cbClass->setObjectName(QStringLiteral("cbClass"));

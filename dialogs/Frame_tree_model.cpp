@@ -17,7 +17,7 @@ const QColor kOddShade(255, 255, 225);    // the tooltip background
 TFrameTreeModel::TFrameTreeModel(TFrameTree& tree, QObject* parent) : QAbstractItemModel(parent), tree_(tree) {
     for (int i = 0; i < 5; ++i)
         headers_ << QString::fromStdString(DlgText("ConnectionForm/FrameTreeHeaderCaption" + std::to_string(i)));
-    for (int image : {4, 5, 7, 9}) images_[image] = TreeImage(image);
+    for (int image : {4, 5, 7, 9}) images_[image] = FrameTreeImage(image);
 }
 
 TFrameNodeData* TFrameTreeModel::NodeAt(const QModelIndex& index) const {

@@ -71,9 +71,9 @@ std::string TextReportBytes(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-bool SaveTextReport(const TPageTable& table, const std::string& fileName, const TReportProgress& progress) {
+bool SaveTextReportLines(const std::vector<std::string>& lines, const std::string& fileName) {
     try {
-        const int error = WriteFileAtomically(fileName, TextReportBytes(TextReportLines(table, progress)));
+        const int error = WriteFileAtomically(fileName, TextReportBytes(lines));
         if (error != 0) throw Exception("Error writing file: " + fileName);
         return true;
     } catch (const std::exception& e) {
@@ -82,36 +82,52 @@ bool SaveTextReport(const TPageTable& table, const std::string& fileName, const 
     }
 }
 
+bool SaveTextReport(const TPageTable& table, const std::string& fileName, const TReportProgress& progress) {
+    return SaveTextReportLines(TextReportLines(table, progress), fileName);
+}
+
+void XlsReportHead(TExcelReport& report, const std::string& caption, int columns) {
+    if (columns > 0) {
+        report.SetPropertyInt(XlsColumnsAddress(1, columns), "HorizontalAlignment", -4131);
+        report.SetProperty(XlsColumnsAddress(1, columns), "NumberFormat", "@");
+    }
+    report.SetValue("A1", caption);
+    report.SetSubPropertyInt("A1", "Font", "Size", 12);
+    report.SetSubPropertyBool("A1", "Font", "Bold", true);
+    report.SetSubPropertyBool("A1", "Font", "Underline", true);
+}
+
+void XlsReportTable(TExcelReport& report, const TPageTable& table, int titleRow, const TReportProgress& progress) {
+    const int n = static_cast<int>(table.Columns.size());
+    const int rows = static_cast<int>(table.Rows.size());
+    for (int c = 0; c < n; ++c) report.SetValue(XlsCellAddress(titleRow, c + 1), Trimmed(table.Columns[c]));
+    report.SetSubPropertyBool(XlsRowsAddress(titleRow, titleRow), "Font", "Bold", true);
+    for (int k = 0; k < rows; ++k) {
+        if (progress) progress(k);
+        for (int c = 0; c < n; ++c) report.SetValue(XlsCellAddress(titleRow + 1 + k, c + 1), CellOf(table.Rows[k], c));
+    }
+}
+
+void XlsReportRules(TExcelReport& report, const TPageTable& table, int titleRow) {
+    const int n = static_cast<int>(table.Columns.size());
+    if (n == 0) return;
+    const std::string range = XlsRangeAddress(titleRow, 1, titleRow + static_cast<int>(table.Rows.size()), n);
+    report.CallSubMethod(range, "EntireColumn", "AutoFit");
+    for (int edge : {8, 9, 7, 10, 12, 11}) report.SetIndexedSubPropertyInt(range, "Borders", edge, "LineStyle", 1);
+}
+
 bool SaveXlsReport(const TPageTable& table, const std::string& fileName, const TReportProgress& progress) {
     TExcelReport report;
     bool ok = false;
     try {
         if (!report.IsOpen()) throw Exception("Open error");
-        const int n = static_cast<int>(table.Columns.size());
-        const int rows = static_cast<int>(table.Rows.size());
         // Formatting results are not checked: a format that fails is skipped.
         report.SetSheetName("", "Отчет");
-        if (n > 0) {
-            report.SetPropertyInt(XlsColumnsAddress(1, n), "HorizontalAlignment", -4131);
-            report.SetProperty(XlsColumnsAddress(1, n), "NumberFormat", "@");
-        }
-        report.SetValue("A1", table.Caption);
-        report.SetSubPropertyInt("A1", "Font", "Size", 12);
-        report.SetSubPropertyBool("A1", "Font", "Bold", true);
-        report.SetSubPropertyBool("A1", "Font", "Underline", true);
-        for (int c = 0; c < n; ++c) report.SetValue(XlsCellAddress(3, c + 1), Trimmed(table.Columns[c]));
-        report.SetSubPropertyBool("3:3", "Font", "Bold", true);
-        for (int k = 0; k < rows; ++k) {
-            if (progress) progress(k);
-            for (int c = 0; c < n; ++c) report.SetValue(XlsCellAddress(4 + k, c + 1), CellOf(table.Rows[k], c));
-        }
+        XlsReportHead(report, table.Caption, static_cast<int>(table.Columns.size()));
+        XlsReportTable(report, table, 3, progress);
         report.CallMethod(XlsRowsAddress(4, 4), "Select");
         report.SetSubPropertyBool("", "ActiveWindow", "FreezePanes", true);
-        if (n > 0) {
-            const std::string range = XlsRangeAddress(3, 1, 3 + rows, n);
-            report.CallSubMethod(range, "EntireColumn", "AutoFit");
-            for (int edge : {8, 9, 7, 10, 12, 11}) report.SetIndexedSubPropertyInt(range, "Borders", edge, "LineStyle", 1);
-        }
+        XlsReportRules(report, table, 3);
         if (report.SaveAs(fileName) != 0) throw Exception("Save error");
         ok = true;
     } catch (const std::exception& e) {

@@ -29,6 +29,10 @@ std::vector<std::string> TextReportLines(const TPageTable& table, const TReportP
 // ended by CR LF.
 std::string TextReportBytes(const std::vector<std::string>& lines);
 
+// Writes report lines to fileName (as TextReportBytes, atomically); a
+// failure is logged in red and gives false.
+bool SaveTextReportLines(const std::vector<std::string>& lines, const std::string& fileName);
+
 // Writes the text report to fileName (atomically: a failure leaves no
 // partial file). On failure the message is logged in red and false returned.
 bool SaveTextReport(const TPageTable& table, const std::string& fileName, const TReportProgress& progress = {});
@@ -39,3 +43,13 @@ bool SaveTextReport(const TPageTable& table, const std::string& fileName, const 
 // their texts and ruled. Fails with "Open error" or "Save error", logged in
 // red; returns false then.
 bool SaveXlsReport(const TPageTable& table, const std::string& fileName, const TReportProgress& progress = {});
+
+// The pieces that every spreadsheet report shares (formatting results are
+// not checked). Head: the table's columns left-aligned text, the caption in
+// A1 in 12 points, bold and underlined. Table: the trimmed titles in row
+// titleRow (bold), the rows below it as they are. Rules: the table's columns
+// fitted and the table ruled around and inside.
+class TExcelReport;
+void XlsReportHead(TExcelReport& report, const std::string& caption, int columns);
+void XlsReportTable(TExcelReport& report, const TPageTable& table, int titleRow, const TReportProgress& progress = {});
+void XlsReportRules(TExcelReport& report, const TPageTable& table, int titleRow);

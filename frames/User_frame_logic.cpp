@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "Device.h"
 #include "Dlms_factory.h"
@@ -60,8 +61,12 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
         std::vector<bool> UsedColumns = std::vector<bool>(kMaxFrameColumns + 1, false);
     };
     std::vector<TRowsDescr> rows;
+    // The rows of each caption, so that a large frame (a load profile's
+    // records) is laid out in linear time.
+    std::unordered_map<std::string, std::vector<int32_t>> rowsByCaption;
     auto addRow = [&](const std::string& caption, int column) {
         layout.Rows.push_back(TUserRowData{kUserRowKind, caption, static_cast<int32_t>(rows.size()) + 1});
+        rowsByCaption[caption].push_back(static_cast<int32_t>(rows.size()));
         rows.push_back(TRowsDescr{caption});
         if (column > 0) rows.back().UsedColumns[column] = true;
         return static_cast<int32_t>(rows.size());
@@ -104,12 +109,14 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
         }
         if (p->ClassId != 0 && p->Index != 0 && p->GridColumn > 0) {
             int32_t found = -1;
-            for (size_t r = 0; r < rows.size(); ++r)
-                if (rows[r].Caption == p->Title && !rows[r].UsedColumns[p->GridColumn]) {
-                    rows[r].UsedColumns[p->GridColumn] = true;
-                    found = static_cast<int32_t>(r) + 1;
-                    break;
-                }
+            auto same = rowsByCaption.find(p->Title);
+            if (same != rowsByCaption.end())
+                for (int32_t r : same->second)
+                    if (!rows[static_cast<size_t>(r)].UsedColumns[p->GridColumn]) {
+                        rows[static_cast<size_t>(r)].UsedColumns[p->GridColumn] = true;
+                        found = r + 1;
+                        break;
+                    }
             p->GridRow = found > 0 ? found : addRow(p->Title, p->GridColumn);
         }
     }

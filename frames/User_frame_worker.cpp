@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Dlms.h"
+#include "Dlms_request.h"
 #include "Dlms_factory.h"
 #include "Dlmsobject.h"
 #include "Exception.h"
@@ -16,11 +17,6 @@
 #include "Text_codec.h"
 #include "User_frame_logic.h"
 
-std::string WorkerErrorLine(const std::string& message) {
-    return "-" + textcodec::EncodeUtf8(textcodec::UpperCase(textcodec::DecodeUtf8(Translate("Common/ErrorText")))) +
-           "- " + message;
-}
-
 namespace {
 
 void Log(const std::string& text, uint32_t colour) { Host().ReportMessage(text, colour, kLogKindNormal); }
@@ -29,10 +25,6 @@ void Log(const std::string& text, uint32_t colour) { Host().ReportMessage(text, 
 TParamElement* ParamAt(TFrameElement* frame, int i) {
     if (!frame || i < 0 || i >= frame->Params.Count()) return nullptr;
     return frame->Params[i].get();
-}
-
-std::string WrongAnswer(const char* detailKey) {
-    return Translate("Interface/WrongAnswerText") + ": " + Translate(detailKey);
 }
 
 // What the worker needs of one row, copied on the window thread.
@@ -47,50 +39,12 @@ struct TRowJob {
     TBytes Data;                                           // write: the encoded value or parameters
 };
 
-// How the run ends: a stop, or an error outside the rows.
-struct TRunEnd {
-    bool Stopped = false;
-    std::string Message;
-};
-
-class TRun {
+class TRun : public TPageRun {
 public:
     TRun(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame, TFrameRunControl& control)
-        : page_(page), profile_(profile), frame_(frame), control_(control) {}
+        : TPageRun(control), page_(page), profile_(profile), frame_(frame), control_(control) {}
 
-    // No exception crosses into the window thread's event loop: what the
-    // step raises is raised again here.
-    void Sync(const std::function<void()>& step) {
-        std::exception_ptr error;
-        control_.Synchronize([&] {
-            try {
-                step();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        });
-        if (error) std::rethrow_exception(error);
-    }
-    bool Stopping() const { return control_.StopRequested && control_.StopRequested(); }
-    void Invalidate() {
-        if (control_.InvalidateView) control_.InvalidateView();
-    }
-    void ThrowIfStopped() const {
-        if (Stopping()) throw Exception::Abort();
-    }
-    // A failure of one row: a stop ends the run, anything else is the row's.
-    bool IsStop(const Exception& e) const { return e.IsAbort() || Stopping(); }
-
-    // Makes the client on the window thread when the meter has none.
-    TDLMS* Client() {
-        TDLMS* client = nullptr;
-        Sync([&] {
-            if (profile_ && !profile_->DLMS) profile_->DLMS.reset(new TDLMS(profile_));
-            client = profile_ ? profile_->DLMS.get() : nullptr;
-        });
-        if (!client) throw Exception("No meter");
-        return client;
-    }
+    TDLMS* Client() { return TPageRun::Client(profile_); }
 
     void ClearActiveCell() {
         Sync([&] {
@@ -112,7 +66,7 @@ public:
     void End(const TRunEnd& end, const std::function<bool(const TParamElement&)>& concerned, TFrameRunResult& result) {
         if (end.Stopped) {
             result.Ending = TFrameRunResult::Stopped;
-            Log(Translate("Common/BreakText"), clBlack);
+            LogEnd(end);
             if (control_.Parameterizing && result.ParamErrorText.empty())
                 result.ParamErrorText = Translate("Common/BreakText");
             return;
@@ -124,7 +78,7 @@ public:
                 if (p && concerned(*p)) p->ErrorText = end.Message;
         });
         if (control_.Parameterizing && result.ParamErrorText.empty()) result.ParamErrorText = end.Message;
-        Log(WorkerErrorLine(end.Message), clError);
+        LogEnd(end);
     }
 
     TUserFrameLogic& page_;
@@ -132,21 +86,6 @@ public:
     TFrameElement* frame_;
     TFrameRunControl& control_;
 };
-
-// Runs body; turns what ends it into a TRunEnd (nullopt: it completed).
-template <class Body>
-std::optional<TRunEnd> Guarded(TRun& run, Body body) {
-    try {
-        body();
-        return std::nullopt;
-    } catch (const Exception& e) {
-        return TRunEnd{run.IsStop(e), e.Message()};
-    } catch (const std::exception&) {
-        return TRunEnd{run.Stopping(), Translate("Common/UndefinedExceptionText")};
-    } catch (...) {
-        return TRunEnd{run.Stopping(), Translate("Common/UndefinedExceptionText")};
-    }
-}
 
 }  // namespace
 
@@ -161,7 +100,7 @@ TFrameRunResult TUserFrameReader::Run() {
     if (!profile_ || !frame_ || !control_.Synchronize) return result;
     TRun run(page_, profile_, frame_, control_);
 
-    const std::optional<TRunEnd> end = Guarded(run, [&] {
+    const std::optional<TRunEnd> end = run.Guarded([&] {
         if (!control_.CycleRepeat) Log(Translate("Frame/ReadingValuesText"), clWarningPanel);
         int count = 0;
         run.Sync([&] {
@@ -248,8 +187,7 @@ TFrameRunResult TUserFrameReader::Run() {
                     items.emplace_back(job.ClassId, job.LogicalName.data(), static_cast<uint8_t>(scalerUnit));
                 TBytes reply;
                 client->Get(items, reply);
-                size_t pos = 0;
-                if (DecodeLength(reply, pos) != items.size()) throw Exception(WrongAnswer("Common/CountText"));
+                size_t pos = CheckResultCount(reply, items.size());
                 answered = true;
                 fresh->DecodeAttribute(reply, pos, job.Index);
                 dataType = fresh->GetAttributeType(job.Index);
@@ -272,6 +210,12 @@ TFrameRunResult TUserFrameReader::Run() {
                 page_.CurrentParam = p;
                 // A reply that failed to decode shows the row's own text.
                 page_.CurrentText = decoded ? text : p->ValueText;
+                if (decoded) {
+                    // The row holds its new value before the hook sees it
+                    // (the load-profile page keeps that object aside).
+                    p->DataType = dataType;
+                    p->Object = std::move(fresh);
+                }
                 try {
                     page_.ShowValue(p, page_.CurrentText);
                 } catch (const Exception& e) {
@@ -281,8 +225,6 @@ TFrameRunResult TUserFrameReader::Run() {
                 if (decoded) {
                     p->ValueText = page_.CurrentText;
                     p->ErrorText.clear();
-                    p->DataType = dataType;
-                    p->Object = std::move(fresh);
                 } else {
                     p->ErrorText = rowError;
                 }
@@ -315,7 +257,7 @@ TFrameRunResult TUserFrameWriter::Run() {
         if (control_.Parameterizing && result.ParamErrorText.empty()) result.ParamErrorText = text;
     };
 
-    const std::optional<TRunEnd> end = Guarded(run, [&] {
+    const std::optional<TRunEnd> end = run.Guarded([&] {
         if (!control_.CycleRepeat) Log(Translate("Frame/WritingValuesText"), clWarningPanel);
         int count = 0;
         run.Sync([&] {
@@ -375,11 +317,8 @@ TFrameRunResult TUserFrameWriter::Run() {
                     client->Set(items, reply);
                 else
                     client->Action(items, reply);
-                size_t pos = 0;
-                if (DecodeLength(reply, pos) != 1) throw Exception(WrongAnswer("Common/CountText"));
-                if (pos >= reply.size()) throw Exception(WrongAnswer("Common/IncorrectText"));
-                DecodeErrorRecord(reply, pos);
-                if (reply[pos] != 0) throw Exception(WrongAnswer("Common/IncorrectText"));
+                size_t pos = CheckResultCount(reply, 1);
+                CheckWriteResult(reply, pos);
             } catch (const Exception& e) {
                 if (run.IsStop(e)) throw;
                 rowError = e.Message();

@@ -19,30 +19,11 @@
 #include <functional>
 #include <string>
 
+#include "Page_run.h"
 #include "Profile.h"
 
 class TUserFrameLogic;
 
-struct TFrameRunControl {
-    // Runs step on the window thread and returns after it ran. Required.
-    std::function<void(const std::function<void()>& step)> Synchronize;
-    // The page's break flag or the thread's terminate request.
-    std::function<bool()> StopRequested;
-    // Repaints the page (called inside synchronised steps after the active
-    // cell changed); may be empty.
-    std::function<void()> InvalidateView;
-    bool CycleRepeat = false;     // a repeated pass of a read cycle: no progress lines
-    bool Parameterizing = false;  // batch parameterization: marks stay, the first error is the result
-};
-
-struct TFrameRunResult {
-    enum End { Completed, Stopped, Failed };
-    End Ending = Completed;
-    // Batch parameterization: the first error of the run (a row that failed
-    // or was skipped, a stop, an error that ended the run); empty when every
-    // marked row was written. The page worker hands it to the main window.
-    std::string ParamErrorText;
-};
 
 // Reads every row with flag 0x01, a class id and an index. Profile and
 // frame are those of the node the operation works on.
@@ -72,6 +53,3 @@ private:
     TFrameElement* frame_;
     TFrameRunControl control_;
 };
-
-// "-ERROR- message": how a page worker logs an error that ended its run.
-std::string WorkerErrorLine(const std::string& message);

@@ -1,6 +1,7 @@
 // libFuzzer target of the data model: hostile bytes and texts into the A-XDR
-// decoders, the typed decoders, the logical-name and scaler-unit decoders, the
-// object-list decoder and the text parsers. Only the program's Exception may
+// decoders (and the measure of where a value ends without decoding it), the
+// typed decoders, the logical-name and scaler-unit decoders, the object-list
+// decoder and the text parsers. Only the program's Exception may
 // come out; everything else (a crash, an overrun, another exception, a
 // sanitizer report) is a fault.
 //
@@ -68,13 +69,18 @@ void Exercise(const TDLMSDataType& v) {
 void FuzzDecode(TByteView data) {
     TDLMSDataType v;
     size_t pos = 0;
+    // Where a value ends without building it: exactly where Decode ends, and
+    // nowhere when Decode fails.
+    size_t end = 0;
+    const bool skipped = SkipValue(data, end);
+    const uint64_t announced = AnnouncedValueSize(data);
     try {
         v.Decode(data, pos);
     } catch (const Exception&) {
-        Check(pos <= data.size());
+        Check(pos <= data.size() && !skipped && end == 0);
         return;
     }
-    Check(pos <= data.size());
+    Check(pos <= data.size() && skipped && end == pos && announced == pos);
     Exercise(v);
 }
 

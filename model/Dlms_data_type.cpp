@@ -22,6 +22,38 @@ void AppendBigEndian(TBytes& out, uint64_t v, int width) {
 // Bytes needed for a bit string of the given number of bits.
 uint64_t BitStringBytes(uint64_t bits) { return bits / 8 + (bits % 8 ? 1 : 0); }
 
+// Moves pos past the content (behind its tag) of a value that is no array
+// or structure, as DecodePlain reads it; false when the bytes do not hold it.
+bool SkipContent(int32_t tag, TByteView data, size_t& pos) {
+    uint64_t n = 0;
+    switch (tag) {
+    case dtNullData:
+    case dtDontCare: return true;
+    case dtBitString:
+    case dtOctetString:
+    case dtVisibleString:
+    case dtStringUtf8: {
+        uint32_t length = 0;
+        try {
+            length = DecodeLength(data, pos);
+        } catch (const Exception&) {
+            return false;
+        }
+        n = tag == dtBitString ? BitStringBytes(length) : length;
+        break;
+    }
+    case dtDateTime: n = 12; break;
+    case dtDate: n = 5; break;
+    case dtTime: n = 4; break;
+    default:
+        n = static_cast<uint64_t>(ScalarWidth(tag));
+        if (n == 0) return false;
+    }
+    if (n > data.size() - pos) return false;
+    pos += n;
+    return true;
+}
+
 // A bit string behind its tag: the number of bits (kept in Scalar), then
 // the bytes that hold them.
 void DecodeBitString(TDLMSDataType& v, TByteView data, size_t& pos) {
@@ -87,6 +119,64 @@ void SkipValues(TByteView data, size_t& pos, uint32_t count, int depth) {
     for (uint32_t i = 0; i < count; ++i) {
         TDLMSDataType surplus;
         surplus.DecodePlain(data, pos, depth);
+    }
+}
+
+bool SkipValue(TByteView data, size_t& pos) {
+    size_t p = pos;
+    // Values still to read at each open level; level 0 holds the value itself,
+    // and an array or structure read at level L nests L deep.
+    uint32_t left[kMaxNestingDepth + 1];
+    int level = 0;
+    left[0] = 1;
+    while (level >= 0) {
+        if (left[level] == 0) {
+            --level;
+            continue;
+        }
+        --left[level];
+        if (p >= data.size()) return false;
+        const int32_t tag = data[p++];
+        if (tag != dtArray && tag != dtStructure) {
+            if (!SkipContent(tag, data, p)) return false;
+            continue;
+        }
+        if (level >= kMaxNestingDepth) return false;
+        uint32_t count = 0;
+        try {
+            count = DecodeLength(data, p);
+        } catch (const Exception&) {
+            return false;
+        }
+        if (count > data.size() - p) return false;
+        left[++level] = count;
+    }
+    pos = p;
+    return true;
+}
+
+uint64_t AnnouncedValueSize(TByteView data) {
+    size_t p = 0;
+    if (SkipValue(data, p)) return p;
+    if (data.empty()) return 0;
+    p = 1;
+    uint32_t length = 0;
+    try {
+        length = DecodeLength(data, p);
+    } catch (const Exception&) {
+        return 0;
+    }
+    switch (data[0]) {
+    case dtOctetString:
+    case dtVisibleString:
+    case dtStringUtf8: return p + uint64_t{length};
+    case dtBitString: return p + BitStringBytes(length);
+    case dtArray: {
+        size_t end = p;
+        if (!SkipValue(data, end)) return 0;
+        return p + uint64_t{length} * (end - p);
+    }
+    default: return 0;
     }
 }
 

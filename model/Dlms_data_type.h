@@ -210,6 +210,16 @@ uint32_t DecodeStructureHeader(TByteView data, size_t& pos, uint32_t minCount);
 // Skips count complete values (the surplus members of a structure longer
 // than its reader needs), at the given nesting depth.
 void SkipValues(TByteView data, size_t& pos, uint32_t count, int depth);
+// Moves pos behind the one complete value at pos, as Decode would read it,
+// without building it (a value of any size costs no memory). False, with pos
+// unchanged, when the bytes at pos hold no complete value Decode would take.
+bool SkipValue(TByteView data, size_t& pos);
+// The size that the head of a value at the start of data announces: a
+// complete value's own size; the whole size of a string whose length has
+// arrived; for an array, its count times the size of its first element once
+// that element is complete (exact for the rows of a profile). 0 when the head
+// tells nothing.
+uint64_t AnnouncedValueSize(TByteView data);
 
 // --------------------------------------------------------------------------
 // Text helpers shared with the logical name and the interface classes.

@@ -20,7 +20,6 @@
 class TDLMSUndefined : public TDLMSObject {
 public:
     TDLMSUndefined() : TDLMSObject(-1, nullptr, 0, nullptr, 0) {}
-    std::unique_ptr<TDLMSObject> Clone() const override { return CloneAs<TDLMSUndefined>(); }
 };
 
 using TDLMSObjectConstructor = std::unique_ptr<TDLMSObject> (*)();

@@ -67,19 +67,23 @@ TDLMSObject::TDLMSObject(int16_t classId)
     : TDLMSObject(classId, GetClassDescription(classId).AttributeNames, GetClassDescription(classId).AttributeCount,
                   GetClassDescription(classId).MethodNames, GetClassDescription(classId).MethodCount) {}
 
-std::unique_ptr<TDLMSObject> TDLMSObject::Clone() const {
-    auto copy = std::make_unique<TDLMSObject>(classId_, attributeNames_, static_cast<uint16_t>(attributeCount_),
-                                              methodNames_, static_cast<uint16_t>(methodCount_));
-    CopyBaseTo(*copy);
-    return copy;
+void TDLMSObject::AssignAttribute(const TDLMSObject& other, int index) {
+    if (!IsAttributeIndex(index) || other.classId_ != classId_ || other.attributeCount_ != attributeCount_)
+        Fail("Attribute Error: Assign Failed");
+    if (&other == this) return;
+    const auto i = static_cast<size_t>(index);
+    attributeValid_[i] = other.attributeValid_[i];
+    attributeErrors_[i] = other.attributeErrors_[i];
+    if (index == 1) logicalName_ = other.logicalName_;
 }
 
-void TDLMSObject::CopyBaseTo(TDLMSObject& copy) const {
-    copy.logicalName_ = logicalName_;
-    copy.attributeErrors_ = attributeErrors_;
-    copy.methodErrors_ = methodErrors_;
-    copy.attributeValid_ = attributeValid_;
-    copy.methodValid_ = methodValid_;
+void TDLMSObject::AssignMethodParameter(const TDLMSObject& other, int index) {
+    if (!IsMethodIndex(index) || other.classId_ != classId_ || other.methodCount_ != methodCount_)
+        Fail("Method Error: Assign Failed");
+    if (&other == this) return;
+    const auto i = static_cast<size_t>(index);
+    methodValid_[i] = other.methodValid_[i];
+    methodErrors_[i] = other.methodErrors_[i];
 }
 
 int32_t TDLMSObject::GetMemorySize() const {

@@ -49,14 +49,26 @@ public:
     // The same with the tables of the class's description (Dlms_names.h).
     explicit TDLMSObject(int16_t classId);
     virtual ~TDLMSObject() = default;
-    TDLMSObject(const TDLMSObject&) = delete;  // objects are copied by Clone
+    TDLMSObject(const TDLMSObject&) = delete;
     TDLMSObject& operator=(const TDLMSObject&) = delete;
 
-    // A deep copy: an object of the same class with the same logical name,
-    // values, error texts and valid flags that shares nothing with this one,
-    // so that a worker can decode into a copy for the window thread to take
-    // over. A class with values of its own overrides it.
+    // A new object of the same class (made by the factory) holding a copy of
+    // every attribute value, method parameter, valid flag and error text, so
+    // that a worker can decode into it while the original stays in use.
+    // "Clone Error: DLMSObject" when the factory makes no object of this class.
     virtual std::unique_ptr<TDLMSObject> Clone() const;
+    // Copies attribute index of other, an object of the same class: its
+    // value, valid flag and error text. Raises "Attribute Error: Assign
+    // Failed" for an index outside 1..count or an object of another class.
+    virtual void AssignAttribute(const TDLMSObject& other, int index);
+    // The same for the parameter of method index ("Method Error: Assign Failed").
+    virtual void AssignMethodParameter(const TDLMSObject& other, int index);
+    // The user changed the attribute's value through an editor that works on
+    // the value object itself (GetAttributeValue): it now holds a value to
+    // send, like one read or set from text.
+    void MarkAttributeSet(int index) { SetAttributeValid(index, true); }
+    // The attribute holds no value to send any more (its read failed).
+    void MarkAttributeUnread(int index) { SetAttributeValid(index, false); }
 
     // Estimate of the memory the object occupies (own size, one flag byte and
     // one text per attribute and method); classes add their members.
@@ -126,17 +138,6 @@ public:
     bool IsMethodValid(int index) const;
 
 protected:
-    // Copies what the base holds (logical name, error texts, valid flags)
-    // into an object of the same class.
-    void CopyBaseTo(TDLMSObject& copy) const;
-    // The Clone of a class that holds nothing beyond the base: a new T with
-    // the base's state.
-    template <class T>
-    std::unique_ptr<TDLMSObject> CloneAs() const {
-        auto copy = std::make_unique<T>();
-        CopyBaseTo(*copy);
-        return copy;
-    }
     // Set by the classes after a successful decode or parse; no effect
     // outside the range.
     void SetAttributeValid(int index, bool valid);

@@ -127,17 +127,6 @@ void TAccessRight::Encode(TBytes& out) const {
 
 // ==================================================================== entry
 
-std::unique_ptr<TDLMSObjectElement> TDLMSObjectElement::Clone() const {
-    auto copy = std::make_unique<TDLMSObjectElement>();
-    copy->classId_ = classId_;
-    copy->version_ = version_;
-    copy->logicalName_ = logicalName_;
-    copy->scalerUnit_ = scalerUnit_;
-    copy->access_ = access_;
-    if (object_) copy->object_ = object_->Clone();
-    return copy;
-}
-
 std::string TDLMSObjectElement::ToText() const {
     return textcodec::Concat("{", std::to_string(classId_), ", ", std::to_string(version_), ", ",
                              logicalName_.ToText(), ", ", access_.ToText(), "}");
@@ -206,14 +195,6 @@ void TDLMSObjectElement::AddMethodAccess(int8_t methodId, uint8_t accessMode) {
 // ==================================================================== list
 
 void TDLMSObjectList::Clear() { elements_.clear(); }
-
-void TDLMSObjectList::CopyFrom(const TDLMSObjectList& source) {
-    if (&source == this) return;
-    std::vector<std::unique_ptr<TDLMSObjectElement>> copies;
-    copies.reserve(source.Count());
-    for (const auto& element : source) copies.push_back(element->Clone());
-    elements_.swap(copies);
-}
 
 void TDLMSObjectList::Add(std::unique_ptr<TDLMSObjectElement> element) { elements_.push_back(std::move(element)); }
 

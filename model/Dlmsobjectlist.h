@@ -88,9 +88,6 @@ public:
     TDLMSObjectElement(const TDLMSObjectElement&) = delete;  // owns its object
     TDLMSObjectElement& operator=(const TDLMSObjectElement&) = delete;
 
-    // A deep copy: every field and a Clone of the object the entry owns.
-    std::unique_ptr<TDLMSObjectElement> Clone() const;
-
     // "{3, 0, 1-0:1.8.0*255, {[...], [...]}}"
     virtual std::string ToText() const;
     // Reads one entry; the scaler/unit cache and the owned object are left
@@ -151,8 +148,6 @@ public:
 
     // Deletes every entry (and the object it owns).
     void Clear();
-    // Replaces the content by deep copies of the entries of source.
-    void CopyFrom(const TDLMSObjectList& source);
     void Add(std::unique_ptr<TDLMSObjectElement> element);
     size_t Count() const { return elements_.size(); }
     bool Empty() const { return elements_.empty(); }

@@ -5,174 +5,54 @@
 // client's alone (the calling thread and the port's reader thread). Reported
 // per read: wall time, frames and bytes on the wire (both directions, from the
 // meter's counters), and client CPU time per frame.
+//
+// Also: the heap the client holds while it reads a value in blocks up to the
+// 64 MiB bound of a block transfer.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Dlms.h"
-#include "Exception.h"
-#include "Meter_sim.h"
 #include "Profile.h"
-#include "Read_write_object.h"
+#include "Profile_meter.h"
+#include "alloc_counter.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint32_t kRows = 10000;
-const uint8_t kLoadProfile[6] = {1, 0, 99, 1, 0, 255};
+using bench_profile::CpuSeconds;
+using bench_profile::Item;
+using bench_profile::kLoadProfile;
+using bench_profile::Meter;
+using bench_profile::MeterProcess;
 
-// ---- the meter in a child process, driven through two pipes
+// Meters whose load profile (six columns, 38 bytes a row) is read in blocks
+// just below the client's 64 MiB bound of a block transfer, and beyond it.
+constexpr uint32_t kRowsBelowCap = 1764000;  // 67,032,006 bytes of value
+constexpr uint32_t kRowsBeyondCap = 1800000;
 
-struct MeterProcess {
-    pid_t pid = -1;
-    int toChild = -1, fromChild = -1;
-    uint16_t port = 0;
-
-    void Start() {
-        int down[2], up[2];
-        if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("pipe");
-        pid = fork();
-        if (pid < 0) throw std::runtime_error("fork");
-        if (pid == 0) {
-            close(down[1]);
-            close(up[0]);
-            RunChild(down[0], up[1]);
-            _exit(0);
-        }
-        close(down[0]);
-        close(up[1]);
-        toChild = down[1];
-        fromChild = up[0];
-        if (read(fromChild, &port, sizeof port) != static_cast<ssize_t>(sizeof port)) throw std::runtime_error("meter");
-    }
-
-    meter_sim::Stats GetStats() {
-        char c = 's';
-        meter_sim::Stats s;
-        if (write(toChild, &c, 1) != 1 || read(fromChild, &s, sizeof s) != static_cast<ssize_t>(sizeof s))
-            throw std::runtime_error("stats");
-        return s;
-    }
-
-    void Stop() {
-        if (pid <= 0) return;
-        char c = 'q';
-        (void)!write(toChild, &c, 1);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(toChild);
-        close(fromChild);
-        pid = -1;
-    }
-
-    static void RunChild(int in, int out) {
+MeterProcess& CapMeter(bool beyond) {
+    static MeterProcess* meters[2] = {};
+    MeterProcess*& m = meters[beyond ? 1 : 0];
+    if (!m) {
         meter_sim::MeterConfig config;
-        config.profileRows = kRows;
+        config.profileRows = beyond ? kRowsBeyondCap : kRowsBelowCap;
         config.clockFrozen = true;
-        config.clockStart = config.profileStart + int64_t{kRows} * config.profilePeriod;
         config.maxInfoTx = config.maxInfoRx = 2030;
-        config.maxReceivePdu = 4096;
-        meter_sim::Meter meter(config);
-        const uint16_t port = meter.StartTcp();
-        (void)!write(out, &port, sizeof port);
-        char c;
-        while (read(in, &c, 1) == 1) {
-            if (c == 's') {
-                const meter_sim::Stats s = meter.stats();
-                (void)!write(out, &s, sizeof s);
-            } else {
-                break;
-            }
-        }
-        meter.Stop();
+        m = new MeterProcess;
+        m->Start(config);
     }
-};
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-TDLMSReadWriteObject Item(uint16_t classId, const uint8_t* ln, uint8_t index, Bytes data = {}) {
-    TDLMSReadWriteObject item(classId, ln, index);
-    item.Data = std::move(data);
-    return item;
-}
-
-Bytes CaptureObject(uint16_t classId, std::initializer_list<uint8_t> ln) {
-    Bytes b = {0x02, 0x04, 0x12, static_cast<uint8_t>(classId >> 8), static_cast<uint8_t>(classId), 0x09, 0x06};
-    for (uint8_t x : ln) b.push_back(x);
-    for (uint8_t x : {0x0F, 0x02, 0x12, 0x00, 0x00}) b.push_back(x);
-    return b;
-}
-
-// The profile gets eight columns (clock, status, four energies, voltage,
-// current), which empties it; then 10,000 captures fill it again.
-void PrepareProfile(uint16_t port) {
-    TProfileElement p;
-    p.CommunicationMedia = 1;
-    p.IPAddress = "127.0.0.1";
-    p.IPPort = port;
-    p.DiscToNDMTimeout = 0;
-    p.ClientAddress = 1;
-    p.Authentication = 1;
-    p.AssociationPassword = "12345678";
-    p.CosemTxBufSize = 1024;
-    p.CosemRxBufSize = 1024;
-    TDLMS client(&p);
-    Bytes columns = {0x01, 0x08};
-    for (const Bytes& c : {CaptureObject(8, {0, 0, 1, 0, 0, 255}), CaptureObject(1, {0, 0, 96, 10, 1, 255}),
-                           CaptureObject(3, {1, 0, 1, 8, 0, 255}), CaptureObject(3, {1, 0, 2, 8, 0, 255}),
-                           CaptureObject(3, {1, 0, 3, 8, 0, 255}), CaptureObject(3, {1, 0, 4, 8, 0, 255}),
-                           CaptureObject(3, {1, 0, 32, 7, 0, 255}), CaptureObject(3, {1, 0, 31, 7, 0, 255})})
-        columns.insert(columns.end(), c.begin(), c.end());
-    std::vector<TDLMSReadWriteObject> set{Item(7, kLoadProfile, 3, columns)};
-    Bytes result;
-    client.Set(set, result);
-    if (result != Bytes{0x01, 0x00}) throw std::runtime_error("capture_objects not written");
-    std::vector<TDLMSReadWriteObject> captures(kRows, Item(7, kLoadProfile, 2, {0x01, 0x0F, 0x00}));
-    for (size_t done = 0; done < captures.size(); done += 1000) {
-        std::vector<TDLMSReadWriteObject> batch(captures.begin() + static_cast<std::ptrdiff_t>(done),
-                                                captures.begin() + static_cast<std::ptrdiff_t>(done + 1000));
-        client.Action(batch, result);
-    }
-    client.Disconnect();
-}
-
-MeterProcess& Meter() {
-    static MeterProcess* meter = [] {
-        auto* m = new MeterProcess;
-        m->Start();
-        PrepareProfile(m->port);
-        return m;
-    }();
-    return *meter;
+    return *m;
 }
 
 void BM_ReadLoadProfile(benchmark::State& state) {
     const int frameSize = static_cast<int>(state.range(0));
     MeterProcess& meter = Meter();
     TProfileElement p;
-    p.CommunicationMedia = 1;
-    p.IPAddress = "127.0.0.1";
-    p.IPPort = meter.port;
-    p.DiscToNDMTimeout = 0;
-    p.HDLCTxBufSize = frameSize;
-    p.HDLCRxBufSize = frameSize;
-    p.CosemTxBufSize = 1024;
-    p.CosemRxBufSize = static_cast<int32_t>(state.range(1));
+    bench_profile::ReachMeter(p, meter, frameSize, static_cast<int32_t>(state.range(1)));
     TDLMS client(&p);
     client.Connect();
 
@@ -208,6 +88,39 @@ void BM_ReadLoadProfile(benchmark::State& state) {
     state.counters["wall_us_per_exchange"] = wall * 1e6 / (static_cast<double>(frames) / 2.0);
 }
 
+// The heap the client holds at its peak while it reads the whole load
+// profile of a cap meter in one GET (64 KiB blocks, 2030-byte frames), and
+// what it still holds in the result afterwards, both in MiB and against the
+// value's size.
+void BM_ReadAtTheTransferCap(benchmark::State& state) {
+    const bool beyond = state.range(0) != 0;
+    MeterProcess& meter = CapMeter(beyond);
+    TProfileElement p;
+    bench_profile::ReachMeter(p, meter, 2030, 65535);
+    TDLMS client(&p);
+    client.Connect();
+    constexpr double kMiB = 1024.0 * 1024.0;
+    double peak = 0, held = 0, value = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        std::vector<TDLMSReadWriteObject> items{Item(7, kLoadProfile, 2)};
+        Bytes result;
+        const uint64_t before = alloc_counter::LiveBytes();
+        alloc_counter::ResetPeak();
+        client.Get(items, result);
+        peak = static_cast<double>(alloc_counter::PeakBytes() - before);
+        held = static_cast<double>(alloc_counter::LiveBytes() - before);
+        value = static_cast<double>(result.size());
+        refused = result.size() > 1 && result[1] == 0xFA;
+    }
+    client.Disconnect();
+    if (refused != beyond) state.SkipWithError(beyond ? "read beyond the cap" : "refused below the cap");
+    state.counters["value_mib"] = value / kMiB;
+    state.counters["peak_heap_mib"] = peak / kMiB;
+    state.counters["held_after_mib"] = held / kMiB;
+    state.counters["peak_per_cap"] = peak / (64 * kMiB);
+}
+
 }  // namespace
 
 // Arguments: HDLC frame size, COSEM receive PDU size.
@@ -218,12 +131,20 @@ BENCHMARK(BM_ReadLoadProfile)
     ->UseRealTime()
     ->Iterations(3);
 
+// Argument: 0 a value just below the cap, 1 one beyond it (refused).
+BENCHMARK(BM_ReadAtTheTransferCap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Meter();  // fork the meter before any thread exists
+    // Fork the meters before any thread exists.
+    Meter();
+    CapMeter(false);
+    CapMeter(true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Meter().Stop();
+    CapMeter(false).Stop();
+    CapMeter(true).Stop();
     return 0;
 }

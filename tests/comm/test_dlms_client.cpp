@@ -594,6 +594,30 @@ TEST(DlmsClient, LongRepliesAreRefusedNotCut) {
     EXPECT_EQ(bounded.RetryCount, 0);
 }
 
+// A value in blocks whose head tells its size (rows of one size) takes one
+// buffer of that size, not a growing one and its copies; a transfer refused
+// at the bound gives its room back.
+TEST(DlmsClient, AValueInBlocksTakesTheRoomItsHeadAnnounces) {
+    meter_sim::MeterConfig config;
+    config.profileRows = 40000;  // 1.5 MB
+    config.maxInfoTx = config.maxInfoRx = 2030;
+    TcpSession s(config);
+    s.profile.HDLCTxBufSize = s.profile.HDLCRxBufSize = 2030;
+    s.profile.CosemRxBufSize = 65535;
+    TDLMS& c = s.Client();
+    std::vector<TDLMSReadWriteObject> items{Item(7, kLoadProfile, 2)};
+    Bytes result;
+    c.Get(items, result);
+    ASSERT_EQ(result.size(), 1 + 4 + 40000 * 38u);  // count, array head, rows
+    EXPECT_EQ(EntrySize(result, 1), result.size() - 1);
+    EXPECT_EQ(result.capacity(), result.size());
+
+    c.MaxTransferSize = 1200000;
+    c.Get(items, result);
+    EXPECT_EQ(ErrorText(SplitEntries(result, 1)[0]), "Buffer error: Overflow");
+    EXPECT_LT(result.capacity(), 65536u);
+}
+
 TEST(DlmsClient, BlocksThatCannotCarryDataAreNotSent) {
     meter_sim::MeterConfig config;
     config.maxReceivePdu = 20;  // below the 25 bytes a first block needs

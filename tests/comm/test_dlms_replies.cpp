@@ -93,6 +93,65 @@ TEST(DlmsReplies, GetRefusesWrongRepliesAndReadsOnceMore) {
     }
 }
 
+// A GET value is one A-XDR value: bytes behind it are dropped and traced,
+// so the next entry keeps its place and a write-back carries the value alone.
+TEST(DlmsReplies, GetKeepsOneValueAndDropsWhatFollowsIt) {
+    struct SurplusCase {
+        const char* name;
+        std::vector<const char*> replies;  // to the first GET and its next-block requests
+        Bytes entry;                       // what the result holds for it
+        size_t dropped;                    // 0: nothing traced
+    };
+    const SurplusCase cases[] = {
+        {"two bytes behind the value", {"C4 01 ID 00 12 00 07 AA BB"}, {0x12, 0x00, 0x07}, 2},
+        {"a whole value behind it", {"C4 01 ID 00 12 00 07 12 00 08"}, {0x12, 0x00, 0x07}, 3},
+        {"behind an array",
+         {"C4 01 ID 00 01 02 12 00 01 12 00 02 12 00 03"},
+         {0x01, 0x02, 0x12, 0x00, 0x01, 0x12, 0x00, 0x02},
+         3},
+        {"behind a value in two blocks",
+         {"C4 02 ID 00 00 00 00 01 00 03 09 03 41", "C4 02 ID 01 00 00 00 02 00 03 42 43 00"},
+         {0x09, 0x03, 0x41, 0x42, 0x43},
+         1},
+        {"nothing behind it", {"C4 01 ID 00 12 00 07"}, {0x12, 0x00, 0x07}, 0},
+        // A value cut short is no value the client can delimit: kept as it came.
+        {"a value cut short", {"C4 01 ID 00 01 03 12 00 01"}, {0x01, 0x03, 0x12, 0x00, 0x01}, 0},
+        {"a tag no value has", {"C4 01 ID 00 0E 00 07"}, {0x0E, 0x00, 0x07}, 0},
+    };
+    for (const SurplusCase& k : cases) {
+        TcpSession s;
+        s.UseManagement("12345678");
+        s.host.traceDlms = true;
+        TDLMS& c = s.Client();
+        c.Connect();
+        for (unsigned n = 0; n < k.replies.size(); ++n) Arm(s, 0xC0, k.replies[n], {{n + 1, 1}});
+        std::vector<TDLMSReadWriteObject> items{Item(1, kU16, 2), Item(3, kVoltage, 2)};
+        Bytes result;
+        c.Get(items, result);
+        Bytes expected = WithCount({k.entry, s.meter.AttributeValue(3, ToObis(kVoltage), 2)});
+        EXPECT_EQ(result, expected) << k.name;
+        const std::string line = "DLMS -- " + std::to_string(k.dropped) + " bytes after the value dropped";
+        EXPECT_EQ(s.host.Logged(line), k.dropped > 0) << k.name;
+        EXPECT_EQ(s.host.Logged("bytes after the value dropped"), k.dropped > 0) << k.name;
+        EXPECT_EQ(c.RetryCount, 0) << k.name;
+    }
+
+    // The value read with a tail, written back: the meter gets the value alone.
+    TcpSession s;
+    s.UseManagement("12345678");
+    TDLMS& c = s.Client();
+    c.Connect();
+    Arm(s, 0xC0, "C4 01 ID 00 12 00 2A 12 00 2B", {{1, 1}});
+    std::vector<TDLMSReadWriteObject> read{Item(1, kU16, 2)};
+    Bytes result;
+    c.Get(read, result);
+    const Bytes value = SplitEntries(result, 1)[0];
+    std::vector<TDLMSReadWriteObject> write{Item(1, kU16, 2, {}, value)};
+    c.Set(write, result);
+    EXPECT_EQ(result, WithCount({{0x00}}));
+    EXPECT_EQ(s.meter.AttributeValue(1, ToObis(kU16), 2), (Bytes{0x12, 0x00, 0x2A}));
+}
+
 TEST(DlmsReplies, SetRefusesWrongRepliesToItsBlocks) {
     meter_sim::MeterConfig config;
     config.maxReceivePdu = 128;  // 150 bytes go in two blocks

@@ -185,6 +185,37 @@ TEST(HdlcLink, SequenceNumbersOfInformationFrames) {
     EXPECT_EQ(l.link.FrameType, hdlc::kTypeFRMR);
 }
 
+// A meter that counts the poll closing a reply answers it with N(R) one
+// above V(S): taken there and only there, for an RR, and V(S) follows it.
+TEST(HdlcLink, AnswerToTheClosingPoll) {
+    struct Case {
+        const char* name;
+        bool closingPoll;
+        uint8_t sendSequence;
+        Bytes frame;
+        std::string error;
+        uint8_t sendSequenceAfter;
+    };
+    const Case cases[] = {
+        {"V(S)", true, 1, Reply(0x31), "", 1},
+        {"V(S) + 1: the poll counted", true, 1, Reply(0x51), "", 2},
+        {"V(S) + 1 across the wrap", true, 7, Reply(0x11), "", 0},
+        {"V(S) - 1", true, 1, Reply(0x11), "", 1},
+        {"V(S) + 2", true, 1, Reply(0x71), kIncorrect, 1},
+        {"V(S) + 1 on another poll", false, 1, Reply(0x51), kIncorrect, 1},
+        {"V(S) + 1 in an RNR", true, 1, Reply(0x55), kIncorrect, 1},
+        {"V(S) + 1 in an I frame", true, 1, Reply(0x50, {0x01}), kIncorrect, 1},
+        {"V(S) + 1 in an RR with information", true, 1, Reply(0x51, {0x00}), kIncorrect, 1},
+    };
+    for (const Case& c : cases) {
+        Link l;
+        l.link.SendSequence = c.sendSequence;
+        l.link.ClosingPoll = c.closingPoll;
+        EXPECT_EQ(l.Parse(c.frame), c.error) << c.name;
+        EXPECT_EQ(l.link.SendSequence, c.sendSequenceAfter) << c.name;
+    }
+}
+
 TEST(HdlcLink, ConfigurationTexts) {
     TestHost host;
     ScopedHost installed(host);

@@ -1,11 +1,16 @@
 #pragma once
 // Helpers of the dialog tests: documents of the program's form, a folder
 // with a device description (and a language) installed as the program's
-// catalogue for the lifetime of a test, and object lists made from OBIS texts.
+// catalogue for the lifetime of a test, object lists made from OBIS texts,
+// capture objects and an empty profile generic object.
 #include <memory>
 #include <string>
 
+#include "Capture_objects.h"
 #include "Device.h"
+#include "Dlms_class_registry.h"
+#include "Dlms_factory.h"
+#include "Dlmsobject.h"
 #include "Dlmsobjectlist.h"
 #include "Language.h"
 #include "Logical_name.h"
@@ -28,6 +33,25 @@ inline TDLMSObjectElement* AddEntry(TDLMSObjectList& list, const std::string& ob
     TDLMSObjectElement* p = e.get();
     list.Add(std::move(e));
     return p;
+}
+
+// A capture object of an OBIS text.
+inline TCaptureObjectItem CaptureItem(const std::string& obis, uint16_t classId, int32_t attribute = 2,
+                                      int32_t data = 0) {
+    TCaptureObjectItem i;
+    StrToLogicalName(obis, i.LogicalName.data());
+    i.ClassId = classId;
+    i.AttributeIndex = attribute;
+    i.DataIndex = data;
+    return i;
+}
+
+// A profile generic object (class 7) whose capture objects were never read.
+inline std::unique_ptr<TDLMSObject> NewProfileGeneric(const std::string& obis) {
+    if (!IsDLMSClassRegistered(7)) RegisterInterfaceClasses();
+    auto o = CreateDLMSObject(7);
+    o->SetLogicalNameText(obis);
+    return o;
 }
 
 // A temporary current directory holding the device file "Ulvet M3" (body as

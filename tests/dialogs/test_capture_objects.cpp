@@ -15,20 +15,10 @@
 namespace {
 
 TCaptureObjectItem Item(const std::string& obis, uint16_t classId, int32_t attribute = 2, int32_t data = 0) {
-    TCaptureObjectItem i;
-    StrToLogicalName(obis, i.LogicalName.data());
-    i.ClassId = classId;
-    i.AttributeIndex = attribute;
-    i.DataIndex = data;
-    return i;
+    return CaptureItem(obis, classId, attribute, data);
 }
 
-std::unique_ptr<TDLMSObject> ProfileGeneric() {
-    if (!IsDLMSClassRegistered(7)) RegisterInterfaceClasses();
-    auto o = CreateDLMSObject(7);
-    o->SetLogicalNameText("1-0:99.1.0*255");
-    return o;
-}
+std::unique_ptr<TDLMSObject> ProfileGeneric() { return NewProfileGeneric("1-0:99.1.0*255"); }
 
 // Lines named by their data index: A=1 .. E=5; "*" marks selected lines.
 TCaptureObjectList Letters(const std::string& selected) {
@@ -248,6 +238,12 @@ TEST(CaptureObjects, AReadOnlyEditorChangesNothing) {
     EXPECT_EQ(editor.Right.Items(), items);
     editor.Accept();
     EXPECT_EQ(CaptureObjectsOf(*pg, nullptr), items);
+
+    // OK of a read-only editor stores nothing: an attribute never read stays unread.
+    auto unread = ProfileGeneric();
+    TCaptureObjectsEditor browse(&profile, &profile.ObjectList, *unread, false);
+    browse.Accept();
+    EXPECT_FALSE(unread->IsAttributeValid(3));
 }
 
 TEST(CaptureObjects, TheSingleEditorChecksItsNumbers) {

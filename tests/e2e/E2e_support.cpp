@@ -165,23 +165,6 @@ std::vector<Bytes> Action(TDLMS& client, const std::vector<TDLMSReadWriteObject>
     return Entries(result, items.size());
 }
 
-TDLMSReadWriteObject ReadItem(const TDLMSObject& object, int index, Bytes access) {
-    return TDLMSReadWriteObject(static_cast<uint16_t>(object.GetClassId()), object.GetLogicalName().Data(),
-                                static_cast<uint8_t>(index), std::move(access));
-}
-
-TDLMSReadWriteObject WriteItem(const TDLMSObject& object, int index) {
-    TDLMSReadWriteObject item = ReadItem(object, index);
-    object.EncodeAttribute(item.Data, index);
-    return item;
-}
-
-TDLMSReadWriteObject MethodItem(const TDLMSObject& object, int index) {
-    TDLMSReadWriteObject item = ReadItem(object, index);
-    object.EncodeMethodParameters(item.Data, index);
-    return item;
-}
-
 std::string DecodeEntry(TDLMSObject& object, int index, const Bytes& entry) {
     size_t pos = 0;
     try {
@@ -195,7 +178,7 @@ std::string DecodeEntry(TDLMSObject& object, int index, const Bytes& entry) {
 
 std::vector<std::string> ReadAttributes(TDLMS& client, TDLMSObject& object, const std::vector<int>& indices) {
     std::vector<TDLMSReadWriteObject> items;
-    for (int index : indices) items.push_back(ReadItem(object, index));
+    for (int index : indices) items.push_back(AttributeItem(object, index));
     const std::vector<Bytes> entries = Get(client, items);
     std::vector<std::string> errors;
     for (size_t k = 0; k < entries.size(); ++k) errors.push_back(DecodeEntry(object, indices[k], entries[k]));

@@ -11,6 +11,7 @@
 
 #include "../comm/Dlms_test_support.h"
 #include "Dlms.h"
+#include "Dlms_request.h"
 #include "Dlmsobject.h"
 #include "Dlmsobjectlist.h"
 #include "Meter_sim.h"
@@ -104,12 +105,12 @@ std::vector<Bytes> Get(TDLMS& client, std::vector<TDLMSReadWriteObject> items);
 std::vector<Bytes> Set(TDLMS& client, const std::vector<TDLMSReadWriteObject>& items);
 std::vector<Bytes> Action(TDLMS& client, const std::vector<TDLMSReadWriteObject>& items);
 
-// A read item of an object's attribute (with optional selective access).
-TDLMSReadWriteObject ReadItem(const TDLMSObject& object, int index, Bytes access = {});
-// A write item: the attribute encoded by its class.
-TDLMSReadWriteObject WriteItem(const TDLMSObject& object, int index);
-// A method item: the parameters encoded by the class.
-TDLMSReadWriteObject MethodItem(const TDLMSObject& object, int index);
+// The request items of an object's attribute (with optional selective
+// access), of a write (the attribute encoded by its class) and of a method
+// (its parameter encoded by the class): the program's own.
+using ::AttributeItem;
+using ::MethodItem;
+using ::WriteItem;
 
 // Decodes one result entry into attribute `index` of the object; "" when it
 // decoded and took the whole entry, else the failure's text (an error record

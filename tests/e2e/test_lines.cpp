@@ -74,7 +74,7 @@ void ShortSession(Session& s) {
     EXPECT_EQ(clock.GetAttributeText(2), "15.03.2024 Fr 10:21:00:00 [W]");
 
     TDLMSObject& profile = ObjectOf(*Find(s.profile, kLoadProfile));
-    const std::vector<Bytes> rows = Get(s.Dlms(), {ReadItem(profile, 2, dlms_test::EntryDescriptor(1, 3, 3, 3))});
+    const std::vector<Bytes> rows = Get(s.Dlms(), {AttributeItem(profile, 2, dlms_test::EntryDescriptor(1, 3, 3, 3))});
     EXPECT_EQ(DecodeEntry(profile, 2, rows[0]), "");
     EXPECT_EQ(profile.GetAttributeText(2), "[{1000000}, {1000128}, {1000256}]");
 

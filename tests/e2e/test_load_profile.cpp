@@ -1,8 +1,8 @@
-// The load profile as its page reads it: the buffer with a range or entry
-// descriptor built from the capture objects, decoded through the profile
-// generic class, each cell formatted through the interface class of its
-// column with the scaler and unit of the object list, and every row checked
-// against the rows the meter computes.
+// The load profile as its page reads it: the buffer with the page's range or
+// entry descriptor built from the capture objects, decoded through the
+// profile generic class, each cell formatted as the page formats it (through
+// the interface class of its column with the scaler and unit of the object
+// list), and every row checked against the rows the meter computes.
 
 #include <gtest/gtest.h>
 
@@ -12,31 +12,22 @@
 #include <vector>
 
 #include "../model/Model_test_util.h"
-#include "Dlms_factory.h"
 #include "Dlmsprofilegeneric.h"
 #include "E2e_support.h"
 #include "Hdlc.h"
+#include "Profile_access.h"
+#include "Profile_cells.h"
 
 using namespace e2e;
 
 namespace {
 
-// 12 date-time bytes as the page sends a bound: weekday, hundredths,
-// deviation and status not specified.
-TBytes Bound(const std::string& localTime) {
+// A bound of the period as the page's pickers give it.
+TProfileStamp Bound(const std::string& localTime) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
     EXPECT_EQ(std::sscanf(localTime.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec), 6);
-    return {static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(y), static_cast<uint8_t>(mo), static_cast<uint8_t>(d), 0xFF,
-            static_cast<uint8_t>(h), static_cast<uint8_t>(mi), static_cast<uint8_t>(sec), 0xFF, 0x80, 0x00, 0xFF};
-}
-
-// One capture-object definition as the page writes it, through the getters.
-void AppendDefinition(TBytes& out, TDLMSDataType& definition) {
-    TDLMSDataType::Structure({TDLMSDataType::Unsigned(dtUInt16, TCaptureObjectDefinitionStruct::GetClassId(definition).AsUInt64()),
-                              TDLMSDataType::OctetString(TCaptureObjectDefinitionStruct::GetLogicalName(definition).Bytes),
-                              TDLMSDataType::Integer(dtInt8, TCaptureObjectDefinitionStruct::GetAttributeIndex(definition).AsInt64()),
-                              TDLMSDataType::Unsigned(dtUInt16, TCaptureObjectDefinitionStruct::GetDataIndex(definition).AsUInt64())})
-        .Encode(out);
+    auto u = [](int v) { return static_cast<uint16_t>(v); };
+    return {u(y), u(mo), u(d), u(h), u(mi), u(sec), 0};
 }
 
 // The page's profile: capture objects read, scalers and units of the object
@@ -57,46 +48,24 @@ struct ProfilePage {
     TDLMSObject& Profile() { return ObjectOf(*element); }
     std::vector<TDLMSDataType>& Columns() { return AttributeAs<TDLMSDataType>(Profile().GetAttributeValue(3))->Items; }
 
-    // Selector 1: the restricting object is the clock's column (the first),
+    // Selector 1 as the page builds it: the clock's time restricts the rows,
     // the chosen columns follow (none: every column).
     TBytes RangeDescriptor(const std::string& from, const std::string& to, const std::vector<size_t>& chosen = {}) {
-        TBytes b = {0x01, 0x02, 0x04};
-        AppendDefinition(b, Columns().at(0));
-        for (const std::string& t : {from, to}) {
-            b.push_back(0x09);
-            b.push_back(0x0C);
-            const TBytes bytes = Bound(t);
-            b.insert(b.end(), bytes.begin(), bytes.end());
-        }
-        b.push_back(0x01);
-        b.push_back(static_cast<uint8_t>(chosen.size()));
-        for (size_t c : chosen) AppendDefinition(b, Columns().at(c));
-        return b;
+        TColumnBits bits(chosen.empty() ? 0 : Columns().size());
+        for (size_t c : chosen) bits.Set(c, true);
+        return ::RangeDescriptor(Bound(from), Bound(to), Columns(), bits);
     }
 
     // Reads the buffer (decoded through the class) and returns its records.
     std::vector<TDLMSDataType>& ReadBuffer(TBytes access) {
-        const std::vector<Bytes> entries = Get(s.Dlms(), {ReadItem(Profile(), 2, std::move(access))});
+        const std::vector<Bytes> entries = Get(s.Dlms(), {AttributeItem(Profile(), 2, std::move(access))});
         EXPECT_EQ(DecodeEntry(Profile(), 2, entries.at(0)), "");
         return AttributeAs<TDLMSDataType>(Profile().GetAttributeValue(2))->Items;
     }
 
-    // A cell formatted as the page formats it: through a temporary object of
-    // the column's class, with the scaler and unit of the object list.
+    // A cell formatted as the page formats it.
     std::string Cell(size_t column, const TDLMSDataType& value) {
-        TDLMSDataType& definition = Columns().at(column);
-        const auto classId = static_cast<int16_t>(TCaptureObjectDefinitionStruct::GetClassId(definition).AsInt64());
-        const int index = static_cast<int>(TCaptureObjectDefinitionStruct::GetAttributeIndex(definition).AsInt64());
-        std::unique_ptr<TDLMSObject> o = CreateDLMSObject(classId);
-        o->SetAttributeText(value.ToText(), index, value.TypeTag);
-        std::string text = o->GetAttributeText(index);
-        const TDLMSObjectElement* e = s.profile.ObjectList.FindObjectElement(
-            TCaptureObjectDefinitionStruct::GetLogicalName(definition).Bytes.data(), classId);
-        if (e != nullptr) {
-            o->SetScalerUnit(e->GetScaler(), e->GetUnit());
-            text = o->ScaleText(text, index);
-        }
-        return text;
+        return TColumnFormatter(Columns().at(column), &s.profile.ObjectList).Format(value, nullptr);
     }
 
     Session& s;
@@ -164,13 +133,13 @@ TEST(E2eLoadProfile, ByEntry) {
     TcpSession s;
     ProfilePage page(s);
     // Entries 991 to the last (to_entry 0), every column.
-    ExpectRows(page, page.ReadBuffer(dlms_test::EntryDescriptor(991, 0, 1, 6)), 990, 10, kEveryColumn);
+    ExpectRows(page, page.ReadBuffer(EntryDescriptor(991, 0, 1, 6)), 990, 10, kEveryColumn);
     // Entries 5 to 7, columns 3 to 4.
-    ExpectRows(page, page.ReadBuffer(dlms_test::EntryDescriptor(5, 7, 3, 4)), 4, 3, {2, 3});
+    ExpectRows(page, page.ReadBuffer(EntryDescriptor(5, 7, 3, 4)), 4, 3, {2, 3});
     // Selected values 0 and 0: every column.
-    ExpectRows(page, page.ReadBuffer(dlms_test::EntryDescriptor(1, 2, 0, 0)), 0, 2, kEveryColumn);
+    ExpectRows(page, page.ReadBuffer(EntryDescriptor(1, 2, 0, 0)), 0, 2, kEveryColumn);
     // A first entry beyond the last: no rows.
-    ExpectRows(page, page.ReadBuffer(dlms_test::EntryDescriptor(1001, 1005, 1, 6)), 0, 0, {});
+    ExpectRows(page, page.ReadBuffer(EntryDescriptor(1001, 1005, 1, 6)), 0, 0, {});
 }
 
 // A few thousand rows read whole with 128-byte HDLC frames and 256-byte

@@ -35,7 +35,7 @@ void ReadWholeObject(TDLMS& client, TDLMSObjectElement& e) {
     std::vector<int> ids;
     for (const TAttributeAccessItem& a : e.GetAccessRight().Attributes) {
         ids.push_back(a.AttributeId);
-        items.push_back(ReadItem(object, a.AttributeId));
+        items.push_back(AttributeItem(object, a.AttributeId));
     }
     const std::vector<Bytes> entries = Get(client, items);
     ASSERT_EQ(entries.size(), ids.size());

@@ -301,3 +301,48 @@ TEST_F(Faults, HandMadeRepliesReplaceTheMetersOwn) {
     EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
     EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
 }
+
+TEST_F(Faults, CountedPollsAdvanceTheReceiveSequence) {
+    Start();
+    meter->faults().SetCountPolls(true);
+    EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
+    const Bytes poll = MakeFrame(kServer1, 1, static_cast<uint8_t>(c->vr << 5 | 0x11), Bytes());
+    // The poll that closes the reply is counted: N(R) one above the client's V(S).
+    pipe->Write(poll);
+    std::optional<Frame> rr = Next();
+    ASSERT_TRUE(rr);
+    EXPECT_EQ(rr->control & 0x1F, 0x11);
+    EXPECT_EQ(rr->control >> 5, (c->vs + 1) & 7);
+    // An I frame with the client's own V(S) counts as seen before: not taken.
+    const uint64_t apdus = meter->stats().apdus;
+    pipe->Write(IFrame(kGetSmall));
+    rr = Next();
+    ASSERT_TRUE(rr);
+    EXPECT_EQ(rr->control & 0x1F, 0x11);
+    EXPECT_EQ(rr->control >> 5, (c->vs + 1) & 7);
+    EXPECT_EQ(meter->stats().apdus, apdus);
+    // With the N(S) the meter expects, it is.
+    c->vs = (c->vs + 1) & 7;
+    EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
+    // Switched off, a poll counts for nothing.
+    meter->faults().SetCountPolls(false);
+    pipe->Write(MakeFrame(kServer1, 1, static_cast<uint8_t>(c->vr << 5 | 0x11), Bytes()));
+    rr = Next();
+    ASSERT_TRUE(rr);
+    EXPECT_EQ(rr->control >> 5, c->vs);
+}
+
+TEST_F(Faults, NoiseInPlaceOfFrames) {
+    Start();
+    meter->faults().SetNoise(true);
+    const Bytes request = IFrame(kGetSmall);
+    pipe->Write(request);
+    const size_t size = MakeMeterFrame(1, kServer1, 0x10, H(kSmallAnswer)).size();
+    Bytes noise;
+    while (noise.size() < size) {
+        Bytes more = pipe->Read(5000);
+        ASSERT_FALSE(more.empty());
+        noise.insert(noise.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(noise, Bytes(size, 0x55));
+}

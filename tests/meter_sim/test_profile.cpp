@@ -112,6 +112,17 @@ TEST_F(Profile, SelectionByEntry) {
     EXPECT_EQ(c->error, "data-access-result 12");
 }
 
+TEST_F(Profile, SurplusRowFollowsASelectiveRead) {
+    meter_sim::MeterConfig cfg;
+    cfg.profileRows = 3;
+    Start(cfg);
+    meter->faults().SetSurplusRow(true);
+    EXPECT_EQ(GetHex(7, kProfile, 2, ByEntry(1, 2, 1, 3)),
+              Rows(cfg, 0, 1, {kTime, kStatus, kAPlus}) + " " + Row(cfg, 2, {kTime, kStatus, kAPlus}));
+    // A read of the whole buffer is left alone.
+    EXPECT_EQ(GetHex(7, kProfile, 2), Rows(cfg, 0, 2, kAll));
+}
+
 TEST_F(Profile, SelectionByRange) {
     Start();
     meter_sim::MeterConfig cfg;

@@ -216,6 +216,54 @@ TEST(DataTypeCoding, NestingDepthIsLimited) {
     }
 }
 
+// SkipValue ends where Decode ends and fails where Decode fails, whatever
+// bytes follow the value.
+TEST(DataTypeCoding, SkipValueEndsWhereDecodeEnds) {
+    auto nested = [](int arrays) {
+        std::string s;
+        for (int i = 0; i < arrays; ++i) s += "01 01 ";
+        return s + "00";
+    };
+    const std::string inputs[] = {
+        "00", "FF", "01 00", "02 02 11 05 12 00 07", "01 02 02 01 0F FF 00", "03 05", "04 0A C0 40", "04 00",
+        "05 FF FF FF FE", "09 03 41 42 43", "0A 02 41 42", "0C 02 C3 A9", "14 80 00 00 00 00 00 00 01",
+        "17 3F C0 00 00", "18 3F F8 00 00 00 00 00 00", "19 07 E8 03 05 02 0C 1E 00 FF 80 00 00", "1A 07 E8 03 05 02",
+        "1B 0C 1E 00 FF", "09 81 02 41 42", "01 82 00 01 11 07", nested(kMaxNestingDepth),
+        // Values Decode refuses.
+        "", "12 01", "0B", "0D", "13", "07", "08 00", "FA 01 00 41", "03", "04 0A C0", "04 84 FF FF FF FF 00",
+        "09 05 41", "09 84 FF FF FF FF 00", "19 00 00", "1A 00", "1B 00 00 00", "01 82 01", "09",
+        "09 85 01 00 00 00 00", "01 84 FF FF FF FF 00", "02 03 00 00", "01 02 11 05", nested(kMaxNestingDepth + 1),
+    };
+    for (const std::string& input : inputs) {
+        for (const char* tail : {"", "AA BB", "12 00 07"}) {
+            SCOPED_TRACE(input + " | " + tail);
+            const TBytes bytes = Hex(input + " " + tail);
+            TDLMSDataType v;
+            size_t decoded = 0;
+            const bool decodes = ErrorOf([&] { v.Decode(bytes, decoded); }) == "(no exception)";
+            size_t skipped = 0;
+            EXPECT_EQ(SkipValue(bytes, skipped), decodes);
+            EXPECT_EQ(skipped, decodes ? decoded : 0u);
+        }
+    }
+}
+
+TEST(DataTypeCoding, AnnouncedValueSize) {
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"12 00 07 AA", 3},                          // a complete value: its own size
+        {"09 82 01 00 41 42", 4 + 256},              // a string whose length has come
+        {"0A 81 90", 3 + 144},
+        {"04 82 01 00 FF", 4 + 32},                  // a bit string of 256 bits
+        {"01 03 02 02 11 01 12 00 01 02 02", 2 + 3 * 7},  // three rows of the first row's size
+        {"01 82 01 00 12 00 01 12", 4 + 256 * 3},
+        {"01 03 02 02 11", 0},                       // the first element not yet whole
+        {"02 05 11 01", 0},                          // a structure tells nothing
+        {"12 00", 0},
+        {"", 0},
+    };
+    for (const auto& [input, size] : cases) EXPECT_EQ(AnnouncedValueSize(Hex(input)), size) << input;
+}
+
 TEST(DataTypeCoding, EncodeFailures) {
     struct Case {
         TDLMSDataType value;

@@ -167,7 +167,7 @@ TEST(Language, Utf16OrderPutsSupplementaryCharactersBeforeHighBmp) {
 
 TEST(DefaultTexts, TableIsSortedWithOneEntryPerKey) {
     auto table = DefaultTexts();
-    EXPECT_EQ(table.size(), 487u);
+    EXPECT_EQ(table.size(), 491u);
     for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].Key, table[i].Key) << table[i].Key;
     for (const auto& e : table) {
         EXPECT_FALSE(e.Text.empty()) << e.Key;
@@ -231,7 +231,7 @@ TEST(DefaultTexts, KnownKeysHaveTheirEnglishTexts) {
         {"Frame/EntrySelectionText", "Records"},
         {"Frame/ComputerTimeText", "Computer time"},
         // Tariff pages and dialogs.
-        {"Tiben/ActivateDateCaption", "Activate now of passive calendar"},
+        {"Tiben/ActivateDateCaption", "Activate date of passive calendar"},
         {"Ulvet/ActivateDateCaption", "Activate date of passive calendar"},
         {"Morvask/ActivateDateCaption", "Activate date of passive calendar"},
         {"Morvask/ActivateNowCaption", "Activate now of passive calendar"},
@@ -261,10 +261,10 @@ TEST(DefaultTexts, EveryGroupHasItsCount) {
     std::map<std::string, int> counts;
     for (const auto& e : DefaultTexts()) ++counts[std::string(e.Key.substr(0, e.Key.find('/')))];
     const std::map<std::string, int> expected = {
-        {"Common", 43},       {"Interface", 99}, {"DLMS", 65},     {"Frame", 47},
+        {"Common", 43},       {"Interface", 99}, {"DLMS", 65},     {"Frame", 48},
         {"MainForm", 90},     {"Chart", 9},      {"ParamForm", 4}, {"ConnectionForm", 63},
         {"ColumnsForm", 1},   {"ProfileGenericCaptureObjectsForm", 12},
-        {"CaptureObjectForm", 6}, {"Morvask", 16}, {"Tiben", 15},  {"Ulvet", 17},
+        {"CaptureObjectForm", 6}, {"Morvask", 17}, {"Tiben", 16},  {"Ulvet", 18},
     };
     EXPECT_EQ(counts, expected);
 }

@@ -93,6 +93,76 @@ TEST(XmlFile, OpeningVerifiesTheRootAndNamesTheFailure) {
     EXPECT_EQ(OpenFailure(dir.file("folder.xml"), true, "language").HelpContext(), 1005);
 }
 
+namespace {
+
+// A document whose root holds elements nested `levels` deep below it.
+std::string Nested(int levels) {
+    std::string body;
+    body.reserve(static_cast<size_t>(levels) * 7);
+    for (int i = 0; i < levels; ++i) body += "<a>";
+    for (int i = 0; i < levels; ++i) body += "</a>";
+    return Doc("setting", body);
+}
+
+}  // namespace
+
+// A document nested deeper than any of the program's own (the root at level
+// 1, 256 levels are loaded) or far larger is refused as not loadable.
+TEST(XmlFile, DeepAndHugeFilesAreRefusedOnLoad) {
+    TempDir dir;
+    const std::string path = dir.file("setting.xml");
+    WriteTextFile(path, Nested(255));
+    TMyXmlFile deepest(path, kApp, false, "setting");
+    std::string steps;
+    for (int i = 0; i < 255; ++i) steps += "a/";
+    EXPECT_TRUE(deepest.FindNode(TXmlNode(), steps));
+    for (int levels : {256, 1000000}) {
+        WriteTextFile(path, Nested(levels));
+        const Exception e = OpenFailure(path, false, "setting");
+        EXPECT_EQ(e.Message(), "Error loading XML file: " + path) << levels;
+        EXPECT_EQ(e.HelpContext(), 1002) << levels;
+    }
+    // Above 64 MB (a sparse file: no disk is spent on it).
+    WriteTextFile(path, Doc("setting", ""));
+    ASSERT_EQ(truncate(path.c_str(), (off_t{64} << 20) + 1), 0);
+    const Exception e = OpenFailure(path, false, "setting");
+    EXPECT_EQ(e.Message(), "Error loading XML file: " + path);
+    EXPECT_EQ(e.HelpContext(), 1002);
+}
+
+// A document never grows deeper than a file may be: writes beyond the bound
+// fail, and what is saved loads again.
+TEST(XmlFile, WritesStopAtTheDepthAFileMayHave) {
+    TempDir dir;
+    const std::string path = dir.file("setting.xml");
+    TMyXmlFile f(path, kApp, true, "setting");
+    f.WriteString(TXmlNode(), "Trace/HDLC/", "1");
+    f.Save();
+    const std::string before = ReadTextFile(path);
+    for (int levels : {256, 10000, 1000000}) {
+        std::string deep;
+        for (int i = 0; i < levels; ++i) deep += "a/";
+        EXPECT_EQ(f.WriteString(TXmlNode(), deep, "x"), -2) << levels;
+        EXPECT_THROW(f.ForceNode(TXmlNode(), deep), Exception) << levels;
+        EXPECT_FALSE(f.FindNode(TXmlNode(), "a/")) << levels;
+        f.Save();
+        EXPECT_EQ(ReadTextFile(path), before) << levels;  // nothing of it was kept
+    }
+    // With the root, 256 levels: written, saved and loaded again.
+    std::string deepest;
+    for (int i = 0; i < 255; ++i) deepest += "a/";
+    ASSERT_EQ(f.WriteString(TXmlNode(), deepest, "x"), 0);
+    // Beside the deepest element, not below it.
+    const TXmlNode last = f.FindNode(TXmlNode(), deepest);
+    EXPECT_TRUE(f.ForceNextSibling(last, "b/"));
+    EXPECT_THROW(f.ForceNextSibling(last, "c/d/"), Exception);
+    EXPECT_FALSE(f.FindNode(TXmlNode(), deepest.substr(2) + "c/"));
+    f.Save();
+    TMyXmlFile again(path, kApp, false, "setting");
+    EXPECT_EQ(again.ReadString(TXmlNode(), deepest, ""), "x");
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"setting.xml"});
+}
+
 TEST(XmlFile, SlashPathsIgnoreBlanksAndEmptySteps) {
     TempDir dir;
     std::string path = dir.file("s.xml");

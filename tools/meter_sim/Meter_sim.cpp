@@ -77,6 +77,9 @@ void Faults::SetByteDelay(unsigned ms) { byteDelay_.store(ms, std::memory_order_
 void Faults::SetFrameDelay(unsigned ms) { frameDelay_.store(ms, std::memory_order_release); }
 void Faults::SetSilent(bool on) { silent_.store(on, std::memory_order_release); }
 void Faults::SetRejectPassword(bool on) { rejectPassword_.store(on, std::memory_order_release); }
+void Faults::SetCountPolls(bool on) { countPolls_.store(on, std::memory_order_release); }
+void Faults::SetSurplusRow(bool on) { surplusRow_.store(on, std::memory_order_release); }
+void Faults::SetNoise(bool on) { noise_.store(on, std::memory_order_release); }
 
 void Faults::SetSplitFrames(bool on, unsigned gapMs) {
     splitGap_.store(gapMs, std::memory_order_release);
@@ -115,6 +118,7 @@ void Faults::Clear() {
     silent_.store(false, std::memory_order_release);
     split_.store(false, std::memory_order_release);
     rejectPassword_.store(false, std::memory_order_release);
+    for (std::atomic<bool>* b : {&countPolls_, &surplusRow_, &noise_}) b->store(false, std::memory_order_release);
     std::lock_guard<std::mutex> lock(replacementsMutex_);
     replacements_.clear();
 }

@@ -133,6 +133,16 @@ public:
     void SetSilent(bool on);                // answer nothing at all
     void SetSplitFrames(bool on, unsigned gapMs = 30);  // every frame in two writes
     void SetRejectPassword(bool on);        // low-level authentication always fails
+    // An RR poll that finds nothing to send counts as a frame received, as a
+    // widely deployed server stack does: V(R) goes up by one before the RR
+    // answers, so the closing poll of a reply is answered with N(R) one above
+    // the client's V(S), and the next I frame must carry that N(S).
+    void SetCountPolls(bool on);
+    // A selective read of the load profile answers one row more than its
+    // array declares: an undeclared row follows the array.
+    void SetSurplusRow(bool on);
+    // Every frame goes out as line noise: as many bytes, none of them a flag.
+    void SetNoise(bool on);
     // A hand-made answer: the nth reply APDU from now (1: the next) is
     // replaced by `apdu` (without the LLC header; the link frames and
     // segments it as any reply, and an empty one answers nothing). With
@@ -155,6 +165,9 @@ public:
     bool SplitFrames() const { return split_.load(std::memory_order_acquire); }
     unsigned SplitGap() const { return splitGap_.load(std::memory_order_acquire); }
     bool RejectPassword() const { return rejectPassword_.load(std::memory_order_acquire); }
+    bool CountPolls() const { return countPolls_.load(std::memory_order_acquire); }
+    bool SurplusRow() const { return surplusRow_.load(std::memory_order_acquire); }
+    bool Noise() const { return noise_.load(std::memory_order_acquire); }
     // Counts a reply to a request with this tag; the replacement when one is due.
     std::optional<Bytes> TakeReplacedReply(uint8_t service);
 
@@ -168,7 +181,8 @@ private:
     std::atomic<unsigned> dropReceived_{0}, dropSent_{0}, corruptFcs_{0}, wrongSequence_{0};
     std::atomic<unsigned> cutAtBlock_{0};
     std::atomic<unsigned> byteDelay_{0}, frameDelay_{0}, splitGap_{30};
-    std::atomic<bool> silent_{false}, split_{false}, rejectPassword_{false};
+    std::atomic<bool> silent_{false}, split_{false}, rejectPassword_{false}, countPolls_{false}, surplusRow_{false},
+        noise_{false};
     std::mutex replacementsMutex_;
     std::vector<Replacement> replacements_;
 };

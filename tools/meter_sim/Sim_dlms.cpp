@@ -324,6 +324,7 @@ uint8_t DlmsServer::GetAttribute(const Descriptor& d, Source& out) {
             return kOtherReason;
     }
     CallContext ctx = Context();
+    ctx.surplusRow = core_.faults.SurplusRow();
     return o->Get(d.attribute, d.hasSelection ? &d.selection : nullptr, ctx, out);
 }
 

@@ -163,6 +163,10 @@ void HdlcLink::Process(const ClientFrame& f) {
             return;
         }
         if (!pf) return;
+        if ((c & 0x0F) == kCtrlRR && core_.faults.CountPolls() && !unacked_ && txQueue_.empty()) {
+            vr_ = (vr_ + 1) & 7;
+            if (core_.Logging()) core_.Log("fault: poll counted as a received frame");
+        }
         if ((c & 0x0F) == kCtrlRNR) {
             SendControl(static_cast<uint8_t>(vr_ << 5 | kPF | kCtrlRR));  // the client is busy: no I frames
         } else {

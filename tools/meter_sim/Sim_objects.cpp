@@ -236,16 +236,18 @@ public:
         Bytes constant;
     };
 
+    // `surplus` rows follow the array that declares `count`.
     ProfileSource(const MeterConfig& config, int16_t deviation, uint32_t firstIndex, uint32_t count,
-                  std::vector<Column> columns)
-        : config_(config), deviation_(deviation), first_(firstIndex), count_(count), columns_(std::move(columns)) {
+                  std::vector<Column> columns, uint32_t surplus = 0)
+        : config_(config), deviation_(deviation), first_(firstIndex), count_(count), surplus_(surplus),
+          columns_(std::move(columns)) {
         header_.push_back(kArray);
         PutLength(header_, count_);
         rowSize_ = 1 + LengthSize(columns_.size());
         for (const Column& c : columns_) rowSize_ += ColumnSize(c);
     }
 
-    size_t Size() const override { return header_.size() + static_cast<size_t>(count_) * rowSize_; }
+    size_t Size() const override { return header_.size() + (static_cast<size_t>(count_) + surplus_) * rowSize_; }
 
     void Read(size_t offset, size_t count, Bytes& out) const override {
         while (count > 0 && offset < header_.size()) {
@@ -310,6 +312,7 @@ private:
     int16_t deviation_;
     uint32_t first_;
     uint32_t count_;
+    uint32_t surplus_;
     std::vector<Column> columns_;
     Bytes header_;
     size_t rowSize_ = 0;
@@ -354,7 +357,7 @@ public:
         std::vector<ProfileSource::Column> enc;
         for (size_t i : cols) enc.push_back(ColumnEncoding(columns_[i], ctx));
         out = std::make_shared<ProfileSource>(ctx.model.Config(), ctx.model.Deviation(), first_ + from, count,
-                                              std::move(enc));
+                                              std::move(enc), selection && ctx.surplusRow ? 1 : 0);
         return kSuccess;
     }
 

@@ -67,6 +67,9 @@ class Model;
 struct CallContext {
     Model& model;
     const AssociationInfo& association;
+    // The surplus-row fault: a selective read of a profile answers one row
+    // more than its array declares.
+    bool surplusRow = false;
 };
 
 // Selective access as requested: the selector and its parameter.

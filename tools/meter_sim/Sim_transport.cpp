@@ -91,9 +91,13 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, const StopSignal& stop, 
 }
 
 // Sends one frame (or a sign-on message) the way the fault switches say:
-// after a frame delay, byte by byte with a pause, or cut in two writes.
-void WriteWithFaults(MeterCore& core, const StopSignal& stop, const Bytes& b,
+// after a frame delay, byte by byte with a pause, or cut in two writes; as
+// noise in place of its bytes.
+void WriteWithFaults(MeterCore& core, const StopSignal& stop, const Bytes& frame,
                      const std::function<bool(const uint8_t*, size_t)>& raw) {
+    Bytes noise;
+    if (core.faults.Noise()) noise.assign(frame.size(), 0x55);
+    const Bytes& b = noise.empty() ? frame : noise;
     if (unsigned d = core.faults.FrameDelay())
         if (!stop.Sleep(d)) return;
     if (unsigned d = core.faults.ByteDelay()) {

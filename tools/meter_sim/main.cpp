@@ -62,6 +62,9 @@ const char kHelp[] =
     "  --split-frames[=MS]      send every frame in two writes, MS apart (default 30)\n"
     "  --silent                 answer nothing\n"
     "  --reject-password        refuse every password\n"
+    "  --count-polls            count an RR poll answered with RR as a received frame\n"
+    "  --surplus-row            a selective profile read carries one row its array does not declare\n"
+    "  --noise                  send noise (no flags) in place of every frame\n"
     "Other:\n"
     "  --verbose                trace frames and APDUs on stderr\n"
     "  --help                   this text\n";
@@ -124,7 +127,7 @@ int main(int argc, char** argv) {
     bool verbose = false;
     struct FaultSetting {
         unsigned dropRx = 0, dropTx = 0, corrupt = 0, wrongNs = 0, cut = 0, byteDelay = 0, frameDelay = 0, split = 0;
-        bool splitOn = false, silent = false, reject = false;
+        bool splitOn = false, silent = false, reject = false, countPolls = false, surplusRow = false, noise = false;
     } faults;
 
     try {
@@ -242,6 +245,12 @@ int main(int argc, char** argv) {
                 faults.silent = true;
             } else if (a == "--reject-password") {
                 faults.reject = true;
+            } else if (a == "--count-polls") {
+                faults.countPolls = true;
+            } else if (a == "--surplus-row") {
+                faults.surplusRow = true;
+            } else if (a == "--noise") {
+                faults.noise = true;
             } else if (a == "--verbose") {
                 verbose = true;
             } else {
@@ -283,6 +292,9 @@ int main(int argc, char** argv) {
     f.SetSplitFrames(faults.splitOn, faults.split);
     f.SetSilent(faults.silent);
     f.SetRejectPassword(faults.reject);
+    f.SetCountPolls(faults.countPolls);
+    f.SetSurplusRow(faults.surplusRow);
+    f.SetNoise(faults.noise);
 
     try {
         if (tcp) {

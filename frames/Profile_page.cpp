@@ -1,0 +1,278 @@
+// The load-profile page's working without widgets (see Profile_page.h).
+
+#include "Profile_page.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "Dlms_factory.h"
+#include "Host.h"
+#include "Language.h"
+#include "Profile_cells.h"
+
+namespace {
+
+constexpr uint16_t kProfileGeneric = 7;
+constexpr int kBufferAttribute = 2;
+constexpr int kCaptureObjectsAttribute = 3;
+constexpr int kEntryMaximum = 999999;
+
+bool IsProfileRow(const TParamElement& p, int attribute) {
+    return p.ClassId == kProfileGeneric && p.Index == attribute;
+}
+
+// The capture objects an object holds (attribute 3 of a profile generic
+// object), or null.
+std::vector<TDLMSDataType>* CaptureObjectsOf(TDLMSObject* object) {
+    if (!object) return nullptr;
+    TDLMSDataType* value = AttributeAs<TDLMSDataType>(object->GetAttributeValue(kCaptureObjectsAttribute));
+    return value ? &value->Items : nullptr;
+}
+
+uint16_t ColumnNumber(long index) {
+    return index < 0 ? 0 : static_cast<uint16_t>(std::min<long>(index + 1, UINT16_MAX));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- selection
+
+TProfileSelection TProfileSelection::Initial(const TProfileStamp& now) {
+    TProfileSelection s;
+    s.From = now;
+    s.To = now;
+    return s;
+}
+
+TProfileStamp LocalNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    TProfileStamp t;
+    t.Year = static_cast<uint16_t>(local.tm_year + 1900);
+    t.Month = static_cast<uint16_t>(local.tm_mon + 1);
+    t.Day = static_cast<uint16_t>(local.tm_mday);
+    t.Hour = static_cast<uint16_t>(local.tm_hour);
+    t.Minute = static_cast<uint16_t>(local.tm_min);
+    t.Second = static_cast<uint16_t>(std::min(local.tm_sec, 59));
+    t.Millisecond = static_cast<uint16_t>(ms);
+    return t;
+}
+
+// ---------------------------------------------------------------- page
+
+std::unique_ptr<TParamElement> CopyUserParam(const TParamElement& p) {
+    auto q = std::make_unique<TParamElement>();
+    q->Kind = kParamKindUser;
+    q->Access = p.Access;
+    q->Title = p.Title;
+    q->Flags = p.Flags;
+    q->ClassId = p.ClassId;
+    q->LogicalName = p.LogicalName;
+    q->Index = p.Index;
+    q->DataType = p.DataType;
+    q->Column = p.Column;
+    q->ValueText = p.ValueText;
+    q->ErrorText = p.ErrorText;
+    q->GridRow = p.GridRow;
+    q->GridColumn = p.GridColumn;
+    // Value pointed into a buffer that goes with this read: not kept.
+    q->CellColumn = p.CellColumn;
+    q->CellRecord = p.CellRecord;
+    return q;
+}
+
+TProfilePage::TProfilePage() { Selection = TProfileSelection::Initial(LocalNow()); }
+
+void TProfilePage::LayOut() {
+    BuildRows(nullptr, 0, 0);
+    RowsRebuilt();
+}
+
+void TProfilePage::SetNode(TProfileElement* meter, TFrameElement* frame) {
+    SetNodeData(meter, frame);
+    if (!meter || !frame) return;
+    for (const auto& p : frame->Params) {
+        if (p && (p->Flags & kParamRead) &&
+            (IsProfileRow(*p, kBufferAttribute) || IsProfileRow(*p, kCaptureObjectsAttribute)))
+            p->Flags |= kParamLocked;
+    }
+    LayOut();
+}
+
+void TProfilePage::EnableColumns(bool enabled) {
+    ColumnsButtonEnabled = enabled;
+    ColumnsButtonChanged(enabled);
+}
+
+void TProfilePage::TakeSelectedValueRange() {
+    FromSelectedValue = ColumnNumber(ReadColumns.First());
+    ToSelectedValue = ColumnNumber(ReadColumns.Last());
+}
+
+void TProfilePage::ResetData() {
+    const TProfileSelection& controls = Selection;
+    TFrameElement* frame = Frame();
+    CaptureObjectsObject = nullptr;
+    BufferObject = nullptr;
+    requested_ = false;
+    requestColumns_.Clear();
+    ReadMode = controls.Mode;
+    PeriodFrom = controls.From;
+    PeriodTo = controls.To;
+    EntryFrom = static_cast<uint32_t>(std::clamp(controls.EntryFrom, 0, kEntryMaximum));
+    EntryTo = static_cast<uint32_t>(std::clamp(controls.EntryTo, 0, kEntryMaximum));
+    ReadColumns = ColumnSelection;
+    TakeSelectedValueRange();
+    if (!frame) return;
+    if (TakeUserParams) {
+        TakeUserParams = false;
+        UserParams.Clear();
+        for (const auto& p : frame->Params)
+            if (p) UserParams.push_back(CopyUserParam(*p));
+    } else {
+        frame->Params.Clear();
+        for (const auto& p : UserParams) frame->Params.push_back(CopyUserParam(*p));
+        LayOut();
+    }
+}
+
+int TProfilePage::GetAccessSelection(TParamElement* param, TBytes& out) {
+    out.clear();
+    if (!param || !IsProfileRow(*param, kBufferAttribute)) return 0;
+    if (ReadMode == kReadPeriod)
+        out = RangeDescriptor(PeriodFrom, PeriodTo, Columns, ReadColumns);
+    else if (ReadMode == kReadEntries)
+        out = EntryDescriptor(EntryFrom, EntryTo, FromSelectedValue, ToSelectedValue);
+    // Until a buffer row's value is kept, the latest buffer request is the
+    // one whose reply the records are made from.
+    if (!BufferObject) {
+        requested_ = true;
+        requestMode_ = ReadMode;
+        requestColumns_ = ReadColumns;
+    }
+    return 1;
+}
+
+int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
+    if (!param) return 0;
+    if (param->ClassId == kProfileGeneric && param->Object) {
+        if (param->Index == kBufferAttribute && !BufferObject) {
+            BufferObject = param->Object.get();
+            BufferName = param->LogicalName;
+            std::string().swap(text);  // the text of a whole buffer: its memory goes too
+            return 1;
+        }
+        if (param->Index == kCaptureObjectsAttribute && !CaptureObjectsObject) {
+            CaptureObjectsObject = param->Object.get();
+            CaptureObjectsName = param->LogicalName;
+            std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(CaptureObjectsObject);
+            const size_t count = definitions ? definitions->size() : 0;
+            if (count != ReadColumns.Size()) {
+                EnableColumns(false);
+                Columns.clear();
+                ColumnSelection.Clear();
+                ReadColumns.Clear();
+                if (definitions) Columns = *definitions;
+                ColumnSelection = TColumnBits(count, true);
+                ReadColumns = TColumnBits(count, true);
+                // Every column is chosen now: a request made after this
+                // one asks for every column, by entry range as well.
+                TakeSelectedValueRange();
+                EnableColumns(!ReadColumns.Empty());
+            }
+            text.clear();
+            return 1;
+        }
+    }
+    return TUserFrameLogic::ShowValue(param, text);
+}
+
+void TProfilePage::ProcessData() {
+    TFrameElement* frame = Frame();
+    TProfileElement* meter = Profile();
+    if (!frame) return;
+    if (!BufferObject && !CaptureObjectsObject) {
+        for (const auto& p : frame->Params)
+            if (p && (IsProfileRow(*p, kBufferAttribute) || IsProfileRow(*p, kCaptureObjectsAttribute)))
+                ShowValue(p.get(), p->ValueText);
+    }
+    TDLMSObject* bufferObject = BufferObject;
+    TDLMSObject* captureObject = CaptureObjectsObject;
+    BufferObject = nullptr;
+    CaptureObjectsObject = nullptr;
+    if (!bufferObject || !captureObject || BufferName != CaptureObjectsName) return;
+
+    TDLMSDataType* buffer = AttributeAs<TDLMSDataType>(bufferObject->GetAttributeValue(kBufferAttribute));
+    std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(captureObject);
+    // The reply holds what the buffer's request asked for.
+    TRecordLayout layout;
+    layout.Definitions = definitions;
+    layout.ReadColumns = requested_ ? &requestColumns_ : &ReadColumns;
+    layout.ReadMode = requested_ ? requestMode_ : ReadMode;
+    const TColumnBits& asked = *layout.ReadColumns;
+    const size_t chosen = asked.CountSet();
+    // A partial column choice made for a capture-object list of another
+    // length cannot be matched to the columns read now: no records then.
+    const bool matched = !definitions || asked.Size() == definitions->size() || layout.ReadMode == kReadAllRecords ||
+                         chosen == 0 || chosen == asked.Size();
+
+    // The new list: the frame's own rows first (kept in place until the
+    // cells are made, so that a failure leaves the frame as it was), then
+    // the records.
+    size_t rows = 0;
+    for (const auto& p : frame->Params) rows += p ? 1 : 0;
+    const bool withRecords = buffer && definitions && matched;
+    TParamList list;
+    list.reserve(rows + (withRecords ? CountRecordCells(*buffer, layout) : 0));
+    list.resize(rows);
+    if (withRecords) {
+        TCellStore store = [this](TParamElement& cell, std::string& text) { StoreValue(&cell, text); };
+        MakeRecordCells(*buffer, layout, meter ? &meter->ObjectList : nullptr, store, list);
+    }
+    // Rows that are read get a value object when they have none.
+    for (auto& p : frame->Params)
+        if (p && (p->Flags & kParamRead) && p->ClassId != 0 && p->Index != 0 && !(p->Flags & kParamLocked) && !p->Object)
+            p->Object = CreateDLMSObject(static_cast<int16_t>(p->ClassId));
+    size_t at = 0;
+    for (auto& p : frame->Params)
+        if (p) list[at++] = std::move(p);
+    frame->Params.swap(list);
+    list.Clear();
+    LayOut();
+}
+
+bool TProfilePage::LoadCfg(const std::string& fileName, const TCfgProgress& progress) {
+    TFrameElement* frame = Frame();
+    if (!Profile() || !frame) {
+        Host().ReportMessage(Translate("Frame/LoadConfigErrorText") + ": ERR00", clError, kLogKindNormal);
+        return false;
+    }
+    ResetData();
+    const bool loaded = LoadFrameCfg(*this, fileName, progress);
+    // A file saved after a read holds the record cells of that read as well:
+    // they are made anew from the loaded buffer.
+    std::erase_if(frame->Params, [](const std::unique_ptr<TParamElement>& p) {
+        return p && p->Kind == kParamKindProfileCell;
+    });
+    ColumnSelection.Clear();
+    ReadColumns.Clear();
+    Selection = TProfileSelection::Initial(Now());
+    // A load-profile frame's parameters are always the user's own (no
+    // built-in table fills them): the loaded set becomes the page's set.
+    TakeUserParams = false;
+    UserParams.Clear();
+    for (const auto& p : frame->Params)
+        if (p) UserParams.push_back(CopyUserParam(*p));
+    ProcessData();
+    return loaded;
+}
+
+bool TProfilePage::ApplyColumnChoice(const TColumnBits& chosen) {
+    if (chosen.Size() != ColumnSelection.Size()) return false;
+    ColumnSelection = chosen;
+    return true;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The working of the load-profile page (a frame node of type 102) without
+// its widgets: a frame of parameters (TUserFrameLogic) whose hooks take the
+// read-start selection, make the buffer's GET selective, keep the buffer and
+// capture_objects rows aside during a read, and turn the buffer into record
+// cells when the read ends; the column choice; the page's steps of a CFG
+// load.
+//
+// The page widget (TProfileFrame) derives from this class besides its page
+// base. Its selection controls write into Selection whenever they change;
+// its SetNode calls SetNode; its Columns button asks CanChooseColumns, gives
+// the dialog Columns and ColumnSelection and hands the dialog's choice to
+// ApplyColumnChoice; its LoadCfg calls LoadCfg and then puts Selection back
+// into its controls. The frame read worker (TUserFrameReader) calls the
+// hooks. RowsRebuilt and ColumnsButtonChanged tell the widget what to
+// refresh. Everything runs on the window thread.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Dlms_data_type.h"
+#include "Frame_cfg.h"
+#include "Profile.h"
+#include "Profile_access.h"
+#include "Profile_columns.h"
+#include "User_frame_logic.h"
+
+// The selection controls of the page's top panel, as values.
+struct TProfileSelection {
+    int Mode = kReadAllRecords;  // item of the selection box
+    TProfileStamp From;          // the from date and time pickers
+    TProfileStamp To;            // the to date and time pickers
+    int EntryFrom = 1;           // the from and to record numbers (0..999999)
+    int EntryTo = 0;
+
+    // The controls of a new page, and after a CFG load: all records, records
+    // 1 to 0, both bounds at now (an empty period).
+    static TProfileSelection Initial(const TProfileStamp& now);
+    // Which panel the selection box shows: the period pickers, the record
+    // numbers, or neither.
+    bool ShowsPeriod() const { return Mode == kReadPeriod; }
+    bool ShowsEntries() const { return Mode == kReadEntries; }
+};
+
+// The current local date and time, to the millisecond.
+TProfileStamp LocalNow();
+
+class TProfilePage : public TUserFrameLogic {
+public:
+    TProfilePage();
+
+    // The node the page shows (its meter and frame; either may be null).
+    // With both: the read buffer and capture_objects rows (class 7,
+    // attributes 2 and 3) are locked, so that they are never written, and
+    // the rows are laid out again.
+    void SetNode(TProfileElement* meter, TFrameElement* frame);
+
+    // ---- the hooks of a read
+    // Takes the selection from the controls and puts the frame's own
+    // parameters back (the records of the last read go): the first time it
+    // keeps them as the page's parameter set, later it restores that set.
+    void ResetData() override;
+    // The access bytes of a row: 1 with the descriptor of the selection for
+    // the buffer row (class 7, attribute 2; nothing for all records), 0 with
+    // none for every other row.
+    int GetAccessSelection(TParamElement* param, TBytes& selection) override;
+    // Keeps the first buffer and capture_objects rows of the read aside (1,
+    // text emptied); a capture_objects list of another length than the
+    // column choice replaces the columns and chooses them all. Every other
+    // row is shown as the frame page shows it.
+    int ShowValue(TParamElement* param, std::string& text) override;
+    // Replaces the frame's parameters by its own rows followed by the record
+    // cells of the kept buffer (when both rows were kept and name the same
+    // profile) and lays the rows out again.
+    void ProcessData() override;
+
+    // ---- CFG load: the frame page's load between the page's own steps; the
+    // selection returns to its initial state. False (and one red log line)
+    // when the page has no meter or frame, or the file did not load.
+    bool LoadCfg(const std::string& fileName, const TCfgProgress& progress = {});
+
+    // ---- the Columns button
+    // Whether the dialog has anything to show (capture objects taken over).
+    bool CanChooseColumns() const { return !Columns.empty() && !ColumnSelection.Empty(); }
+    // Takes the dialog's choice after OK; it acts at the next read. A choice
+    // made for another column list (the list changed while the dialog was
+    // open) is dropped: false.
+    bool ApplyColumnChoice(const TColumnBits& chosen);
+
+    // ---- for the widget
+    // After the rows were laid out again by the page itself.
+    virtual void RowsRebuilt() {}
+    // After ColumnsButtonEnabled changed.
+    virtual void ColumnsButtonChanged(bool /*enabled*/) {}
+
+    // ---- state
+    TProfileSelection Selection;                   // the controls, kept by the widget
+    std::function<TProfileStamp()> Now = LocalNow; // the clock of CFG loads (tests set their own)
+    TDLMSObject* CaptureObjectsObject = nullptr;   // not owned; set during a read only
+    TDLMSObject* BufferObject = nullptr;
+    std::array<uint8_t, 6> CaptureObjectsName{};
+    std::array<uint8_t, 6> BufferName{};
+    std::vector<TDLMSDataType> Columns;  // copies of the capture-object definitions
+    bool TakeUserParams = true;
+    TParamList UserParams;               // the frame's own parameters, without objects
+    TColumnBits ColumnSelection;         // the user's choice
+    TColumnBits ReadColumns;             // the choice the running read started with
+    int ReadMode = kReadAllRecords;
+    TProfileStamp PeriodFrom;
+    TProfileStamp PeriodTo;
+    uint32_t EntryFrom = 0;
+    uint32_t EntryTo = 0;
+    uint16_t FromSelectedValue = 0;      // 1-based first and last chosen column, 0: none
+    uint16_t ToSelectedValue = 0;
+    bool ColumnsButtonEnabled = false;
+
+private:
+    void EnableColumns(bool enabled);
+    void TakeSelectedValueRange();
+    void LayOut();
+
+    // What the buffer's request of this read asked for (the decoding must
+    // match it even when the column list changes later in the read).
+    bool requested_ = false;
+    int requestMode_ = kReadAllRecords;
+    TColumnBits requestColumns_;
+};
+
+// A copy of a frame's own parameter as the page keeps it: every field but
+// the value object and the value it pointed at; kind 0.
+std::unique_ptr<TParamElement> CopyUserParam(const TParamElement& param);

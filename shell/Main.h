@@ -1,0 +1,179 @@
+#pragma once
+// The workbench's main window: menus, tool bar, the meter tree, the page
+// area, the log and the status bar around TMainController, which holds the
+// logic. Other window parts reach it through the global MainForm: the log,
+// the trace switches, the message box, the scale value, the tree's look-ups,
+// the batch places and the page area.
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Main_controller.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QToolBar;
+class QTreeView;
+class TBaseFrame;
+class TWidgetDialogs;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and runs the start-up (settings, language, device
+    // catalogue, meter tree). A settings file that is not the program's raises.
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TMainController& Controller() { return *controller_; }
+    // Shows the window in the state the settings file keeps (normal,
+    // minimized or maximized).
+    void ShowAsStored();
+
+    // ---- what other window parts call
+    void ReportMessage(const std::string& text, uint32_t colour, int kind) {
+        controller_->ReportMessage(text, colour, kind);
+    }
+    bool IsTraceDLMS() const { return controller_->Host().IsTraceDLMS(); }
+    bool IsTraceHDLC() const { return controller_->Host().IsTraceHDLC(); }
+    bool IsLogScroll() const;
+    int ShowMessageDlg(const std::string& text, const std::string& caption, int kind) {
+        return controller_->ShowMessageDlg(text, caption, kind);
+    }
+    IDialogs& Dialogs() { return controller_->Dialogs(); }
+    int Scale() const { return controller_->Scale; }
+    void SetScale(int value) { controller_->SetScale(value); }
+    void SetPlaceCount(int count) { controller_->SetPlaceCount(count); }
+    void SetPlacePort(const std::string& name, int place) { controller_->SetPlacePort(name, place); }
+    TMeterNode* FindObjectNode(TMeterNode* node) const { return ::FindObjectNode(node); }
+    TMeterNode* FindMeterNode(TMeterNode* node) const { return ::FindMeterNode(node); }
+    TMeterNode* FindObjectListNode(TMeterNode* node) const { return ::FindObjectListNode(node); }
+    // Stores the object list an object-list page has read (raises on failure).
+    void StoreObjectList(TMeterNode* objectListNode) { controller_->StoreObjectList(objectListNode); }
+    bool TreeRebuilding() const { return controller_->TreeRebuilding; }
+    // An exception no handler caught (the application's hook).
+    void AppException(const std::string& message) { controller_->AppException(message); }
+    void ApplyTexts();
+    // Shows what belongs to the focused node: the fast panel, the caption,
+    // the commands that edit the tree, and the page area.
+    void MeterTreeChange();
+
+    // ---- the page area: pages live in FrameScrollBox; one is on show, or
+    // the empty panel.
+    void ShowPageWidget(QWidget* page);
+    void ShowEmptyPanel();
+    QWidget* ShownPageWidget() const;
+
+    // ---- actions (menus, tool bar and pop-ups show them)
+    QAction* AddFolderAction = nullptr;
+    QAction* InsertFolderAction = nullptr;
+    QAction* EditFolderAction = nullptr;
+    QAction* DelFolderAction = nullptr;
+    QAction* AddMeterAction = nullptr;
+    QAction* EditMeterAction = nullptr;
+    QAction* DelMeterAction = nullptr;
+    QAction* ReadObjectListAction = nullptr;
+    QAction* ReadScalerUnitAction = nullptr;
+    QAction* SaveAllMetersAction = nullptr;
+    QAction* ExitAction = nullptr;
+    QAction* ConnectAction = nullptr;
+    QAction* CycleParamAction = nullptr;
+    QAction* ReadParamAction = nullptr;
+    QAction* WriteParamAction = nullptr;
+    QAction* ParamParamAction = nullptr;
+    QAction* StopAction = nullptr;
+    QAction* SaveCfgAction = nullptr;
+    QAction* LoadCfgAction = nullptr;
+    QAction* SaveTxtAction = nullptr;
+    QAction* SaveXlsAction = nullptr;
+    QAction* GraphAction = nullptr;
+    QAction* PrintAction = nullptr;
+    QAction* LogClearAction = nullptr;
+    QAction* LogCopyAction = nullptr;
+    QAction* LogCopyAllAction = nullptr;
+    QAction* LogShowAction = nullptr;
+    QAction* LogScrollAction = nullptr;
+    QAction* TraceHDLCAction = nullptr;
+    QAction* TraceDLMSAction = nullptr;
+    QAction* AboutAction = nullptr;
+    QAction* ExpandAction = nullptr;
+    QAction* CollapseAction = nullptr;
+    // The five scale commands (100, 90, 80, 70, 60).
+    QAction* ScaleActions[5] = {};
+
+    // ---- widgets
+    QMenu* MeterMenu = nullptr;
+    QMenu* FrameMenu = nullptr;
+    QMenu* ConfigMenu = nullptr;
+    QMenu* LanguageMenu = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QMenu* TreePopupMenu = nullptr;
+    QMenu* LogPopupMenu = nullptr;
+    QToolBar* ToolPanel = nullptr;
+    QSplitter* LogSplitter = nullptr;
+    QSplitter* TreeSplitter = nullptr;
+    QTreeView* MeterTree = nullptr;
+    QScrollArea* FrameScrollBox = nullptr;
+    QStackedWidget* FrameStack = nullptr;
+    QWidget* EmptyPanel = nullptr;
+    QTableView* LogStringGrid = nullptr;
+    QLabel* LedPanel = nullptr;
+    QLabel* WarningPanel = nullptr;
+    QWidget* FastPanel = nullptr;
+    QWidget* PortFastPanel = nullptr;
+    QWidget* AddressFastPanel = nullptr;
+    QLabel* ComNameLabel = nullptr;
+    QComboBox* cbComName = nullptr;
+    QLabel* ServerAddressLabel = nullptr;
+    QSpinBox* ServerAddressEdit = nullptr;
+    QLabel* ErrorPanel = nullptr;
+
+    // ---- log commands
+    void LogClearActionExecute();
+    void LogCopyActionExecute();
+    void LogCopyAllActionExecute();
+    void LogShowActionExecute();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* MakeAction(const QString& icon, const QKeySequence& shortcut, bool enabled = true);
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildCentral();
+    void BuildStatusBar();
+    void BuildLanguageMenu();
+    void FormCreate();
+    void ApplyScaleToWidgets();
+    void OnScaleChanged(int oldScale, int newScale);
+    void OnLogRowAdded();
+    void LogPanelResize();
+    void TreePopupMenuPopup();
+    QString CaptionBase() const;
+
+    std::unique_ptr<TWidgetDialogs> dialogs_;
+    TSettingsValues values_;  // as read at start
+    std::vector<std::pair<QAction*, QAction*>> popupItems_;  // tree pop-up item, its action
+    std::unique_ptr<TMainController> controller_;
+    QActionGroup* languageGroup_ = nullptr;
+    QAction* logClearPopupItem_ = nullptr;
+    QFont baseFont_;
+    int storedState_ = 1;
+    bool closing_ = false;
+};
+
+// The main window while it exists (null before and after).
+extern TMainForm* MainForm;

@@ -1,0 +1,183 @@
+#pragma once
+// The main window's logic apart from its widgets: the settings file, the
+// text lookup and device catalogue, the log with the host the core talks to,
+// the meter tree with its selection and its files, the folder and meter
+// commands, the batch places and the scale value. The window (TMainForm,
+// Main.h) builds the widgets around it and forwards its commands here; tests
+// drive it without a window. Everything here runs on the window thread
+// except the host's entry points. QtCore only; the dialogs it needs come
+// through IDialogs.
+
+#include <QItemSelectionModel>
+#include <QObject>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "Log_model.h"
+#include "Main_host.h"
+#include "Meter_storage.h"
+#include "Meter_tree.h"
+#include "Meter_tree_model.h"
+#include "Settings.h"
+
+class TDevice;
+class TLanguage;
+
+// The server address typed into the fast panel as a 16-bit value; 65535 for
+// a text that is not a number.
+uint16_t ServerAddressFromText(const std::string& text);
+
+// Which of the tree-editing commands the focused node offers.
+struct TTreeEditStates {
+    bool AddFolder = true;
+    bool InsertFolder = false;
+    bool EditFolder = false;
+    bool DelFolder = false;
+    bool AddMeter = true;
+    bool EditMeter = false;
+    bool DelMeter = false;
+};
+TTreeEditStates TreeEditStates(const TMeterNode* focused);
+
+class TMainController : public QObject {
+    Q_OBJECT
+public:
+    // The name of the settings file in the program folder.
+    static constexpr const char* kSettingsFileName = "ulvet-dlms.xml";
+
+    explicit TMainController(IDialogs& dialogs, QObject* parent = nullptr);
+    ~TMainController() override;
+
+    // ---- start-up and shutdown
+
+    // The program folder, the settings file (created when missing; a file
+    // that is not a settings document of the program raises), the text
+    // lookup with the saved language and the device catalogue; installs the
+    // host. The window calls it first.
+    void Open();
+    // Reads the settings (applying the trace switches, the network serial
+    // server endpoints and the serial port table); the window applies the
+    // rest to its widgets.
+    const TSettingsValues& ReadSettings();
+    // Loads the meter tree, logs the ready text, switches every batch place
+    // on and reads the place ports.
+    void Start();
+    // Writes the settings kept at close (values as the window sets them;
+    // language and place count are added here). A failure is shown and false.
+    bool WriteSettings(TSettingsValues values);
+
+    std::string ProgramFolder;
+    int Scale = 101;  // set by the first SetScale
+    bool TraceExceptions = false;
+    int ExceptionCount = 0;
+    bool CloseRequest = false;
+    int PlaceCount = 1;
+    std::vector<std::string> PlacePorts;
+    std::array<int32_t, kMaxPlaces + 1> PlaceStates{};  // index = place number 1..96
+    // True while an object subtree is rebuilt.
+    bool TreeRebuilding = false;
+    // The meter profiles in the order loaded or added; the tree refers to them.
+    TProfileList ProfileList;
+    // The meter settings dialog: fills the profile on OK and returns 1, or 3
+    // when the frame tree was edited (the frame list is then rebuilt); 0 when
+    // cancelled. Unset: every call is a cancel.
+    std::function<int(TProfileElement& profile)> MeterSettingsDialog;
+
+    // A value other than 100, 90, 80, 70, 60 becomes 100. True when the
+    // scale changed (ScaleChanged tells the window).
+    bool SetScale(int value);
+    void SetPlaceCount(int count);
+    void SetPlacePort(const std::string& name, int place);
+    // Chooses the language of the Language menu's entry index for the next
+    // start and logs the notice.
+    void SelectLanguage(int index);
+
+    // ---- log, trace, messages
+
+    TMainHost& Host() { return host_; }
+    TLogModel& LogModel() { return log_; }
+    void ReportMessage(const std::string& text, uint32_t colour, int kind) { host_.ReportMessage(text, colour, kind); }
+    void LogClear() { log_.Clear(); }
+    std::string LogCopyText(int row) const { return log_.Rows().CopyText(row < 0 ? SIZE_MAX : size_t(row)); }
+    std::string LogCopyAllText() const { return log_.Rows().CopyAllText(); }
+    // "Ready" on the status panel and in the log, then an empty line.
+    void LogReady();
+    // An exception nobody caught on the window thread: counted, and logged
+    // when exception tracing is on.
+    void AppException(const std::string& message);
+    int ShowMessageDlg(const std::string& text, const std::string& caption, int kind) {
+        return dialogs_.ShowMessageDlg(text, caption, kind);
+    }
+    IDialogs& Dialogs() { return dialogs_; }
+
+    // ---- the tree
+
+    TMeterTree& Tree() { return tree_; }
+    TMeterTreeModel& TreeModel() { return model_; }
+    QItemSelectionModel& Selection() { return selection_; }
+    TMeterStorage& Storage() { return storage_; }
+    TMeterNode* FocusedNode() const;
+    // Clears the selection, then focuses and selects node (null: no focus).
+    void FocusNode(TMeterNode* node);
+
+    // Folder commands: add after the focused node (or at the end), insert as
+    // the focused folder's last child, rename the focused folder.
+    void EditFolder(bool edit, bool insert);
+    void DelFolder();
+    // Meter commands: add a meter with a copy of the focused meter's
+    // settings, edit the focused meter's settings.
+    void EditMeter(bool edit);
+    void DelMeter();
+    // The fast panel: the focused meter's serial port and server address.
+    void SetComPort(const std::string& port);
+    void SetServerAddress(const std::string& text);
+
+    void LoadMeters();
+    void SaveAllMeters();
+    // Rebuilds the object nodes below an object-list node from its profile.
+    void RebuildObjectNodes(TMeterNode* objectListNode);
+    // Rebuilds the frame nodes of the node's meter and focuses the meter.
+    TMeterNode* RebuildFrameNodes(TMeterNode* node, TProfileElement* profile);
+    // Stores a freshly read object list: rebuilds the object nodes and
+    // writes the list into the meter file. Raises the failure to the caller.
+    void StoreObjectList(TMeterNode* objectListNode);
+
+signals:
+    // The status panel's text.
+    void StatusText(const QString& text);
+    // A log row was appended (the window scrolls to it when it autoscrolls).
+    void LogRowAdded();
+    // The activity indicator's caption.
+    void ActivityCaption(const QString& caption);
+    // The focused node's page, fast panel and commands are to be shown again.
+    void TreeChanged();
+    // A deleted node took the page on show with it: show the empty panel.
+    void PageDetach();
+    // The object nodes below an object-list node were rebuilt (its page refills).
+    void ObjectListRebuilt(TMeterNode* objectListNode);
+    // A meter was loaded: its object-list node may get a page of its own.
+    void MeterLoaded(TMeterNode* objectListNode);
+    void ScaleChanged(int oldScale, int newScale);
+
+private:
+    void OnLine(const TReportMessage& message);
+    void OnActivity(int step);
+
+    IDialogs& dialogs_;
+    TMainHost host_;
+    TLogModel log_;
+    TMeterTree tree_;
+    TMeterTreeModel model_;
+    QItemSelectionModel selection_;
+    TMeterStorage storage_;
+    std::unique_ptr<TSettings> settings_;
+    TSettingsValues values_;
+    std::unique_ptr<TLanguage> language_;
+    std::unique_ptr<TDevice> device_;
+    TActivityIndicator activity_;
+    bool hostInstalled_ = false;
+};

@@ -1,0 +1,586 @@
+#include "Meter_storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <variant>
+
+#include "Dialogs.h"
+#include "Dlmsobjectlist.h"
+#include "Exception.h"
+#include "Host.h"
+#include "Language.h"
+#include "Logical_name.h"
+#include "Paths.h"
+#include "Shell_texts.h"
+
+namespace {
+
+constexpr const char* kProgramId = "ulvet-dlms";
+constexpr const char* kTreeFile = "meters.xml";
+// The new tree file is written beside the old one under this name and then
+// renamed over it. It starts with a dot and does not end in ".xml", so that
+// no directory scan takes it for a document.
+constexpr const char* kTreeTempFile = ".meters.xml.new";
+
+void ReportError(const std::string& text) { Host().ReportMessage(text, clError, kLogKindNormal); }
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// ---------------------------------------------------------------- settings keys
+
+using TField = std::variant<std::string TProfileSettings::*, uint8_t TProfileSettings::*,
+                            uint16_t TProfileSettings::*, int32_t TProfileSettings::*, bool TProfileSettings::*>;
+
+struct TSettingKey {
+    const char* Key;
+    TField Field;
+    bool Read = true;
+};
+
+const TSettingKey kSettingKeys[] = {
+    {"ManufacturerID/", &TProfileSettings::ManufacturerID},
+    {"MeterSerNum/", &TProfileSettings::MeterSerNum},
+    {"CommunicationMedia/", &TProfileSettings::CommunicationMedia},
+    {"StartProtocol/", &TProfileSettings::StartProtocol},
+    {"Authentication/", &TProfileSettings::Authentication},
+    {"AppContext/", &TProfileSettings::AppContext, false},
+    {"Password/", &TProfileSettings::Password},
+    {"PasswordRequest/", &TProfileSettings::PasswordRequest},
+    {"WithCipher/", &TProfileSettings::WithCipher},
+    {"Client/Address/", &TProfileSettings::ClientAddress},
+    {"Server/Scheme/", &TProfileSettings::ServerScheme},
+    {"Server/LogicalAddress/", &TProfileSettings::ServerLogicalAddress},
+    {"Server/PhysicalAddress/", &TProfileSettings::ServerPhysicalAddress},
+    {"Com/Port/", &TProfileSettings::ComPort},
+    {"Com/Data/", &TProfileSettings::ComData},
+    {"Com/Parity/", &TProfileSettings::ComParity},
+    {"Com/Stop/", &TProfileSettings::ComStop},
+    {"Com/Baud/", &TProfileSettings::ComBaud},
+    {"Com/UseTibenPorts/", &TProfileSettings::UseTibenPorts},
+    {"Modem/Init/", &TProfileSettings::ModemInit},
+    {"Modem/Dial/", &TProfileSettings::ModemDial},
+    {"IP/Address/", &TProfileSettings::IPAddress},
+    {"IP/Port/", &TProfileSettings::IPPort},
+    {"Cosem/TxBufSize/", &TProfileSettings::CosemTxBufSize},
+    {"Cosem/RxBufSize/", &TProfileSettings::CosemRxBufSize},
+    {"HDLC/TxBufSize/", &TProfileSettings::HDLCTxBufSize},
+    {"HDLC/RxBufSize/", &TProfileSettings::HDLCRxBufSize},
+    {"HDLC/TxWindow/", &TProfileSettings::HDLCTxWindow},
+    {"HDLC/RxWindow/", &TProfileSettings::HDLCRxWindow},
+    {"Timeout/Interframe/", &TProfileSettings::InterframeTimeout},
+    {"Timeout/Inactivity/", &TProfileSettings::InactivityTimeout},
+    {"Timeout/Response/", &TProfileSettings::ResponseTimeout},
+    {"Timeout/DiscToNDM/", &TProfileSettings::DiscToNDMTimeout},
+    {"RepeateAttempts/", &TProfileSettings::RepeateAttempts},
+};
+
+// Appends elements of one name below a parent in order: the first with
+// ForceNode, each further one with ForceNextSibling after the previous one.
+class TAppender {
+public:
+    TAppender(TMyXmlFile& doc, TXmlNode parent) : doc_(doc), parent_(parent) {}
+    TXmlNode Append(const std::string& name) {
+        const std::string path = name + "/";
+        last_ = last_ ? doc_.ForceNextSibling(last_, path) : doc_.ForceNode(parent_, path);
+        if (!last_) throw Exception("Fail");
+        return last_;
+    }
+
+private:
+    TMyXmlFile& doc_;
+    TXmlNode parent_;
+    TXmlNode last_;
+};
+
+// A failed check of one stored object.
+struct TBadObject {};
+
+void WriteParamList(TMyXmlFile& doc, TXmlNode frame, const TParamList& params) {
+    TAppender append(doc, frame);
+    for (const auto& p : params) {
+        if (!p || p->Kind != kParamKindUser) continue;
+        const TXmlNode e = append.Append("parameter");
+        doc.WriteString(e, "title", p->Title);
+        doc.WriteInt(e, "enabled", p->Flags);
+        doc.WriteString(e, "column", p->Column);
+        doc.WriteString(e, "object/logical_name", LogicalNameToStr(p->LogicalName.data()));
+        doc.WriteInt(e, "object/class_id", p->ClassId);
+        doc.WriteInt(e, "object/index", p->Index);
+    }
+}
+
+void WriteFrameList(TMyXmlFile& doc, TXmlNode meter, TXmlNode parentFrame, const TFrameList& frames) {
+    TXmlNode holder = parentFrame;
+    std::unique_ptr<TAppender> append;
+    for (const auto& f : frames) {
+        if (!f) continue;
+        if (!append) {
+            if (!holder) holder = doc.ForceNode(meter, "frames/");
+            append = std::make_unique<TAppender>(doc, holder);
+        }
+        const TXmlNode e = append->Append("frame");
+        doc.WriteString(e, "title", f->Title);
+        doc.WriteInt(e, "enabled", f->Flags);
+        doc.WriteInt(e, "type", f->Type);
+        WriteFrameList(doc, meter, e, f->SubFrames);
+        if (f->Type <= kFrameManual || f->Type == kFrameDateTime || f->Type == kFrameLoadProfile)
+            WriteParamList(doc, e, f->Params);
+    }
+}
+
+void ReadParamList(const TMyXmlFile& doc, TXmlNode frame, TFrameElement& element) {
+    for (TXmlNode p = doc.FindNode(frame, "parameter/"); p; p = doc.FindNextSibling(p, "parameter/")) {
+        auto param = std::make_unique<TParamElement>();
+        param->Kind = kParamKindUser;
+        param->Title = doc.ReadString(p, "title", "");
+        param->Flags = static_cast<uint16_t>(doc.ReadInt(p, "enabled", 0));
+        param->Column = doc.ReadString(p, "column", "");
+        StrToLogicalName(doc.ReadString(p, "object/logical_name", "0-0:0.0.0*255"), param->LogicalName.data());
+        param->ClassId = static_cast<uint16_t>(doc.ReadInt(p, "object/class_id", 0));
+        param->Index = static_cast<int8_t>(doc.ReadInt(p, "object/index", 2));
+        element.AddUserParam(std::move(param));
+    }
+}
+
+void ReadFrameList(const TMyXmlFile& doc, TXmlNode holder, TProfileElement& profile, TFrameElement* parent,
+                   int depth) {
+    for (TXmlNode f = doc.FindNode(holder, "frame/"); f; f = doc.FindNextSibling(f, "frame/")) {
+        if (depth >= kMaxFrameDepth) throw Exception(TooDeepText() + ": " + doc.GetFileName());
+        auto frame = std::make_unique<TFrameElement>();
+        frame->Title = doc.ReadString(f, "title", "");
+        frame->Flags = static_cast<uint16_t>(doc.ReadInt(f, "enabled", 0));
+        frame->Type = doc.ReadInt(f, "type", -1);
+        ReadFrameList(doc, f, profile, frame.get(), depth + 1);
+        ReadParamList(doc, f, *frame);
+        if (parent)
+            parent->SubFrames.Add(std::move(frame));
+        else
+            profile.Frames.Add(std::move(frame));
+    }
+}
+
+int CheckedInt(const TMyXmlFile& doc, TXmlNode node, const char* key, int32_t def, int32_t low, int32_t high) {
+    const int32_t v = doc.ReadInt(node, key, def);
+    if (v < low || v > high) throw TBadObject{};
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- free functions
+
+std::string MeterFileNameAt(std::chrono::system_clock::time_point t) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+    if (ms < 0) ms += 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "profile%04d%02d%02d%02d%02d%02d%04d.xml", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
+    return buf;
+}
+
+bool IsPlainMeterFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ') return false;
+    return true;
+}
+
+void WriteMeterSettings(TMyXmlFile& doc, TXmlNode config, const TProfileSettings& s) {
+    for (const auto& k : kSettingKeys) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(s.*member)>;
+                if constexpr (std::is_same_v<T, std::string>)
+                    doc.WriteString(config, k.Key, s.*member);
+                else if constexpr (std::is_same_v<T, bool>)
+                    doc.WriteBool(config, k.Key, s.*member);
+                else
+                    doc.WriteInt(config, k.Key, static_cast<int32_t>(s.*member));
+            },
+            k.Field);
+    }
+}
+
+void ReadMeterSettings(const TMyXmlFile& doc, TXmlNode config, TProfileSettings& s) {
+    for (const auto& k : kSettingKeys) {
+        if (!k.Read) continue;
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(s.*member)>;
+                if constexpr (std::is_same_v<T, std::string>)
+                    s.*member = doc.ReadString(config, k.Key, s.*member);
+                else if constexpr (std::is_same_v<T, bool>)
+                    s.*member = doc.ReadBool(config, k.Key, s.*member);
+                else
+                    s.*member = static_cast<T>(doc.ReadInt(config, k.Key, static_cast<int32_t>(s.*member)));
+            },
+            k.Field);
+    }
+}
+
+void WriteObjectList(TMyXmlFile& doc, const TProfileElement& profile) {
+    const TXmlNode meter = doc.ForceNode({}, "meter/");
+    doc.DeleteChecked(meter, "dlms/");
+    std::unique_ptr<TAppender> objects;
+    for (const auto& entry : profile.ObjectList) {
+        if (!entry) continue;
+        if (!objects) objects = std::make_unique<TAppender>(doc, doc.ForceNode(meter, "dlms/"));
+        const TXmlNode o = objects->Append("object");
+        doc.WriteString(o, "logical_name", entry->GetLogicalName().ToText());
+        const uint16_t classId = entry->GetClassId();
+        doc.WriteInt(o, "class_id", classId);
+        doc.WriteInt(o, "version", entry->GetVersion());
+        if (classId == 3 || classId == 4 || classId == 5) {
+            doc.WriteInt(o, "scaler", entry->GetScaler());
+            doc.WriteInt(o, "unit", entry->GetUnit());
+        }
+        TAppender attributes(doc, o);
+        for (int i = 1; i <= entry->GetAttributeAccessCount(); ++i)
+            doc.WriteInt(attributes.Append("attribute"), "access", entry->GetAttributeAccess(i));
+        TAppender methods(doc, o);
+        for (int i = 1; i <= entry->GetMethodAccessCount(); ++i)
+            doc.WriteInt(methods.Append("method"), "access", entry->GetMethodAccess(i));
+    }
+}
+
+void WriteFrames(TMyXmlFile& doc, const TProfileElement& profile) {
+    const TXmlNode meter = doc.ForceNode({}, "meter/");
+    doc.DeleteChecked(meter, "frames/");
+    WriteFrameList(doc, meter, {}, profile.Frames);
+}
+
+// ---------------------------------------------------------------- TMeterStorage
+
+TMeterStorage::TMeterStorage(std::string programFolder, TMeterTree& tree, TProfileList& profiles)
+    : programFolder_(std::move(programFolder)), tree_(tree), profiles_(profiles) {}
+
+std::string TMeterStorage::MetersFolder() const { return JoinPath(programFolder_, "meters"); }
+
+std::string TMeterStorage::TreeFileName() const { return JoinPath(MetersFolder(), kTreeFile); }
+
+std::string TMeterStorage::MeterFilePath(const std::string& fileName) const {
+    return JoinPath(MetersFolder(), fileName);
+}
+
+bool TMeterStorage::EnsureMetersFolder() {
+    const std::string folder = MetersFolder();
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        throw Exception("Error creating folder: " + folder + ": " + std::strerror(ENOTDIR));
+    }
+    // Owner-only: the meter files in it hold passwords.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw Exception("Error creating folder: " + folder + ": " + std::strerror(errno));
+    return true;
+}
+
+std::string TMeterStorage::NewMeterFileName() {
+    std::set<std::string> used;
+    for (const auto& p : profiles_)
+        if (p) used.insert(p->FileName);
+    tree_.ForEach([&](TMeterNode* n) {
+        if (n->Data.Kind == kNodeMeter && !n->Data.Profile && !n->Data.Title.empty()) used.insert(n->Data.Title);
+    });
+    auto t = Clock();
+    for (;;) {
+        std::string name = MeterFileNameAt(t);
+        if (!used.count(name) && !FileExists(MeterFilePath(name))) return name;
+        t += std::chrono::milliseconds(1);
+    }
+}
+
+int TMeterStorage::CountMeters() const {
+    int n = 0;
+    tree_.ForEach([&](TMeterNode* node) {
+        if (node->Data.Kind == kNodeMeter && node->Data.Profile) ++n;
+    });
+    return n;
+}
+
+int TMeterStorage::WalkMeterTree(int mode, TMyXmlFile* doc, TMeterNode* node, TXmlNode xml, IProgress* progress) {
+    TMeterNode* container = node ? node : tree_.Root();
+    std::unique_ptr<TAppender> append;
+    if (mode != 0) append = std::make_unique<TAppender>(*doc, xml);
+    int count = 0;
+    for (TMeterNode* c = container->FirstChild(); c; c = c->NextSibling()) {
+        TMeterNodeData& d = c->Data;
+        if (d.Kind == kNodeFolder) {
+            TXmlNode e;
+            if (mode != 0) {
+                e = append->Append("folder");
+                doc->WriteString(e, "title", d.Title);
+            }
+            count += WalkMeterTree(mode, doc, c, e, progress);
+        } else if (d.Kind == kNodeMeter && d.Profile) {
+            try {
+                if (mode == 1 && d.Profile->FileName.empty()) d.Profile->FileName = NewMeterFileName();
+                if (mode == 2) {
+                    if (!SaveMeterFile(*d.Profile, kMeterPartsAll)) ++failures_;
+                    ++saved_;
+                    if (progress) progress->SetPosition(saved_);
+                }
+                if (mode != 0) doc->WriteString(append->Append("file"), "name", d.Profile->FileName);
+            } catch (const std::exception& e) {
+                ReportError(e.what());
+                ++failures_;
+            }
+            ++count;
+        } else if (d.Kind == kNodeMeter && mode != 0 && !d.Title.empty()) {
+            // A meter file that did not load keeps its place.
+            doc->WriteString(append->Append("file"), "name", d.Title);
+        }
+    }
+    return count;
+}
+
+bool TMeterStorage::WriteTreeFile(int mode, IProgress* progress) {
+    const std::string path = TreeFileName();
+    const std::string temp = JoinPath(MetersFolder(), kTreeTempFile);
+    failures_ = 0;
+    saved_ = 0;
+    try {
+        EnsureMetersFolder();
+        ::unlink(temp.c_str());
+        {
+            TMyXmlFile doc(temp, kProgramId, true, "meters");
+            WalkMeterTree(mode, &doc, nullptr, {}, progress);
+            doc.Save();
+        }
+        if (::rename(temp.c_str(), path.c_str()) != 0)
+            throw Exception("Error saving XML file: " + path + ": " + std::strerror(errno));
+        if (int dir = ::open(MetersFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    } catch (const std::exception& e) {
+        ::unlink(temp.c_str());
+        ReportError(e.what());
+        return false;
+    }
+    return failures_ == 0;
+}
+
+bool TMeterStorage::SaveMeterTree() { return WriteTreeFile(1, nullptr); }
+
+bool TMeterStorage::SaveAll(IProgress* progress) { return WriteTreeFile(2, progress); }
+
+bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) {
+    try {
+        EnsureMetersFolder();
+        if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
+        TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate);
+        const TXmlNode meter = doc.ForceNode({}, "meter/");
+        doc.WriteString(meter, "ProfileName", profile.ProfileName);
+        doc.WriteString(meter, "DeviceID", profile.DeviceID);
+        WriteMeterSettings(doc, doc.ForceNode(meter, "config/"), profile);
+        if (parts & kMeterPartObjectList) WriteObjectList(doc, profile);
+        if (parts & kMeterPartFrames) WriteFrames(doc, profile);
+        doc.Save();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return false;
+    }
+}
+
+bool TMeterStorage::SaveObjectListFile(TProfileElement* profile) {
+    if (!profile) return false;
+    try {
+        EnsureMetersFolder();
+        if (profile->FileName.empty()) profile->FileName = NewMeterFileName();
+        TMyXmlFile doc(MeterFilePath(profile->FileName), kProgramId, true, "meter", kXmlFileModePrivate);
+        WriteObjectList(doc, *profile);
+        doc.Save();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return false;
+    }
+}
+
+bool TMeterStorage::SaveConfigPart(TProfileElement& profile,
+                                   const std::function<void(TMyXmlFile&, TXmlNode)>& write) {
+    try {
+        EnsureMetersFolder();
+        if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
+        TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate);
+        write(doc, doc.ForceNode({}, "meter/config/"));
+        doc.Save();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return false;
+    }
+}
+
+bool TMeterStorage::SaveComPort(TProfileElement& profile) {
+    return SaveConfigPart(profile,
+                          [&](TMyXmlFile& doc, TXmlNode config) { doc.WriteString(config, "Com/Port/", profile.ComPort); });
+}
+
+bool TMeterStorage::SaveServerAddress(TProfileElement& profile) {
+    return SaveConfigPart(profile, [&](TMyXmlFile& doc, TXmlNode config) {
+        doc.WriteInt(config, "Server/Scheme/", profile.ServerScheme);
+        doc.WriteInt(config, "Server/PhysicalAddress/", profile.ServerPhysicalAddress);
+    });
+}
+
+// ---------------------------------------------------------------- loading
+
+void TMeterStorage::LoadMeters(IProgress* progress) {
+    if (!FileExists(TreeFileName())) return;
+    tree_.Clear();
+    profiles_.Clear();
+    loadedNames_.clear();
+    tree_.BeginUpdate();
+    try {
+        TMyXmlFile doc(TreeFileName(), kProgramId, false, "meters");
+        LoadedCount = 0;
+        const int n = LoadMeterTree(doc, {}, false, nullptr, 0, nullptr);
+        if (n >= 0) {
+            if (progress) progress->SetMaximum(n);
+            LoadMeterTree(doc, {}, true, nullptr, 0, progress);
+        }
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+    tree_.EndUpdate();
+}
+
+int TMeterStorage::LoadMeterTree(const TMyXmlFile& doc, TXmlNode xml, bool build, TMeterNode* parent, int depth,
+                                 IProgress* progress) {
+    try {
+        int count = 0;
+        for (TXmlNode n = doc.FirstChild(xml); n; n = doc.FindNextSibling(n, "")) {
+            const std::string name = n.Name();
+            if (name == "folder") {
+                if (depth >= kMaxFolderDepth) {
+                    if (build) ReportError(TooDeepText() + ": " + doc.GetFileName());
+                    continue;
+                }
+                std::string title = doc.ReadString(n, "title", "");
+                if (title.empty()) title = kUntitledFolder;
+                TMeterNode* folder = build ? AddNode(tree_, parent, kNodeFolder, title, 1, {}, nullptr) : nullptr;
+                if (doc.FirstChild(n)) {
+                    const int r = LoadMeterTree(doc, n, build, folder, depth + 1, progress);
+                    if (r < 0) return r;
+                    count += r;
+                }
+            } else if (name == "file") {
+                const std::string file = doc.ReadString(n, "name", "");
+                if (file.empty()) continue;
+                ++count;
+                if (!build) continue;
+                if (!IsPlainMeterFileName(file)) {
+                    ReportError(BadMeterFileNameText() + ": " + file + " (" + doc.GetFileName() + ")");
+                    continue;
+                }
+                if (!loadedNames_.insert(file).second) {
+                    ReportError(DuplicateMeterFileText() + ": " + file + " (" + doc.GetFileName() + ")");
+                    continue;
+                }
+                LoadMeter(file, parent, progress);
+            }
+        }
+        return count;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return -1;
+    }
+}
+
+void TMeterStorage::LoadMeter(const std::string& name, TMeterNode* parent, IProgress* progress) {
+    if (progress) progress->SetPosition(LoadedCount);
+    ++LoadedCount;
+    const std::string path = MeterFilePath(name);
+    auto profile = std::make_unique<TProfileElement>();
+    profile->FileName = name;
+    std::unique_ptr<TMyXmlFile> doc;
+    try {
+        doc = std::make_unique<TMyXmlFile>(path, kProgramId, false, "meter", kXmlFileModePrivate);
+        profile->ProfileName = doc->ReadString({}, "meter/ProfileName", profile->ProfileName);
+        profile->DeviceID = doc->ReadString({}, "meter/DeviceID", profile->DeviceID);
+        if (const TXmlNode config = doc->FindNode({}, "meter/config/")) ReadMeterSettings(*doc, config, *profile);
+        profile->AppContext = kContextLogicalName;
+        if (const TXmlNode frames = doc->FindNode({}, "meter/frames/"))
+            ReadFrameList(*doc, frames, *profile, nullptr, 0);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        // The entry stays in the tree (and so in meters.xml) without a profile.
+        AddNode(tree_, parent, kNodeMeter, name, 0, {}, nullptr);
+        return;
+    }
+    TProfileElement* p = profiles_.Add(std::move(profile));
+    TMeterNode* meterNode = nullptr;
+    try {
+        meterNode = AddNode(tree_, parent, kNodeMeter, {}, 0, {}, p);
+        TMeterNode* listNode = AddNode(tree_, meterNode, kNodeObjectList, {}, 0, {}, p);
+        if (OnMeterLoaded) OnMeterLoaded(listNode);
+        ReadObjects(*doc, *p, path);
+        BuildObjectNodes(tree_, listNode);
+        BuildFrameNodes(tree_, meterNode, p);
+    } catch (const std::exception& e) {
+        // Neither the tree nor the list may keep a half-loaded meter.
+        ReportError(e.what());
+        if (meterNode) tree_.Delete(meterNode);
+        for (auto it = profiles_.begin(); it != profiles_.end(); ++it)
+            if (it->get() == p) {
+                profiles_.erase(it);
+                break;
+            }
+        AddNode(tree_, parent, kNodeMeter, name, 0, {}, nullptr);
+    }
+}
+
+void TMeterStorage::ReadObjects(const TMyXmlFile& doc, TProfileElement& profile, const std::string& path) {
+    const TXmlNode dlms = doc.FindNode({}, "meter/dlms/");
+    if (!dlms) return;
+    for (TXmlNode o = doc.FindNode(dlms, "object/"); o; o = doc.FindNextSibling(o, "object/")) {
+        try {
+            auto e = std::make_unique<TDLMSObjectElement>();
+            const int classId = CheckedInt(doc, o, "class_id", -1, 0, 65535);
+            const int version = CheckedInt(doc, o, "version", -1, 0, 255);
+            const std::string ln = doc.ReadString(o, "logical_name", "");
+            uint8_t bytes[6];
+            if (ln.empty() || !StrToLogicalName(ln, bytes)) throw TBadObject{};
+            e->SetClassId(static_cast<uint16_t>(classId));
+            e->SetVersion(static_cast<uint8_t>(version));
+            e->SetLogicalNameBytes(bytes);
+            // Attribute and method ids are signed 8-bit: more entries than
+            // that cannot be stored.
+            int id = 0;
+            for (TXmlNode a = doc.FindNode(o, "attribute/"); a; a = doc.FindNextSibling(a, "attribute/")) {
+                const int access = CheckedInt(doc, a, "access", 0, 0, 255);
+                if (++id > 127) throw TBadObject{};
+                e->AddAttributeAccess(static_cast<int8_t>(id), static_cast<uint8_t>(access));
+            }
+            id = 0;
+            for (TXmlNode m = doc.FindNode(o, "method/"); m; m = doc.FindNextSibling(m, "method/")) {
+                const int access = CheckedInt(doc, m, "access", 0, 0, 255);
+                if (++id > 127) throw TBadObject{};
+                e->AddMethodAccess(static_cast<int8_t>(id), static_cast<uint8_t>(access));
+            }
+            if (classId == 3 || classId == 4 || classId == 5) {
+                const int scaler = CheckedInt(doc, o, "scaler", 0, -128, 127);
+                const int unit = CheckedInt(doc, o, "unit", 0, 0, 255);
+                e->SetScalerUnit(static_cast<int8_t>(scaler), static_cast<uint8_t>(unit));
+            }
+            profile.ObjectList.Add(std::move(e));
+        } catch (...) {
+            ReportError(Translate("MainForm/XMLBadObjectText") + ": " + path);
+        }
+    }
+}

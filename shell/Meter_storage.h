@@ -1,0 +1,115 @@
+#pragma once
+// The files of the meter tree, in the folder "meters" of the program folder:
+//
+//   meters.xml (id "meters"): the folders and meters in tree order,
+//     <folder title="..."> ... </folder> and <file name="profile....xml"/>
+//   one meter file per meter (id "meter"): <meter ProfileName DeviceID> with
+//     "config" (the connection settings), "dlms" (the object list) and
+//     "frames" (the frames with their parameters).
+//
+// Every file is written atomically (a failed save leaves the previous file
+// whole and is logged in red). The meters folder is created owner-only and
+// meter files are owner-only: they hold the meter password. Meter file names
+// read from meters.xml must be plain names inside the folder; a meter file
+// that fails to load keeps its entry (a meter node without a profile) so that
+// the next save of the tree does not drop it. Failures are logged through the
+// host; nothing here raises to the caller. Plain code on the XML store; no Qt.
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "Meter_tree.h"
+#include "Xml_file.h"
+
+class IProgress;
+
+// Parts of a meter file that SaveMeterFile writes (the settings always).
+constexpr int kMeterPartSettings = 1;
+constexpr int kMeterPartFrames = 2;
+constexpr int kMeterPartObjectList = 4;
+constexpr int kMeterPartsAll = 7;
+
+// The deepest nesting read from a file.
+constexpr int kMaxFolderDepth = 64;
+constexpr int kMaxFrameDepth = 16;
+
+// Title given to a folder stored without one.
+inline constexpr const char* kUntitledFolder = "Folder";
+
+// "profile" + "%04d%02d%02d%02d%02d%02d%04d" of the UTC time + ".xml".
+std::string MeterFileNameAt(std::chrono::system_clock::time_point t);
+// A bare file name: not empty, no '/' or '\', not "." or "..", no control
+// characters.
+bool IsPlainMeterFileName(const std::string& name);
+
+// Writes the settings keys of a profile below "config", in table order.
+void WriteMeterSettings(TMyXmlFile& doc, TXmlNode config, const TProfileSettings& settings);
+// Reads them back; a missing or unreadable key keeps the field as it is.
+// AppContext is never read (a loaded profile has 1).
+void ReadMeterSettings(const TMyXmlFile& doc, TXmlNode config, TProfileSettings& settings);
+// Replaces the "dlms" part of "meter" with the profile's object list.
+void WriteObjectList(TMyXmlFile& doc, const TProfileElement& profile);
+// Replaces the "frames" part of "meter" with the profile's frames (none: no
+// "frames" element).
+void WriteFrames(TMyXmlFile& doc, const TProfileElement& profile);
+
+class TMeterStorage {
+public:
+    TMeterStorage(std::string programFolder, TMeterTree& tree, TProfileList& profiles);
+
+    void SetProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+    std::string MetersFolder() const;
+    std::string TreeFileName() const;
+    std::string MeterFilePath(const std::string& fileName) const;
+
+    // A new meter file name that no file of the folder and no meter in
+    // memory has. Names are taken from the clock; a name in use is followed
+    // by the name of the next millisecond.
+    std::string NewMeterFileName();
+    std::function<std::chrono::system_clock::time_point()> Clock = [] { return std::chrono::system_clock::now(); };
+
+    // Meters of the tree (with a profile).
+    int CountMeters() const;
+    // Rewrites meters.xml, giving meters without a file name one.
+    bool SaveMeterTree();
+    // Rewrites meters.xml and every meter file in full.
+    bool SaveAll(IProgress* progress);
+    // Writes the settings and the parts asked for into the profile's meter
+    // file (created when missing; the rest of an existing file stays).
+    bool SaveMeterFile(TProfileElement& profile, int parts);
+    // Writes only the object list.
+    bool SaveObjectListFile(TProfileElement* profile);
+    // Writes only "config/Com/Port/", or "config/Server/Scheme/" and
+    // "config/Server/PhysicalAddress/" (the fast panel).
+    bool SaveComPort(TProfileElement& profile);
+    bool SaveServerAddress(TProfileElement& profile);
+
+    // Loads meters.xml and every meter file it names into the tree and the
+    // profile list (both emptied first). Nothing happens without meters.xml.
+    void LoadMeters(IProgress* progress);
+    // Told of each loaded meter's object-list node (the window gives it its page).
+    std::function<void(TMeterNode* objectListNode)> OnMeterLoaded;
+    // Meter files started by the running load.
+    int LoadedCount = 0;
+
+private:
+    bool EnsureMetersFolder();
+    // Writes meters.xml through a new document beside it: mode 1 names the
+    // meters, mode 2 also writes every meter file.
+    bool WriteTreeFile(int mode, IProgress* progress);
+    int WalkMeterTree(int mode, TMyXmlFile* doc, TMeterNode* node, TXmlNode xml, IProgress* progress);
+    int LoadMeterTree(const TMyXmlFile& doc, TXmlNode xml, bool build, TMeterNode* parent, int depth,
+                      IProgress* progress);
+    void LoadMeter(const std::string& name, TMeterNode* parent, IProgress* progress);
+    void ReadObjects(const TMyXmlFile& doc, TProfileElement& profile, const std::string& path);
+    bool SaveConfigPart(TProfileElement& profile, const std::function<void(TMyXmlFile&, TXmlNode)>& write);
+
+    std::string programFolder_;
+    TMeterTree& tree_;
+    TProfileList& profiles_;
+    std::set<std::string> loadedNames_;  // file names met by the running load
+    int failures_ = 0;                   // meter files the running save could not write
+    int saved_ = 0;                      // meter files the running Save all has written
+};

@@ -1,0 +1,285 @@
+// The meter tree: where new nodes go, the object and frame subtrees of a
+// meter, moves and deletes, the texts and pictures of nodes, and the item
+// model that shows it.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+
+#include "Dlmsobjectlist.h"
+#include "Meter_tree_model.h"
+#include "Node_text.h"
+#include "Qt_test_app.h"
+#include "Shell_test_util.h"
+
+using namespace shell_test;
+
+namespace {
+
+// Node titles (folders) and profile names (meters) in pre-order, with the
+// level of each, as "name@level".
+std::string Order(TMeterTree& tree) {
+    std::string s;
+    tree.ForEach([&](TMeterNode* n) {
+        if (n->Data.Kind == kNodeFolder) s += n->Data.Title + "@" + std::to_string(n->Level()) + " ";
+        if (n->Data.Kind == kNodeMeter) s += n->Data.Profile->ProfileName + "@" + std::to_string(n->Level()) + " ";
+    });
+    return s;
+}
+
+}  // namespace
+
+TEST(MeterTree, FoldersAndMetersGoWhereTheRulesSay) {
+    // Tree: A{ m1 m2 } B   (m1 with its object list)
+    struct Case {
+        const char* what;
+        int16_t kind;
+        const char* parent;  // node to add at: "", "A", "B", "m1", "list"
+        int number;
+        const char* order;
+    } cases[] = {
+        {"folder, no parent: end of the top level", kNodeFolder, "", 0, "A@0 m1@1 m2@1 B@0 new@0 "},
+        {"folder after a folder", kNodeFolder, "A", 0, "A@0 m1@1 m2@1 new@0 B@0 "},
+        {"folder into a folder", kNodeFolder, "A", 1, "A@0 m1@1 m2@1 new@1 B@0 "},
+        {"folder after a meter", kNodeFolder, "m1", 0, "A@0 m1@1 new@1 m2@1 B@0 "},
+        {"meter, no parent", kNodeMeter, "", 0, "A@0 m1@1 m2@1 B@0 new@0 "},
+        {"meter after a meter", kNodeMeter, "m1", 0, "A@0 m1@1 new@1 m2@1 B@0 "},
+        {"meter into a folder", kNodeMeter, "B", 0, "A@0 m1@1 m2@1 B@0 new@1 "},
+        {"meter at another kind: the end", kNodeMeter, "list", 0, "A@0 m1@1 m2@1 B@0 new@0 "},
+    };
+    for (const auto& c : cases) {
+        TreeFixture f;
+        TMeterNode* a = f.Folder(nullptr, "A");
+        TMeterNode* m1 = f.Meter(a, "m1");
+        f.Meter(a, "m2");
+        TMeterNode* b = f.Folder(nullptr, "B");
+        const std::string p = c.parent;
+        TMeterNode* parent = p == "A" ? a : p == "B" ? b : p == "m1" ? m1 : p == "list" ? m1->FirstChild() : nullptr;
+        TProfileElement* profile = nullptr;
+        if (c.kind == kNodeMeter) {
+            profile = f.profiles.Add(std::make_unique<TProfileElement>());
+            profile->ProfileName = "new";
+        }
+        TMeterNode* n = AddNode(f.tree, parent, c.kind, c.kind == kNodeFolder ? "new" : "", c.number, {}, profile);
+        EXPECT_EQ(n->Data.Node, n) << c.what;
+        EXPECT_EQ(Order(f.tree), c.order) << c.what;
+    }
+}
+
+TEST(MeterTree, OtherKindsBecomeTheLastChild) {
+    TreeFixture f;
+    TMeterNode* m = f.Meter(nullptr, "m");
+    TMeterNode* frame = AddNode(f.tree, m, kFrameManual, {}, 0, {}, m->Data.Profile);
+    EXPECT_EQ(m->LastChild(), frame);
+    EXPECT_EQ(frame->Row(), 1);
+    TMeterNode* top = AddNode(f.tree, nullptr, kNodeObject, {}, 0, {}, nullptr);
+    EXPECT_EQ(top->Parent(), nullptr);
+    EXPECT_EQ(top->Level(), 0);
+}
+
+TEST(MeterTree, FindsTheMeterObjectListAndObjectOfANode) {
+    TreeFixture f;
+    TMeterNode* folder = f.Folder(nullptr, "F");
+    TMeterNode* m = f.Meter(folder, "m");
+    TProfileElement* p = m->Data.Profile;
+    auto e = std::make_unique<TDLMSObjectElement>();
+    e->SetClassId(3);
+    p->ObjectList.Add(std::move(e));
+    TMeterNode* list = m->FirstChild();
+    BuildObjectNodes(f.tree, list);
+    TMeterNode* object = list->FirstChild();
+    TMeterNode* attribute = object->FirstChild()->Child(1);
+    EXPECT_EQ(FindMeterNode(attribute), m);
+    EXPECT_EQ(FindObjectListNode(attribute), list);
+    EXPECT_EQ(FindObjectNode(attribute), object);
+    EXPECT_EQ(FindObjectNode(object), object);
+    EXPECT_EQ(FindMeterNode(folder), nullptr);
+    EXPECT_EQ(FindObjectListNode(folder), nullptr);
+    EXPECT_EQ(FindObjectNode(m), nullptr);
+    EXPECT_EQ(FindMeterNode(nullptr), nullptr);
+}
+
+TEST(MeterTree, ObjectNodesFollowTheClassTables) {
+    TreeFixture f;
+    TMeterNode* m = f.Meter(nullptr, "m");
+    TProfileElement* p = m->Data.Profile;
+    for (uint16_t classId : {8, 1, 12, 9999}) {
+        auto e = std::make_unique<TDLMSObjectElement>();
+        e->SetClassId(classId);
+        p->ObjectList.Add(std::move(e));
+    }
+    TMeterNode* list = m->FirstChild();
+    BuildObjectNodes(f.tree, list);
+    ASSERT_EQ(list->ChildCount(), 4);
+    // Clock: 9 attributes and 6 methods; data: 2 attributes, no method group;
+    // association SN and an unknown class: no group at all.
+    EXPECT_EQ(list->Child(0)->ChildCount(), 2);
+    EXPECT_EQ(list->Child(0)->Child(0)->ChildCount(), 9);
+    EXPECT_EQ(list->Child(0)->Child(1)->ChildCount(), 6);
+    EXPECT_EQ(list->Child(0)->Child(1)->Child(5)->Data.Number, 6);
+    EXPECT_EQ(list->Child(1)->ChildCount(), 1);
+    EXPECT_EQ(list->Child(2)->ChildCount(), 0);
+    EXPECT_EQ(list->Child(3)->ChildCount(), 0);
+    // Rebuilding replaces the old nodes.
+    p->ObjectList.Clear();
+    BuildObjectNodes(f.tree, list);
+    EXPECT_EQ(list->ChildCount(), 0);
+    EXPECT_EQ(f.tree.Count(), 2u);
+}
+
+TEST(MeterTree, FrameNodesShowEnabledFramesAndKeepTheObjectList) {
+    TreeFixture f;
+    TMeterNode* m = f.Meter(nullptr, "m");
+    TProfileElement* p = m->Data.Profile;
+    auto frame = [](int type, uint16_t flags) {
+        auto fe = std::make_unique<TFrameElement>();
+        fe->Type = type;
+        fe->Flags = flags;
+        return fe;
+    };
+    auto a = frame(kFrameManual, 1);
+    a->SubFrames.Add(frame(kFrameDateTime, 1));
+    a->SubFrames.Add(frame(kFrameLoadProfile, 0));
+    auto b = frame(kFrameTibenTariffs, 0);
+    b->SubFrames.Add(frame(kFrameManual, 1));
+    p->Frames.Add(std::move(a));
+    p->Frames.Add(std::move(b));
+    p->Frames.Add(frame(70000, 1));
+    AddNode(f.tree, m, kFrameUlvetTariffs, {}, 0, {}, p);  // an old frame node
+    TMeterNode* sub = m->FirstChild();
+    EXPECT_EQ(BuildFrameNodes(f.tree, sub, p), m);
+    ASSERT_EQ(m->ChildCount(), 3);
+    EXPECT_EQ(m->Child(0)->Data.Kind, kNodeObjectList);
+    EXPECT_EQ(m->Child(1)->Data.Kind, kFrameManual);
+    EXPECT_EQ(m->Child(1)->Data.FrameElement(), p->Frames[0].get());
+    ASSERT_EQ(m->Child(1)->ChildCount(), 1);
+    EXPECT_EQ(m->Child(1)->Child(0)->Data.Kind, kFrameDateTime);
+    EXPECT_EQ(m->Child(2)->Data.Kind, -1);  // a type no node kind can hold
+    EXPECT_EQ(BuildFrameNodes(f.tree, m, nullptr), m);
+    EXPECT_EQ(m->ChildCount(), 3);
+}
+
+TEST(MeterTree, MovesKeepSubtreesAndNeverEnterTheirOwn) {
+    TreeFixture f;
+    TMeterNode* a = f.Folder(nullptr, "A");
+    TMeterNode* inner = f.Folder(a, "inner");
+    f.Meter(inner, "m");
+    TMeterNode* b = f.Folder(nullptr, "B");
+    EXPECT_FALSE(f.tree.Move(a, inner, -1));
+    EXPECT_FALSE(f.tree.Move(a, a, -1));
+    EXPECT_TRUE(f.tree.Move(inner, b, -1));
+    EXPECT_EQ(Order(f.tree), "A@0 B@0 inner@1 m@2 ");
+    EXPECT_TRUE(f.tree.Move(b, nullptr, 0));
+    EXPECT_EQ(Order(f.tree), "B@0 inner@1 m@2 A@0 ");
+    EXPECT_TRUE(f.tree.Move(b, nullptr, 2));
+    EXPECT_EQ(Order(f.tree), "A@0 B@0 inner@1 m@2 ");
+}
+
+TEST(MeterTree, DeletingTellsFirstAndCountsTheSubtree) {
+    TreeFixture f;
+    TMeterNode* a = f.Folder(nullptr, "A");
+    TMeterNode* m = f.Meter(a, "m");
+    f.Folder(nullptr, "B");
+    EXPECT_EQ(f.tree.Count(), 4u);
+    std::vector<TMeterNode*> told;
+    f.tree.OnDeleting = [&](TMeterNode* n) { told.push_back(n); };
+    f.tree.Delete(a);
+    EXPECT_EQ(told, std::vector<TMeterNode*>{a});
+    EXPECT_EQ(f.tree.Count(), 1u);
+    EXPECT_EQ(Order(f.tree), "B@0 ");
+    (void)m;
+    f.tree.Clear();
+    EXPECT_TRUE(f.tree.Empty());
+    EXPECT_EQ(f.tree.Count(), 0u);
+}
+
+TEST(MeterTree, DeepChainsAreFreedWithoutRecursion) {
+    auto tree = std::make_unique<TMeterTree>();
+    TMeterNode* n = nullptr;
+    for (int i = 0; i < 200000; ++i) n = AddNode(*tree, n, kNodeFolder, "d", 1, {}, nullptr);
+    EXPECT_EQ(tree->Count(), 200000u);
+    tree.reset();
+}
+
+TEST(NodeText, EachKindShowsWhatItIs) {
+    TProfileElement profile;
+    profile.ProfileName = "Feeder";
+    TDLMSObjectElement e;
+    e.SetClassId(8);
+    const uint8_t ln[6] = {0, 0, 1, 0, 0, 255};
+    e.SetLogicalNameBytes(ln);
+    e.AddAttributeAccess(1, 1);
+    e.AddAttributeAccess(2, 3);
+    e.AddMethodAccess(1, 1);
+    TFrameElement frame;
+    frame.Title = "Energies";
+    struct Case {
+        int16_t kind;
+        TProfileElement* profile;
+        TNodeElement element;
+        int number;
+        std::string title, text;
+        int image;
+    } cases[] = {
+        {kNodeFolder, nullptr, {}, 0, "Station", "Station", 0},
+        {kNodeMeter, &profile, {}, 0, "", "Feeder", 1},
+        {kNodeMeter, nullptr, {}, 0, "", "?PFL?", 1},
+        {kNodeMeter, nullptr, {}, 0, "m.xml", "?PFL? m.xml", 1},
+        {kNodeObjectList, &profile, {}, 0, "", "Objects", 2},
+        {kNodeObject, &profile, &e, 0, "", "0-0:1.0.0*255", 3},
+        {kNodeObject, &profile, {}, 0, "", "?OBJ?", 3},
+        {kNodeAttribute, &profile, &e, 0, "", "Attributes", 6},
+        {kNodeAttribute, &profile, &e, 1, "", "1 logical_name [r-]", 7},
+        {kNodeAttribute, &profile, &e, 2, "", "2 time [rw]", 7},
+        {kNodeAttribute, &profile, &e, 3, "", "3 time_zone [--]", 7},
+        {kNodeAttribute, &profile, {}, 3, "", "?ATR?", 7},
+        {kNodeMethod, &profile, &e, 0, "", "Methods", 8},
+        {kNodeMethod, &profile, &e, 1, "", "1 adjust_to_quarter [x]", 9},
+        {kNodeMethod, &profile, &e, 2, "", "2 adjust_to_measuring_period [-]", 9},
+        {kNodeMethod, &profile, {}, 2, "", "?MET?", 9},
+        {kFrameLoadProfile, &profile, &frame, 0, "", "Energies", 4},
+        {kFrameUlvetTariffs, &profile, &frame, 0, "", "Energies", 4},
+        {77, &profile, {}, 0, "", "???", -1},
+    };
+    for (const auto& c : cases) {
+        TMeterNodeData d;
+        d.Kind = c.kind;
+        d.Profile = c.profile;
+        d.Element = c.element;
+        d.Number = c.number;
+        d.Title = c.title;
+        EXPECT_EQ(NodeText(&d), c.text) << c.kind << "/" << c.number;
+        EXPECT_EQ(NodeImageIndex(&d), c.image) << c.kind << "/" << c.number;
+    }
+    EXPECT_EQ(NodeText(nullptr), "?TNO?");
+}
+
+TEST(MeterTreeModel, FollowsEveryChangeOfTheTree) {
+    TestApp();
+    TreeFixture f;
+    TMeterTreeModel model(f.tree);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TMeterNode* a = f.Folder(nullptr, "A");
+    TMeterNode* m = f.Meter(a, "m");
+    auto e = std::make_unique<TDLMSObjectElement>();
+    e->SetClassId(8);
+    m->Data.Profile->ObjectList.Add(std::move(e));
+    BuildObjectNodes(f.tree, m->FirstChild());
+    TMeterNode* b = f.Folder(nullptr, "B");
+    f.tree.Move(m, b, -1);
+    f.tree.Move(b, nullptr, 0);
+    EXPECT_EQ(model.rowCount(), 2);
+    const QModelIndex mi = model.IndexOf(m);
+    EXPECT_EQ(model.NodeOf(mi), m);
+    EXPECT_EQ(model.NodeOf(mi.parent()), b);
+    EXPECT_EQ(mi.data().toString(), "m");
+    EXPECT_EQ(mi.data(TMeterTreeModel::ImageIndexRole).toInt(), 1);
+    BuildObjectNodes(f.tree, m->FirstChild());
+    f.tree.DeleteChildren(m->FirstChild());
+    f.tree.BeginUpdate();
+    f.Meter(nullptr, "during update");
+    f.tree.EndUpdate();
+    EXPECT_EQ(model.rowCount(), 3);
+    f.tree.Delete(a);
+    f.tree.Clear();
+    EXPECT_EQ(model.rowCount(), 0);
+}

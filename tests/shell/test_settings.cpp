@@ -1,0 +1,188 @@
+// The settings file: defaults on a first start, the clamps applied when it
+// is read, what is written at close, and the batch place ports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Exception.h"
+#include "Settings.h"
+#include "TestHost.h"
+
+namespace {
+
+std::string Doc(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<doc app=\"ulvet-dlms\" id=\"setting\" ver=\"1.0\">" + body +
+           "</doc>\n";
+}
+
+TSettingsValues ReadFrom(TempDir& dir, const std::string& body) {
+    const std::string path = dir.file("ulvet-dlms.xml");
+    WriteTextFile(path, Doc(body));
+    return TSettings(path).Read();
+}
+
+}  // namespace
+
+TEST(Settings, AFirstStartCreatesTheFileWithOnlyItsRootAndTakesTheDefaults) {
+    TempDir dir;
+    const std::string path = dir.file("ulvet-dlms.xml");
+    TSettings settings(path);
+    EXPECT_EQ(ReadTextFile(path),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<doc app=\"ulvet-dlms\" id=\"setting\" ver=\"1.0\" />\n");
+    const TSettingsValues v = settings.Read();
+    EXPECT_EQ(v.Language, "");
+    EXPECT_EQ(v.Scale, 100);
+    EXPECT_EQ(v.State, kWindowNormal);
+    EXPECT_EQ(v.Left, 8);
+    EXPECT_EQ(v.Top, 8);
+    EXPECT_EQ(v.Width, 640);
+    EXPECT_EQ(v.Height, 480);
+    EXPECT_EQ(v.TreeSplitter, 150);
+    EXPECT_TRUE(v.LogShow);
+    EXPECT_TRUE(v.LogScroll);
+    EXPECT_FALSE(v.TraceHDLC);
+    EXPECT_FALSE(v.TraceDLMS);
+    EXPECT_FALSE(v.TraceException);
+    EXPECT_EQ(v.PlaceCount, 1);
+    // The network serial servers default to this machine.
+    EXPECT_EQ(v.Tiben1.ServerIpAdr, "127.0.0.1");
+    EXPECT_EQ(v.Tiben1.ServerPort, 10003);
+    EXPECT_EQ(v.Tiben1.BindPort, 20000);
+    EXPECT_EQ(v.Tiben2.ServerIpAdr, "127.0.0.1");
+    EXPECT_EQ(v.Tiben2.ServerPort, 10003);
+    EXPECT_EQ(v.Tiben2.BindPort, 30000);
+    EXPECT_TRUE(v.ComPorts.empty());
+    EXPECT_EQ(settings.ReadPlacePorts(v.PlaceCount), std::vector<std::string>{""});
+}
+
+TEST(Settings, ValuesAreClampedAsTheyAreRead) {
+    struct Case {
+        const char* body;
+        int scale, state, splitter, places;
+    } cases[] = {
+        {"<MainForm><Scale>75</Scale></MainForm>", 100, 1, 150, 1},
+        {"<MainForm><Scale>60</Scale><State>3</State></MainForm>", 60, 3, 150, 1},
+        {"<MainForm><State>0</State><Tree><Splitter>-5</Splitter></Tree></MainForm>", 100, 1, 150, 1},
+        {"<MainForm><State>4</State><Tree><Splitter>0</Splitter></Tree></MainForm>", 100, 1, 0, 1},
+        {"<MainForm><State>2</State><Tree><Splitter>230</Splitter></Tree></MainForm>", 100, 2, 230, 1},
+        {"<Param NumPlace=\"0\"/>", 100, 1, 150, 1},
+        {"<Param NumPlace=\"200\"/>", 100, 1, 150, 96},
+        {"<Param NumPlace=\"12\"/>", 100, 1, 150, 12},
+        {"<Param NumPlace=\"x\"/>", 100, 1, 150, 1},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const TSettingsValues v = ReadFrom(dir, c.body);
+        EXPECT_EQ(v.Scale, c.scale) << c.body;
+        EXPECT_EQ(v.State, c.state) << c.body;
+        EXPECT_EQ(v.TreeSplitter, c.splitter) << c.body;
+        EXPECT_EQ(v.PlaceCount, c.places) << c.body;
+    }
+}
+
+TEST(Settings, BooleansAreWordsOrIntegers) {
+    struct Case {
+        const char* text;
+        bool value;
+    } cases[] = {{"yes", true}, {"2", true},      {"0", false},   {"False", false}, {"TRUE", true},
+                 {" 1 ", true}, {"1.0", true},    {"", true},     {"-1", true},     {"false", false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        // Log/Show defaults to true, so the default shows for the texts that are no boolean.
+        const TSettingsValues v = ReadFrom(dir, std::string("<MainForm><Log><Show>") + c.text + "</Show></Log></MainForm>");
+        EXPECT_EQ(v.LogShow, c.value) << c.text;
+    }
+}
+
+TEST(Settings, WhatIsWrittenAtCloseReadsBack) {
+    TempDir dir;
+    const std::string path = dir.file("ulvet-dlms.xml");
+    TSettingsValues w;
+    w.Language = "Deutsch";
+    w.Scale = 80;
+    w.State = kWindowMaximized;
+    w.Left = 20;
+    w.Top = 30;
+    w.Width = 1000;
+    w.Height = 700;
+    w.TreeSplitter = 260;
+    w.LogShow = false;
+    w.LogScroll = false;
+    w.TraceHDLC = true;
+    w.TraceDLMS = true;
+    w.PlaceCount = 7;
+    {
+        TSettings s(path);
+        s.WriteAtClose(w);
+    }
+    const std::string text = ReadTextFile(path);
+    EXPECT_NE(text.find("<MainForm Left=\"20\" Top=\"30\" Width=\"1000\" Height=\"700\">"), std::string::npos);
+    EXPECT_NE(text.find("<Show>0</Show>"), std::string::npos);
+    EXPECT_NE(text.find("<HDLC>1</HDLC>"), std::string::npos);
+    EXPECT_NE(text.find("<Param NumPlace=\"7\""), std::string::npos);
+    // Exception tracing and the endpoints are never written.
+    EXPECT_EQ(text.find("Exception"), std::string::npos);
+    EXPECT_EQ(text.find("Tiben"), std::string::npos);
+    const TSettingsValues r = TSettings(path).Read();
+    EXPECT_EQ(r.Language, "Deutsch");
+    EXPECT_EQ(r.Scale, 80);
+    EXPECT_EQ(r.State, kWindowMaximized);
+    EXPECT_EQ(r.Left, 20);
+    EXPECT_EQ(r.Width, 1000);
+    EXPECT_EQ(r.TreeSplitter, 260);
+    EXPECT_FALSE(r.LogShow);
+    EXPECT_FALSE(r.LogScroll);
+    EXPECT_TRUE(r.TraceHDLC);
+    EXPECT_TRUE(r.TraceDLMS);
+    EXPECT_EQ(r.PlaceCount, 7);
+}
+
+TEST(Settings, EndpointsAndThePortTableComeFromTheFile) {
+    TestHost host;
+    ScopedHost scoped(host);
+    TempDir dir;
+    const TSettingsValues v = ReadFrom(dir,
+                                       "<Tiben><server_ip_adr>10.1.2.3</server_ip_adr><server_port>70003</server_port>"
+                                       "<bind_port2>31000</bind_port2></Tiben>"
+                                       "<ComPorts><COM1>/dev/ttyUSB0</COM1><COM3>/dev/serial/by-id/usb-x</COM3>"
+                                       "<COM4>/etc/passwd</COM4><COM5>/dev/../etc/shadow</COM5><COM999>/dev/x</COM999>"
+                                       "</ComPorts>");
+    EXPECT_EQ(v.Tiben1.ServerIpAdr, "10.1.2.3");
+    EXPECT_EQ(v.Tiben1.ServerPort, static_cast<uint16_t>(70003));  // the low 16 bits
+    EXPECT_EQ(v.Tiben2.BindPort, 31000);
+    EXPECT_EQ(v.ComPorts, (std::map<int, std::string>{{1, "/dev/ttyUSB0"}, {3, "/dev/serial/by-id/usb-x"}}));
+    EXPECT_TRUE(host.Logged("COM4: /etc/passwd"));
+    EXPECT_TRUE(host.Logged("COM5: /dev/../etc/shadow"));
+}
+
+TEST(Settings, APlacePortIsTrimmedAndStoredAtOnce) {
+    TempDir dir;
+    const std::string path = dir.file("ulvet-dlms.xml");
+    WriteTextFile(path, Doc("<Param NumPlace=\"3\"><Port1> COM2 </Port1><Port3>COM9</Port3></Param>"));
+    TSettings s(path);
+    EXPECT_EQ(s.ReadPlacePorts(3), (std::vector<std::string>{"COM2", "", "COM9"}));
+    s.WritePlacePort(2, "COM5");
+    s.WritePlacePort(3, "");
+    EXPECT_EQ(TSettings(path).ReadPlacePorts(3), (std::vector<std::string>{"COM2", "COM5", ""}));
+    EXPECT_EQ(ReadTextFile(path).find("Port3"), std::string::npos);
+    EXPECT_EQ(TrimPortName("\t COM7 \r\n"), "COM7");
+}
+
+TEST(Settings, AFileOfAnotherKindIsRefused) {
+    TempDir dir;
+    const std::string path = dir.file("ulvet-dlms.xml");
+    WriteTextFile(path, "<?xml version=\"1.0\"?><doc app=\"ulvet-dlms\" id=\"meters\" ver=\"1.0\"/>");
+    EXPECT_THROW(TSettings s(path), Exception);
+    WriteTextFile(path, "not xml");
+    EXPECT_THROW(TSettings s(path), Exception);
+}
+
+TEST(Settings, DevicePathsAreUnderDev) {
+    struct Case {
+        const char* path;
+        bool ok;
+    } cases[] = {{"/dev/ttyUSB0", true}, {"/dev/serial/by-id/x", true}, {"/dev/", false}, {"/dev", false},
+                 {"/dev/./tty", false},  {"/dev/../etc", false},        {"dev/tty", false}, {"/dev//tty", false},
+                 {"/etc/passwd", false}, {"/dev/tty\n", false}};
+    for (const auto& c : cases) EXPECT_EQ(IsDevicePath(c.path), c.ok) << c.path;
+}

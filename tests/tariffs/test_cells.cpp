@@ -1,0 +1,305 @@
+// Typed entries in the tariff grids: validation, normalisation, the list
+// rule, Escape, the edit gate, the calendar name and the cell colours.
+
+#include <gtest/gtest.h>
+
+#include "Dlmsactivitycalendar.h"
+#include "Tariff_test_support.h"
+
+namespace {
+
+using namespace tariff_test;
+namespace TK = TariffKind;
+using O = TCellOutcome;
+
+constexpr TFamily T = TFamily::Tiben;
+constexpr TFamily U = TFamily::Ulvet;
+constexpr TFamily M = TFamily::Morvask;
+
+// Fills rows 1 .. rows - 1 of a grid as entries.
+void FillBefore(TTariffEditor& e, TGridId id, int rows) {
+    TTariffGrid& g = e.Grid(id);
+    for (int r = 1; r < rows; ++r) {
+        switch (id) {
+        case TGridId::Seasons: g.SetCell(1, r, "01.01"); g.SetCell(2, r, "W1"); break;
+        case TGridId::Weeks: for (int c = 1; c <= 7; ++c) g.SetCell(c, r, "D1"); break;
+        case TGridId::Holidays: g.SetCell(0, r, std::to_string(r)); g.SetCell(1, r, "01.01.xxxx"); g.SetCell(2, r, "D1"); break;
+        default: g.SetCell(1, r, "00:00"); g.SetCell(2, r, e.Family() == U ? "A" : "T1"); break;
+        }
+    }
+}
+
+struct EntryCase {
+    TFamily family;
+    TGridId grid;
+    int col, row;
+    const char* typed;
+    O outcome;
+    const char* after;  // the row afterwards (holidays from column 0, others from column 1)
+    int filledBefore = -1;  // rows filled before the edited one; -1: all above it
+};
+
+void Check(const EntryCase& c) {
+    TPage p(c.family);
+    p.editor.ShowSchedule(1);
+    FillBefore(p.editor, c.grid, c.filledBefore < 0 ? c.row : c.filledBefore + 1);
+    SCOPED_TRACE(std::string(FamilyGroup(c.family)) + " '" + c.typed + "' at " + std::to_string(c.col) + "," +
+                 std::to_string(c.row));
+    EXPECT_EQ(p.editor.EnterText(c.grid, c.col, c.row, c.typed), c.outcome);
+    EXPECT_EQ(RowText(p.editor.Grid(c.grid), c.row, c.grid == TGridId::Holidays ? 0 : 1), c.after);
+    EXPECT_FALSE(p.editor.EditState(c.grid).Editing);
+}
+
+TEST(TariffCells, SeasonStart) {
+    const EntryCase cases[] = {
+        {T, TGridId::Seasons, 1, 1, "5.3", O::Valid, "05.03|W1"},
+        {T, TGridId::Seasons, 1, 1, "5/3", O::Valid, "05.03|W1"},
+        {T, TGridId::Seasons, 1, 1, " 5-3 ", O::Valid, "05.03|W1"},
+        {U, TGridId::Seasons, 1, 1, "5.3", O::Valid, "05.03|W1"},
+        {T, TGridId::Seasons, 1, 1, "29.2", O::Valid, "29.02|W1"},  // every year: 29 February exists
+        {T, TGridId::Seasons, 1, 1, "30.04", O::Valid, "30.04|W1"},
+        {T, TGridId::Seasons, 1, 1, "31.02", O::Invalid, "--.--|---"},  // checked against the month
+        {T, TGridId::Seasons, 1, 1, "31.04", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 1, 1, "0.5", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 1, 1, "32.1", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 1, 1, "1.13", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 1, 1, "15", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 1, 2, "5.3", O::Valid, "05.03|W1"},
+        {T, TGridId::Seasons, 1, 3, "5.3", O::Refused, "--.--|---", 1},  // row 2 is free
+        {M, TGridId::Seasons, 1, 2, "1.1.", O::Invalid, "--.--|---"},
+    };
+    for (const EntryCase& c : cases) Check(c);
+}
+
+TEST(TariffCells, SeasonWeek) {
+    const EntryCase cases[] = {
+        {T, TGridId::Seasons, 2, 1, "w3", O::Valid, "01.01|W3"},
+        {M, TGridId::Seasons, 2, 1, "12", O::Valid, "01.01|W12"},
+        {T, TGridId::Seasons, 2, 1, "W13", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 2, 1, "0", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 2, 1, "", O::Invalid, "--.--|---"},
+        {U, TGridId::Seasons, 2, 1, "0", O::Valid, "01.01|"},
+        {U, TGridId::Seasons, 2, 1, "", O::Valid, "01.01|"},
+        {U, TGridId::Seasons, 2, 1, "W", O::Invalid, "--.--|---"},
+        {U, TGridId::Seasons, 2, 1, "W7", O::Valid, "01.01|W7"},
+        {T, TGridId::Seasons, 2, 3, "W2", O::Refused, "--.--|---", 1},
+    };
+    for (const EntryCase& c : cases) Check(c);
+}
+
+TEST(TariffCells, WeekDays) {
+    const EntryCase cases[] = {
+        {T, TGridId::Weeks, 3, 3, "7", O::Valid, "D7|D7|D7|D7|D7|D7|D7"},  // a new week: one profile on all days
+        {M, TGridId::Weeks, 1, 1, "d12", O::Valid, "D12|D12|D12|D12|D12|D12|D12"},
+        {T, TGridId::Weeks, 1, 1, "D25", O::Invalid, "---|---|---|---|---|---|---"},
+        {T, TGridId::Weeks, 1, 1, "DD5", O::Invalid, "---|---|---|---|---|---|---"},
+        {T, TGridId::Weeks, 4, 4, "D2", O::Refused, "---|---|---|---|---|---|---", 2},
+    };
+    for (const EntryCase& c : cases) Check(c);
+    // In a week that is set only the edited day changes.
+    TPage p(T);
+    p.editor.ShowSchedule(1);
+    FillBefore(p.editor, TGridId::Weeks, 3);
+    EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 3, 2, "D7"), O::Valid);
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 2), "D1|D1|D7|D1|D1|D1|D1");
+    // Emptying a day frees that week and every later one.
+    EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 5, 1, ""), O::Invalid);
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 1), "---|---|---|---|---|---|---");
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 2), "---|---|---|---|---|---|---");
+    // The Ulvet week table cannot be edited.
+    TPage u(U);
+    u.editor.ShowSchedule(1);
+    EXPECT_EQ(u.editor.EnterText(TGridId::Weeks, 1, 1, "D2"), O::None);
+}
+
+TEST(TariffCells, SwitchPoints) {
+    const EntryCase cases[] = {
+        {T, TGridId::Days, 1, 1, "7:5", O::Valid, "07:05|T1"},
+        {M, TGridId::Days, 1, 1, "7-5", O::Valid, "07:05|T1"},
+        {U, TGridId::Workdays, 1, 1, "7:5", O::Valid, "07:05|A"},
+        {U, TGridId::Weekdays, 1, 1, "23:59", O::Valid, "23:59|A"},
+        {T, TGridId::Days, 1, 1, "24:00", O::Invalid, "--:--|---"},
+        {T, TGridId::Days, 1, 1, "7.5", O::Invalid, "--:--|---"},
+        {T, TGridId::Days, 1, 1, "7:60", O::Invalid, "--:--|---"},
+        {T, TGridId::Days, 2, 1, "t3", O::Valid, "00:00|T3"},
+        {M, TGridId::Days, 2, 1, "4", O::Valid, "00:00|T4"},
+        {T, TGridId::Days, 2, 1, "T5", O::Invalid, "--:--|---"},
+        {U, TGridId::Workdays, 2, 1, "ca", O::Valid, "00:00|AC"},
+        {U, TGridId::Workdays, 2, 1, "B B", O::Valid, "00:00|B"},
+        {U, TGridId::Weekdays, 2, 1, "hgfedcba", O::Valid, "00:00|ABCDEFGH"},
+        {U, TGridId::Workdays, 2, 1, "", O::Valid, "00:00|"},
+        {U, TGridId::Workdays, 2, 1, "AI", O::Invalid, "--:--|---"},
+        {U, TGridId::Workdays, 2, 1, "A1", O::Invalid, "--:--|---"},
+        {T, TGridId::Days, 2, 3, "T2", O::Refused, "--:--|---", 1},
+    };
+    for (const EntryCase& c : cases) Check(c);
+}
+
+TEST(TariffCells, SpecialDayDates) {
+    const EntryCase cases[] = {
+        {T, TGridId::Holidays, 1, 1, "25.12", O::Valid, "1|25.12.xxxx|D1"},
+        {T, TGridId::Holidays, 1, 1, "25.12.2030", O::Valid, "1|25.12.2030|D1"},
+        {T, TGridId::Holidays, 1, 1, "25-12/2030", O::Valid, "1|25.12.2030|D1"},
+        {T, TGridId::Holidays, 1, 1, "25.12.xxxx", O::Valid, "1|25.12.xxxx|D1"},
+        {U, TGridId::Holidays, 1, 1, "25.12", O::Valid, "1|25.12.xxxx|D ?"},
+        // A year outside 2000..2100 is refused, not turned into every year.
+        {T, TGridId::Holidays, 1, 1, "25.12.99", O::Refused, "|--.--.----|---"},
+        {T, TGridId::Holidays, 1, 1, "25.12.2101", O::Refused, "|--.--.----|---"},
+        {T, TGridId::Holidays, 1, 1, "25.12.20x0", O::Refused, "|--.--.----|---"},
+        // Dates are checked against the month in their year; 29.02 every year is fine.
+        {T, TGridId::Holidays, 1, 1, "29.02.2024", O::Valid, "1|29.02.2024|D1"},
+        {T, TGridId::Holidays, 1, 1, "29.02", O::Valid, "1|29.02.xxxx|D1"},
+        {T, TGridId::Holidays, 1, 1, "29.02.2023", O::Invalid, "|--.--.----|---"},
+        {T, TGridId::Holidays, 1, 1, "29.02.2100", O::Invalid, "|--.--.----|---"},
+        {T, TGridId::Holidays, 1, 1, "31.04.xxxx", O::Invalid, "|--.--.----|---"},
+        {T, TGridId::Holidays, 1, 1, "25", O::Invalid, "|--.--.----|---"},
+        {T, TGridId::Holidays, 1, 3, "25.12", O::Refused, "|--.--.----|---", 1},
+    };
+    for (const EntryCase& c : cases) Check(c);
+}
+
+TEST(TariffCells, SpecialDayProfiles) {
+    const EntryCase cases[] = {
+        {T, TGridId::Holidays, 2, 1, "D5", O::Valid, "1|01.01.xxxx|D5"},
+        {M, TGridId::Holidays, 2, 2, "24", O::Valid, "2|01.01.xxxx|D24"},
+        {T, TGridId::Holidays, 2, 1, "0", O::Invalid, "|--.--.----|---"},
+        {U, TGridId::Holidays, 2, 1, "0", O::Valid, "1|01.01.xxxx|D ?"},
+        {U, TGridId::Holidays, 2, 1, "D0", O::Valid, "1|01.01.xxxx|D ?"},
+        {U, TGridId::Holidays, 2, 1, "D ?", O::Valid, "1|01.01.xxxx|D ?"},
+        {U, TGridId::Holidays, 2, 1, "", O::Invalid, "|--.--.----|---"},
+        {U, TGridId::Holidays, 2, 1, "D25", O::Invalid, "|--.--.----|---"},
+    };
+    for (const EntryCase& c : cases) Check(c);
+}
+
+// An invalid entry ends the list: its row and all below become free, the
+// rows above stay; the rebuild writes only what is left.
+TEST(TariffCells, InvalidEntryFreesTheRowsBelow) {
+    TPage p(T);
+    p.editor.ShowSchedule(1);
+    for (int r = 1; r <= 3; ++r)
+        ASSERT_EQ(p.editor.EnterText(TGridId::Holidays, 1, r, std::to_string(r) + ".1"), O::Valid);
+    EXPECT_EQ(p.Value(TK::SpecialDays).Items.size(), 3u);
+    EXPECT_EQ(p.editor.EnterText(TGridId::Holidays, 1, 2, "nonsense"), O::Invalid);
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Holidays), 1, 0), "1|01.01.xxxx|D1");
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Holidays), 2, 0), "|--.--.----|---");
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Holidays), 3, 0), "|--.--.----|---");
+    EXPECT_EQ(p.Value(TK::SpecialDays).Items.size(), 1u);
+}
+
+TEST(TariffCells, UnchangedSpecialCellsStay) {
+    TPage p(U);
+    p.editor.ShowSchedule(1);
+    FillBefore(p.editor, TGridId::Seasons, 3);
+    p.editor.Grid(TGridId::Seasons).SetCell(2, 1, "");
+    FillBefore(p.editor, TGridId::Holidays, 3);
+    p.editor.Grid(TGridId::Holidays).SetCell(2, 1, "D ?");
+    for (auto [grid, col] : {std::pair{TGridId::Seasons, 2}, std::pair{TGridId::Holidays, 2}}) {
+        p.editor.SelectCell(grid, col, 1);
+        std::string text;
+        ASSERT_TRUE(p.editor.BeginEdit(grid, col, 1, &text));
+        EXPECT_EQ(p.editor.EndEdit(grid), O::Valid);
+        EXPECT_EQ(p.editor.Grid(grid).Cell(col, 1), text);
+        EXPECT_NE(p.editor.Grid(grid).Cell(col, 2), kNoValue);
+    }
+}
+
+TEST(TariffCells, EscapeAndTheEditLifecycle) {
+    TPage p(T);
+    p.editor.ShowSchedule(1);
+    p.Row(TK::PassiveSeasons).ErrorText = "old";
+    p.editor.SeasonsError = "old";
+    p.editor.SelectCell(TGridId::Seasons, 1, 1);
+    ASSERT_TRUE(p.editor.BeginEdit(TGridId::Seasons, 1, 1));
+    p.editor.EditChanged(TGridId::Seasons, "4.4");
+    p.editor.CancelEdit(TGridId::Seasons);
+    EXPECT_EQ(p.editor.Grid(TGridId::Seasons).Cell(1, 1), kNoSeasonStart);
+    EXPECT_EQ(p.editor.SeasonsError, "");  // the rebuild still ran
+    EXPECT_EQ(p.editor.EndEdit(TGridId::Seasons), O::None);  // nothing open any more
+
+    // Selecting another cell closes an open edit.
+    ASSERT_TRUE(p.editor.BeginEdit(TGridId::Seasons, 1, 1));
+    p.editor.EditChanged(TGridId::Seasons, "4.4");
+    p.editor.SelectCell(TGridId::Seasons, 2, 1);
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Seasons), 1), "04.04|W1");
+    EXPECT_EQ(p.Value(TK::PassiveSeasons).Items.size(), 1u);
+    // Fixed cells open no editor.
+    EXPECT_FALSE(p.editor.BeginEdit(TGridId::Seasons, 0, 1));
+    EXPECT_FALSE(p.editor.BeginEdit(TGridId::Seasons, 1, 0));
+}
+
+TEST(TariffCells, NoEditingWhileTheMeterIsBusy) {
+    TPage p(M);
+    bool busy = false;
+    p.editor.OperationRunning = [&] { return busy; };
+    p.editor.ShowSchedule(1);
+    EXPECT_TRUE(p.editor.KeyAllowed());
+    // An editor opened before the operation is validated as usual, but the
+    // calendar objects are left alone until the operation ends.
+    p.editor.SelectCell(TGridId::Seasons, 1, 1);
+    ASSERT_TRUE(p.editor.BeginEdit(TGridId::Seasons, 1, 1));
+    p.editor.EditChanged(TGridId::Seasons, "2.2");
+    busy = true;
+    EXPECT_FALSE(p.editor.KeyAllowed());
+    EXPECT_EQ(p.editor.EndEdit(TGridId::Seasons), O::Valid);
+    EXPECT_TRUE(p.Value(TK::PassiveSeasons).Items.empty());
+    p.editor.SelectCell(TGridId::Seasons, 1, 2);
+    EXPECT_FALSE(p.editor.Grid(TGridId::Seasons).Editable);
+    p.editor.NameEdited("NEW");
+    EXPECT_TRUE(p.Value(TK::PassiveName).Bytes.empty());
+    busy = false;
+    EXPECT_EQ(p.editor.EnterText(TGridId::Seasons, 2, 1, "W1"), O::Valid);
+    EXPECT_EQ(p.Value(TK::PassiveSeasons).Items.size(), 1u);
+}
+
+TEST(TariffCells, CalendarNameFittedByFamily) {
+    struct Case { TFamily family; const char* typed; std::string stored; } cases[] = {
+        {T, "  SUMMER2024  ", "SUMMER"}, {T, "W", "W"}, {U, "WINTER", "WINTER  "}, {M, "SUMMER2024", "SUMMER20"},
+        {M, "\tA\t", "A       "}};
+    for (const Case& c : cases) {
+        TPage p(c.family);
+        p.Row(TK::PassiveName).ErrorText = "Access error";
+        p.Bind();
+        p.editor.ShowSchedule(1);
+        EXPECT_TRUE(p.editor.NameRed);
+        p.editor.NameEdited(c.typed);
+        const TBytes& bytes = p.Value(TK::PassiveName).Bytes;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.stored) << c.typed;
+        EXPECT_EQ(p.editor.NameText, c.typed);
+        EXPECT_EQ(p.Row(TK::PassiveName).ErrorText, "");
+        EXPECT_EQ(p.editor.NameError, "");
+        EXPECT_FALSE(p.editor.NameRed);
+    }
+    // Not in the active view.
+    TPage p(T);
+    p.editor.NameEdited("X");
+    EXPECT_TRUE(p.Value(TK::PassiveName).Bytes.empty());
+}
+
+TEST(TariffCells, CellColours) {
+    TTariffEditor e(T);
+    using B = TCellBackground;
+    struct Case { TGridId grid; int col, row; bool selected, focused; bool bold; B background; TCellForeground fg; bool line; } cases[] = {
+        {TGridId::Seasons, 1, 0, false, false, true, B::Fixed, TCellForeground::WindowText, false},
+        {TGridId::Seasons, 0, 3, false, false, false, B::Fixed, TCellForeground::WindowText, false},
+        {TGridId::Seasons, 1, 1, false, false, false, B::Window, TCellForeground::WindowText, false},
+        {TGridId::Seasons, 1, 2, false, false, false, B::InfoBk, TCellForeground::WindowText, false},
+        {TGridId::Seasons, 1, 2, true, false, false, B::InfoBk, TCellForeground::WindowText, false},
+        {TGridId::Seasons, 1, 2, true, true, false, B::Highlight, TCellForeground::White, false},
+        {TGridId::Weeks, 5, 3, false, false, false, B::Window, TCellForeground::WindowText, true},
+        {TGridId::Weeks, 6, 3, false, false, false, B::Window, TCellForeground::WindowText, false},
+    };
+    for (const auto& c : cases) {
+        const TCellStyle s = e.CellStyle(c.grid, c.col, c.row, c.selected, c.focused);
+        EXPECT_EQ(s.Bold, c.bold);
+        EXPECT_EQ(s.Background, c.background) << c.col << "," << c.row;
+        EXPECT_EQ(s.Foreground, c.fg);
+        EXPECT_EQ(s.LineAfter, c.line);
+    }
+    e.DaysError = "x";
+    EXPECT_EQ(e.CellStyle(TGridId::Days, 0, 0, false, false).Background, B::Error);
+    EXPECT_EQ(e.CellStyle(TGridId::Days, 0, 0, false, false).Foreground, TCellForeground::White);
+    EXPECT_EQ(e.CellStyle(TGridId::Days, 0, 1, false, false).Background, B::Fixed);
+}
+
+}  // namespace
