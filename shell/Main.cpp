@@ -6,6 +6,11 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,16 +25,25 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 #include <QWindow>
 
+#include "About_dialog.h"
+#include "Dialog_boxes.h"
+#include "Dlg_connection.h"
+#include "Dlg_edit_struct.h"
+#include "Dlg_profile_generic_capture_objects.h"
 #include "Dlms.h"
+#include "Frame_base.h"
 #include "Language.h"
+#include "Page_factory.h"
 #include "Scale.h"
 #include "Shell_icons.h"
+#include "Value_editing.h"
 #include "Widget_dialogs.h"
 #include "Zcomport.h"
 
@@ -107,6 +121,111 @@ protected:
     }
 };
 
+// Whether the tree draws a node highlighted: on the path of the running
+// operation, or a meter whose client is connected and alive.
+bool Highlighted(const TMeterNode* n) {
+    if (!n || n->IsRoot()) return false;
+    if (n->Data.Flags & kNodeActivePath) return true;
+    const TProfileElement* p = n->Data.Profile;
+    return n->Data.Kind == kNodeMeter && p && p->DLMS && p->DLMS->IsAlive() > 0;
+}
+
+// The tree's colours: a highlighted node on yellow, the focused one in
+// yellow text on the selection colour.
+class TMeterTreeDelegate : public QStyledItemDelegate {
+public:
+    TMeterTreeDelegate(QObject* parent, TMeterTreeModel& model) : QStyledItemDelegate(parent), model_(model) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!Highlighted(model_.NodeOf(index))) return;
+        const QColor yellow(224, 224, 0);
+        if (option->state & QStyle::State_Selected)
+            option->palette.setColor(QPalette::HighlightedText, yellow);
+        else
+            option->backgroundBrush = yellow;
+    }
+
+private:
+    TMeterTreeModel& model_;
+};
+
+// The meter tree's view: folders and meters move by drag and drop while
+// Ctrl is held; a node whose meter's object list is being read, or that has
+// no children, does not expand.
+class TMeterTreeView : public QTreeView {
+public:
+    TMeterTreeView(TMainController& controller) : controller_(controller) {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+    }
+
+protected:
+    static constexpr const char* kMime = "application/x-ulvet-meter-node";
+
+    TMeterNode* NodeAt(const QPoint& pos) const { return controller_.TreeModel().NodeOf(indexAt(pos)); }
+
+    TTreeDropPlace PlaceAt(const QPoint& pos) const {
+        const QModelIndex i = indexAt(pos);
+        if (!i.isValid()) return TTreeDropPlace::Nowhere;
+        const QRect r = visualRect(i);
+        const int margin = std::max(2, r.height() / 4);
+        if (pos.y() < r.top() + margin) return TTreeDropPlace::Above;
+        if (pos.y() > r.bottom() - margin) return TTreeDropPlace::Below;
+        return TTreeDropPlace::On;
+    }
+
+    bool Accepts(const QDropEvent* e) const {
+        return e->source() == this && e->mimeData()->hasFormat(kMime) &&
+               e->modifiers().testFlag(Qt::ControlModifier) &&
+               MayDropOn(controller_.FocusedNode(), NodeAt(e->position().toPoint()));
+    }
+
+    void startDrag(Qt::DropActions) override {
+        TMeterNode* node = controller_.FocusedNode();
+        if (!QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier) || !MayDragNode(node)) return;
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setData(kMime, QByteArray());
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->source() == this && e->mimeData()->hasFormat(kMime))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (Accepts(e))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!Accepts(e)) {
+            e->ignore();
+            return;
+        }
+        const QPoint pos = e->position().toPoint();
+        try {
+            DropNode(controller_.Tree(), controller_.FocusedNode(), NodeAt(pos), PlaceAt(pos));
+        } catch (...) {
+        }
+        e->acceptProposedAction();
+        try {
+            controller_.Storage().SaveMeterTree();
+        } catch (const std::exception& ex) {
+            controller_.ReportMessage(ex.what(), clError, kLogKindNormal);
+        }
+    }
+
+private:
+    TMainController& controller_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -145,7 +264,68 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         connect(controller_.get(), &TMainController::PageDetach, this, &TMainForm::ShowEmptyPanel);
         connect(controller_.get(), &TMainController::ScaleChanged, this, &TMainForm::OnScaleChanged);
         connect(&controller_->Selection(), &QItemSelectionModel::currentChanged, this, &TMainForm::MeterTreeChange);
+        connect(controller_.get(), &TMainController::ActionsChanged, this, &TMainForm::ApplyActionStates);
+        connect(controller_.get(), &TMainController::TreeRepaint, this, [this] { MeterTree->viewport()->update(); });
+        connect(controller_.get(), &TMainController::ErrorPanelText, this, [this](const QString& t) {
+            ErrorPanel->setText(t);
+        });
+        connect(controller_.get(), &TMainController::ErrorPanelWidth, this,
+                [this](int width) { ErrorPanel->setFixedWidth(width); });
+        connect(controller_.get(), &TMainController::NodesDeleting, this, &TMainForm::OnNodesDeleting);
+        connect(controller_.get(), &TMainController::CloseRequested, this,
+                [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+        connect(controller_.get(), &TMainController::MeterLoaded, this, [this](TMeterNode* objectListNode) {
+            // A loaded meter's object list has a page of its own.
+            if (!objectListNode || objectListNode->Data.Page) return;
+            if (TBaseFrame* page = MakePage(kNodeObjectList, false)) {
+                objectListNode->Data.Page = page;
+                page->SetNode(objectListNode);
+            }
+        });
+        controller_->AssignPage = [this](TMeterNode* node) { AssignPage(node); };
+        controller_->ShowHint = [this](const std::string& text) { ShowHintText(text); };
+        controller_->FileChooser = [this](TFileKind kind, const std::string& title) {
+            return ChooseFile(static_cast<int>(kind), title);
+        };
+        controller_->MeterSettingsDialog = [this](TProfileElement& profile) -> int {
+            TConnectionDialog dialog(this, Scale());
+            dialog.SetProfile(&profile);
+            if (dialog.exec() != QDialog::Accepted) return 0;
+            return dialog.GetProfile(&profile);
+        };
+        // The dialogs' error box and question are the main window's message box.
+        SetDialogErrorBox([this](QWidget*, const std::string& caption, const std::string& text) {
+            ShowMessageDlg(text, caption, kMsgInformation);
+        });
+        SetDialogQuestionBox([this](QWidget*, const std::string& caption, const std::string& text) {
+            return ShowMessageDlg(text, caption, kMsgQuestion) == kMrYes;
+        });
+        // The pages' editors of structured values.
+        SetValueEditDialogs(
+            [this](QWidget* owner, const TValueEditRequest& r, const TDLMSDataType& value, TDLMSDataType& edited) {
+                TStructDialog dialog(owner, Scale(), r.Profile, r.Object, r.AttributeIndex, value, {}, r.Writable);
+                dialog.setWindowTitle(QString::fromStdString(
+                    EditorTitle(dialog.windowTitle().toStdString(), r.Description)));
+                const int result = dialog.exec();
+                if (result == QDialog::Accepted) edited = dialog.GetValue();
+                return result;
+            },
+            [this](QWidget* owner, TMeterNode*, const TValueEditRequest& r) {
+                TProfileGenericCaptureObjectsDialog dialog(owner, Scale(), r.Profile, *r.Object, r.Writable);
+                dialog.setWindowTitle(QString::fromStdString(
+                    EditorTitle(dialog.windowTitle().toStdString(), r.Description)));
+                return dialog.exec();
+            });
+        Timer = new QTimer(this);
+        Timer->setInterval(200);
+        connect(Timer, &QTimer::timeout, controller_.get(), &TMainController::TimerTick);
+        HintTimer = new QTimer(this);
+        HintTimer->setInterval(2000);
+        connect(HintTimer, &QTimer::timeout, this, &TMainForm::HideHintText);
+        LedPanel->installEventFilter(this);
+        ErrorPanel->installEventFilter(this);
         FormCreate();
+        Timer->start();
     } catch (...) {
         MainForm = nullptr;
         throw;
@@ -153,7 +333,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
-    // The views let go of the controller's models before it goes.
+    SetDialogErrorBox({});
+    SetDialogQuestionBox({});
+    SetValueEditDialogs({}, {});
+    if (Timer) Timer->stop();
+    HideHintText();
+    // The pages end their workers while the controller still receives
+    // their calls; then the views let go of the controller's models.
+    for (TBaseFrame* page : pages_) page->StopAndWait();
     if (MeterTree) MeterTree->setModel(nullptr);
     if (LogStringGrid) LogStringGrid->setModel(nullptr);
     controller_.reset();
@@ -227,16 +414,74 @@ void TMainForm::BuildActions() {
     connect(DelMeterAction, &QAction::triggered, this, [&c] { c.DelMeter(); });
     connect(SaveAllMetersAction, &QAction::triggered, this, [&c] { c.SaveAllMeters(); });
     connect(ExitAction, &QAction::triggered, this, &QWidget::close);
+    connect(AboutAction, &QAction::triggered, this, [this] {
+        TAboutDialog about(this, Scale());
+        about.exec();
+    });
     connect(LogClearAction, &QAction::triggered, this, &TMainForm::LogClearActionExecute);
     connect(LogCopyAction, &QAction::triggered, this, &TMainForm::LogCopyActionExecute);
     connect(LogCopyAllAction, &QAction::triggered, this, &TMainForm::LogCopyAllActionExecute);
     connect(LogShowAction, &QAction::triggered, this, &TMainForm::LogShowActionExecute);
     connect(TraceHDLCAction, &QAction::toggled, this, [&c](bool on) { c.Host().SetTraceHDLC(on); });
     connect(TraceDLMSAction, &QAction::toggled, this, [&c](bool on) { c.Host().SetTraceDLMS(on); });
-    connect(ExpandAction, &QAction::triggered, this, [this] { MeterTree->expandAll(); });
+    connect(ExpandAction, &QAction::triggered, this, &TMainForm::ExpandAll);
     connect(CollapseAction, &QAction::triggered, this, [this] { MeterTree->collapseAll(); });
-    // The operations on the meter (connect, read, write, stop, reports) run
-    // through the pages and are connected with them; About opens the about box.
+    // Menu items and shortcuts take no keys; the tool buttons do.
+    connect(ReadParamAction, &QAction::triggered, this, [&c] { c.StartRead(false); });
+    connect(CycleParamAction, &QAction::triggered, this, [&c] { c.StartRead(true); });
+    connect(WriteParamAction, &QAction::triggered, this, [&c] {
+        c.Flags.Parameterizing = false;
+        c.StartWrite();
+    });
+    connect(ConnectAction, &QAction::triggered, this, [this] { ConnectActionExecute(ConnectAction); });
+    connect(StopAction, &QAction::triggered, this, &TMainForm::StopActionExecute);
+    connect(ReadObjectListAction, &QAction::triggered, this, [&c] { c.ReadObjectList(true); });
+    connect(ReadScalerUnitAction, &QAction::triggered, this, [&c] { c.ReadObjectList(false); });
+    connect(SaveCfgAction, &QAction::triggered, this, [&c] { c.PageCommand(TPageCommand::SaveCfg); });
+    connect(LoadCfgAction, &QAction::triggered, this, [&c] { c.PageCommand(TPageCommand::LoadCfg); });
+    connect(SaveTxtAction, &QAction::triggered, this, [&c] { c.PageCommand(TPageCommand::SaveTxt); });
+    connect(SaveXlsAction, &QAction::triggered, this, [&c] { c.PageCommand(TPageCommand::SaveXls); });
+    connect(GraphAction, &QAction::triggered, this, [&c] { c.PageCommand(TPageCommand::Graph); });
+    connect(PrintAction, &QAction::triggered, this, [&c] { c.PageCommand(TPageCommand::Print); });
+    ReadBtn = ButtonAction(ReadParamAction, &TMainForm::ReadBtnClick);
+    CycleReadBtn = ButtonAction(CycleParamAction, &TMainForm::CycleReadBtnClick);
+    WriteBtn = ButtonAction(WriteParamAction, &TMainForm::WriteBtnClick);
+}
+
+QAction* TMainForm::ButtonAction(QAction* source, void (TMainForm::*click)()) {
+    auto* a = new QAction(this);
+    auto follow = [a, source] {
+        a->setIcon(source->icon());
+        a->setText(source->text());
+        a->setToolTip(source->toolTip());
+        a->setEnabled(source->isEnabled());
+    };
+    follow();
+    connect(source, &QAction::changed, a, follow);
+    connect(a, &QAction::triggered, this, click);
+    return a;
+}
+
+namespace {
+TWalkKeys KeysHeld() {
+    const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
+    return WalkKeysFrom(m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier), m.testFlag(Qt::ShiftModifier));
+}
+}  // namespace
+
+void TMainForm::ReadBtnClick() { controller_->StartRead(false, KeysHeld()); }
+
+void TMainForm::CycleReadBtnClick() { controller_->StartRead(true, KeysHeld()); }
+
+void TMainForm::WriteBtnClick() {
+    controller_->Flags.Parameterizing = false;
+    controller_->StartWrite(KeysHeld());
+}
+
+void TMainForm::ConnectActionExecute(QObject* sender) {
+    // The toggle button is down after a click that asks to connect.
+    if (sender) controller_->Actions.ConnectDown = ConnectAction->isChecked();
+    controller_->ConnectCommand(sender != nullptr);
 }
 
 void TMainForm::BuildMenus() {
@@ -310,8 +555,7 @@ void TMainForm::BuildToolBar() {
     ToolPanel->addSeparator();
     ToolPanel->addActions({AddMeterAction, EditMeterAction, DelMeterAction});
     ToolPanel->addSeparator();
-    ToolPanel->addActions({ConnectAction, ReadParamAction, CycleParamAction, WriteParamAction, ParamParamAction,
-                           StopAction});
+    ToolPanel->addActions({ConnectAction, ReadBtn, CycleReadBtn, WriteBtn, ParamParamAction, StopAction});
     ToolPanel->addSeparator();
     ToolPanel->addActions({SaveCfgAction, LoadCfgAction, SaveTxtAction, SaveXlsAction, GraphAction, PrintAction});
     ToolPanel->addSeparator();
@@ -322,8 +566,12 @@ void TMainForm::BuildToolBar() {
 
 void TMainForm::BuildCentral() {
     TMainController& c = *controller_;
-    MeterTree = new QTreeView;
+    MeterTree = new TMeterTreeView(c);
     MeterTree->setObjectName("MeterTree");
+    MeterTree->setItemDelegate(new TMeterTreeDelegate(MeterTree, c.TreeModel()));
+    connect(MeterTree, &QTreeView::expanded, this, [this, &c](const QModelIndex& index) {
+        if (!MayExpandNode(c.TreeModel().NodeOf(index))) MeterTree->collapse(index);
+    });
     MeterTree->setHeaderHidden(true);
     MeterTree->setModel(&c.TreeModel());
     MeterTree->setSelectionModel(&c.Selection());
@@ -589,7 +837,7 @@ void TMainForm::ApplyScaleToWidgets() {
     LogStringGrid->setColumnWidth(0, 5);
     LogStringGrid->setColumnWidth(1, std::max(ScaledSize(16, s), QFontMetrics(f).horizontalAdvance(">") + 6));
     LedPanel->setFixedWidth(ScaledSize(15, s) + 4);
-    ErrorPanel->setFixedWidth(ScaledSize(10, s));
+    ErrorPanel->setFixedWidth((controller_->ErrorPanelOn ? 15000 : 1000) / s);
     ServerAddressEdit->setMinimumWidth(QFontMetrics(f).horizontalAdvance("999999") + ScaledSize(24, s));
 }
 
@@ -658,60 +906,249 @@ void TMainForm::TreePopupMenuPopup() {
 }
 
 void TMainForm::MeterTreeChange() {
-    TMeterNode* node = controller_->FocusedNode();
-    const TTreeEditStates s = TreeEditStates(node);
-    AddFolderAction->setEnabled(s.AddFolder);
-    InsertFolderAction->setEnabled(s.InsertFolder);
-    EditFolderAction->setEnabled(s.EditFolder);
-    DelFolderAction->setEnabled(s.DelFolder);
-    AddMeterAction->setEnabled(s.AddMeter);
-    EditMeterAction->setEnabled(s.EditMeter);
-    DelMeterAction->setEnabled(s.DelMeter);
+    if (treeChanging_) return;
+    treeChanging_ = true;
+    try {
+        TMeterNode* node = controller_->FocusedNode();
+        controller_->ApplySelection();
+        TProfileElement* profile = node ? node->Data.Profile : nullptr;
+        if (!profile || node->Data.Kind == kNodeFolder) {
+            PortFastPanel->hide();
+            AddressFastPanel->hide();
+            FastPanel->hide();
+            ShownPage = nullptr;
+            ShowEmptyPanel();
+            treeChanging_ = false;
+            return;
+        }
+        const uint8_t media = profile->CommunicationMedia;
+        const bool port = media == 0 || media == 2;
+        const bool address = port || media == 1;
+        PortFastPanel->setVisible(port);
+        AddressFastPanel->setVisible(address);
+        FastPanel->setVisible(port || address);
+        {
+            const QSignalBlocker blockPort(cbComName);
+            const QSignalBlocker blockAddress(ServerAddressEdit);
+            if (port) {
+                if (cbComName->count() == 0) {
+                    std::vector<std::string> ports;
+                    EnumComPorts(ports);
+                    for (const auto& p : ports) cbComName->addItem(QString::fromStdString(p));
+                }
+                const QString current = QString::fromStdString(profile->ComPort);
+                const int i = cbComName->findText(current);
+                if (i >= 0)
+                    cbComName->setCurrentIndex(i);
+                else
+                    cbComName->setEditText(current);
+            }
+            ServerAddressEdit->setValue(profile->ServerPhysicalAddress);
+        }
+        QString caption = CaptionBase() + " - " + QString::fromStdString(profile->ProfileName);
+        if (!profile->DeviceID.empty()) caption += " // " + QString::fromStdString(profile->DeviceID);
+        setWindowTitle(caption);
 
-    TProfileElement* profile = node ? node->Data.Profile : nullptr;
-    if (!profile || node->Data.Kind == kNodeFolder) {
-        PortFastPanel->hide();
-        AddressFastPanel->hide();
-        FastPanel->hide();
-        ShowEmptyPanel();
-        return;
+        // The node's page, made on first need.
+        TBaseFrame* before = ShownPage;
+        if (!node->Data.Page) AssignPage(node);
+        TBaseFrame* page = node->Data.Page;
+        if (!page) {
+            ShownPage = nullptr;
+            ShowEmptyPanel();
+        } else {
+            page->SetNode(node);
+            ShownPage = page;
+            ShowPageWidget(page);
+            page->UpdateView(node);
+        }
+        if (before && before != ShownPage) before->hide();
+    } catch (const std::exception&) {
     }
-    const uint8_t media = profile->CommunicationMedia;
-    const bool port = media == 0 || media == 2;
-    const bool address = port || media == 1;
-    PortFastPanel->setVisible(port);
-    AddressFastPanel->setVisible(address);
-    FastPanel->setVisible(port || address);
-    const bool free = !profile->DLMS || profile->DLMS->IsAlive() < 0;
+    treeChanging_ = false;
+}
+
+void TMainForm::ApplyActionStates() {
+    const TActionStates& a = controller_->Actions;
+    const std::pair<QAction*, bool> states[] = {
+        {AddFolderAction, a.AddFolder},   {InsertFolderAction, a.InsertFolder},
+        {EditFolderAction, a.EditFolder}, {DelFolderAction, a.DelFolder},
+        {AddMeterAction, a.AddMeter},     {EditMeterAction, a.EditMeter},
+        {DelMeterAction, a.DelMeter},     {ReadObjectListAction, a.ReadObjectList},
+        {ReadScalerUnitAction, a.ReadScalerUnit}, {ConnectAction, a.Connect},
+        {CycleParamAction, a.CycleParam}, {ReadParamAction, a.ReadParam},
+        {WriteParamAction, a.WriteParam}, {ParamParamAction, a.ParamParam},
+        {StopAction, a.Stop},             {SaveCfgAction, a.SaveCfg},
+        {LoadCfgAction, a.LoadCfg},       {SaveTxtAction, a.SaveTxt},
+        {SaveXlsAction, a.SaveXls},       {GraphAction, a.Graph},
+        {PrintAction, a.Print},
+    };
+    for (const auto& [action, on] : states) action->setEnabled(on);
+    {
+        const QSignalBlocker block(ConnectAction);
+        ConnectAction->setChecked(a.ConnectDown);
+    }
     for (QWidget* w : {static_cast<QWidget*>(cbComName), static_cast<QWidget*>(ComNameLabel),
                        static_cast<QWidget*>(ServerAddressEdit), static_cast<QWidget*>(ServerAddressLabel)})
-        w->setEnabled(free);
-    {
-        const QSignalBlocker blockPort(cbComName);
-        const QSignalBlocker blockAddress(ServerAddressEdit);
-        if (port) {
-            if (cbComName->count() == 0) {
-                std::vector<std::string> ports;
-                EnumComPorts(ports);
-                for (const auto& p : ports) cbComName->addItem(QString::fromStdString(p));
-            }
-            const QString current = QString::fromStdString(profile->ComPort);
-            const int i = cbComName->findText(current);
-            if (i >= 0)
-                cbComName->setCurrentIndex(i);
-            else
-                cbComName->setEditText(current);
-        }
-        ServerAddressEdit->setValue(profile->ServerPhysicalAddress);
-    }
-    QString caption = CaptionBase() + " - " + QString::fromStdString(profile->ProfileName);
-    if (!profile->DeviceID.empty()) caption += " // " + QString::fromStdString(profile->DeviceID);
-    setWindowTitle(caption);
-    // The pages of the nodes come with the page base.
-    ShowEmptyPanel();
+        w->setEnabled(a.FastPanel);
+}
+
+void TMainForm::ExpandAll() {
+    TMeterTreeModel& m = controller_->TreeModel();
+    controller_->Tree().ForEach([&](TMeterNode* node) {
+        if (MayExpandNode(node)) MeterTree->expand(m.IndexOf(node));
+    });
 }
 
 // ---------------------------------------------------------------- pages
+
+TBaseFrame* TMainForm::MakePage(int key, bool object) {
+    const TPageMaker maker = object ? ObjectPageMaker(key) : NodePageMaker(key);
+    if (!maker) return nullptr;
+    TBaseFrame* page = maker(FrameStack, Scale());
+    if (!page) return nullptr;
+    pages_.push_back(page);
+    FrameStack->addWidget(page);
+    page->hide();
+    return page;
+}
+
+void TMainForm::AssignPage(TMeterNode* node) {
+    if (!node || node->IsRoot()) return;
+    TMeterNodeData& d = node->Data;
+    const auto shared = [&](TBaseFrame*& page, int kind) {
+        if (!page) page = MakePage(kind, false);
+        if (!page) return;
+        page->SetNode(node);
+        d.Page = page;
+    };
+    switch (d.Kind) {
+    case kNodeMeter:
+        shared(MeterProfilePage, kNodeMeter);
+        return;
+    case kNodeObjectList:
+        shared(ObjectListPage, kNodeObjectList);
+        return;
+    case kNodeObject:
+        AssignObjectPage(node);
+        return;
+    case kNodeAttribute:
+    case kNodeMethod: {
+        TMeterNode* object = ::FindObjectNode(node);
+        if (!object) return;
+        d.Page = object->Data.Page ? object->Data.Page : AssignObjectPage(object);
+        return;
+    }
+    default:
+        if (!IsFrameKind(d.Kind)) return;
+        if (TBaseFrame* page = MakePage(d.Kind, false)) {
+            d.Page = page;
+            page->SetNode(node);
+        }
+    }
+}
+
+TBaseFrame* TMainForm::AssignObjectPage(TMeterNode* objectNode) {
+    if (!objectNode) return nullptr;
+    TDLMSObjectElement* element = objectNode->Data.ObjectElement();
+    if (!element) return nullptr;
+    const int classId = element->GetClassId();
+    // A class without a page of its own shares the page of every other class.
+    const int key = HasOwnObjectPage(classId) ? classId : -1;
+    TBaseFrame*& page = ObjectPages[key];
+    if (!page) page = MakePage(key, true);
+    objectNode->Data.Page = page;
+    return page;
+}
+
+TBaseFrame* TMainForm::ActiveFrame() const { return dynamic_cast<TBaseFrame*>(controller_->ActiveFrame); }
+
+void TMainForm::OnNodesDeleting(TMeterNode* subtree) {
+    for (TBaseFrame* page : pages_) page->ForgetNodes(subtree);
+    if (ShownPage && !ShownPage->Node) {
+        ShownPage = nullptr;
+        ShowEmptyPanel();
+    }
+}
+
+std::string TMainForm::ChooseFile(int kind, const std::string& title) {
+    const auto k = static_cast<TFileKind>(kind);
+    QFileDialog dialog(this, QString::fromStdString(title), QString::fromStdString(controller_->ProgramFolder));
+    switch (k) {
+    case TFileKind::Txt:
+        dialog.setNameFilter("*.TXT (*.txt)");
+        dialog.setDefaultSuffix("txt");
+        break;
+    case TFileKind::Xls:
+        dialog.setNameFilter("*.XLSX (*.xlsx)");
+        dialog.setDefaultSuffix("xlsx");
+        break;
+    case TFileKind::SaveCfg:
+    case TFileKind::LoadCfg:
+        dialog.setNameFilter("*.CFG (*.cfg)");
+        dialog.setDefaultSuffix("cfg");
+        break;
+    }
+    if (k == TFileKind::LoadCfg) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
+}
+
+// ---------------------------------------------------------------- hint window
+
+void TMainForm::ShowHintText(const std::string& text) {
+    if (text.empty()) {
+        HideHintText();
+        return;
+    }
+    HintTimer->stop();
+    if (!HintWindow) {
+        HintWindow = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        HintWindow->setObjectName("HintWindow");
+        HintWindow->setTextFormat(Qt::PlainText);
+        HintWindow->setMargin(2);
+        HintWindow->setFrameShape(QFrame::Box);
+        HintWindow->setPalette(QToolTip::palette());
+        HintWindow->setAutoFillBackground(true);
+    }
+    QFont f = HintWindow->font();
+    f.setPointSize(HintFontPoints(Scale()));
+    HintWindow->setFont(f);
+    HintWindow->setText(QString::fromStdString(text));
+    HintWindow->adjustSize();
+    // Below the cursor's hot spot by half a cursor's height.
+    HintWindow->move(QCursor::pos() + QPoint(0, 16));
+    HintWindow->show();
+    HintTimer->start();
+}
+
+void TMainForm::HideHintText() {
+    if (!HintWindow) return;
+    if (HintTimer) HintTimer->stop();
+    HintWindow->hide();
+    HintWindow->deleteLater();
+    HintWindow = nullptr;
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == LedPanel) {
+            if (TMeterNode* node = controller_->ActiveShowNode()) controller_->FocusNode(node);
+            return true;
+        }
+        if (watched == ErrorPanel) {
+            const auto* m = static_cast<QMouseEvent*>(event);
+            controller_->ErrorPanelDoubleClick(m->modifiers().testFlag(Qt::ControlModifier));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void TMainForm::ShowPageWidget(QWidget* page) {
     if (!page) {
@@ -759,5 +1196,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     v.LogShow = LogShowAction->isChecked();
     v.LogScroll = LogScrollAction->isChecked();
     c.WriteSettings(v);
+    // The meters' connections are released off the window thread; the
+    // window waits for them, still handling its events.
+    setEnabled(false);
+    c.ReleaseAllClients();
     event->accept();
 }

@@ -3,9 +3,13 @@
 // area, the log and the status bar around TMainController, which holds the
 // logic. Other window parts reach it through the global MainForm: the log,
 // the trace switches, the message box, the scale value, the tree's look-ups,
-// the batch places and the page area.
+// the batch places and the page area. Each node's page is made here by the
+// makers the pages register (Page_factory.h); the operations on the
+// selection run in the controller, the Read, Read cycle and Write buttons
+// pass the keys held (Ctrl, Alt or Shift) to it.
 
 #include <QMainWindow>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +27,7 @@ class QSpinBox;
 class QSplitter;
 class QStackedWidget;
 class QTableView;
+class QTimer;
 class QToolBar;
 class QTreeView;
 class TBaseFrame;
@@ -66,8 +71,38 @@ public:
     void AppException(const std::string& message) { controller_->AppException(message); }
     void ApplyTexts();
     // Shows what belongs to the focused node: the fast panel, the caption,
-    // the commands that edit the tree, and the page area.
+    // the commands, and the node's page (made on first need).
     void MeterTreeChange();
+
+    // ---- pages: one shared page for meters, one for object lists without a
+    // page of their own, one per object class; one per frame node.
+    TBaseFrame* MeterProfilePage = nullptr;
+    TBaseFrame* ObjectListPage = nullptr;
+    std::map<int, TBaseFrame*> ObjectPages;  // by class id; -1: every other class
+    TBaseFrame* ShownPage = nullptr;
+    // Gives the node's record a page when a maker is registered for it.
+    void AssignPage(TMeterNode* node);
+    TBaseFrame* AssignObjectPage(TMeterNode* objectNode);
+    // The page of the running operation (null when idle).
+    TBaseFrame* ActiveFrame() const;
+    const std::vector<TBaseFrame*>& Pages() const { return pages_; }
+
+    // ---- operations (the buttons read the keys held)
+    void ReadBtnClick();
+    void CycleReadBtnClick();
+    void WriteBtnClick();
+    // Connect (toggle) for a sender, disconnect for null (the batch dialog).
+    void ConnectActionExecute(QObject* sender);
+    void StopActionExecute() { controller_->StopCommand(); }
+    // Write without keys for the batch dialog.
+    void StartWrite() { controller_->StartWrite(); }
+
+    // ---- the hint window at the mouse cursor (2 s)
+    void ShowHintText(const std::string& text);
+    void HideHintText();
+    QLabel* HintWindow = nullptr;
+    QTimer* HintTimer = nullptr;
+    QTimer* Timer = nullptr;  // 200 ms: idle disconnect, commands, error panel
 
     // ---- the page area: pages live in FrameScrollBox; one is on show, or
     // the empty panel.
@@ -111,6 +146,11 @@ public:
     QAction* CollapseAction = nullptr;
     // The five scale commands (100, 90, 80, 70, 60).
     QAction* ScaleActions[5] = {};
+    // The tool buttons Read, Read cycle and Write: their own actions, which
+    // follow ReadParamAction, CycleParamAction and WriteParamAction.
+    QAction* ReadBtn = nullptr;
+    QAction* CycleReadBtn = nullptr;
+    QAction* WriteBtn = nullptr;
 
     // ---- widgets
     QMenu* MeterMenu = nullptr;
@@ -147,6 +187,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* MakeAction(const QString& icon, const QKeySequence& shortcut, bool enabled = true);
@@ -163,6 +204,12 @@ private:
     void LogPanelResize();
     void TreePopupMenuPopup();
     QString CaptionBase() const;
+    void ApplyActionStates();
+    void ExpandAll();
+    void OnNodesDeleting(TMeterNode* subtree);
+    TBaseFrame* MakePage(int kind, bool object);
+    QAction* ButtonAction(QAction* source, void (TMainForm::*click)());
+    std::string ChooseFile(int kind, const std::string& title);
 
     std::unique_ptr<TWidgetDialogs> dialogs_;
     TSettingsValues values_;  // as read at start
@@ -173,6 +220,8 @@ private:
     QFont baseFont_;
     int storedState_ = 1;
     bool closing_ = false;
+    bool treeChanging_ = false;
+    std::vector<TBaseFrame*> pages_;
 };
 
 // The main window while it exists (null before and after).

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "Client_release.h"
 #include "Device.h"
 #include "Dlms.h"
 #include "Exception.h"
+#include "Frame_thread.h"
 #include "Language.h"
 #include "Paths.h"
 #include "Scale.h"
@@ -79,13 +81,26 @@ TMainController::TMainController(IDialogs& dialogs, QObject* parent)
     connect(&host_, &TMainHost::ActivityStep, this, &TMainController::OnActivity);
     storage_.OnMeterLoaded = [this](TMeterNode* node) { emit MeterLoaded(node); };
     PlaceStates.fill(0);
+    tree_.OnDeleting = [this](TMeterNode* node) { OnNodesDeleting(node); };
+    Walk.Start = [this](TMeterNode* node) { return StartNode(node); };
+    Walk.Ready = [this](bool endOfWalk) {
+        if (endOfWalk && Flags.Parameterizing) PlaceResult = Flags.ParamErrorText.empty() ? "success" : "error";
+        SetReady();
+    };
+    Walk.Log = [this](const std::string& text, uint32_t colour, int kind) { ReportMessage(text, colour, kind); };
+    Walk.Repaint = [this] { emit TreeRepaint(); };
+    connect(&ReleaseNotifier(), &TReleaseNotifier::Released, this, [this] { emit TreeRepaint(); });
 }
 
 TMainController::~TMainController() {
+    // The release jobs still running use the profiles' clients; they end first.
+    JoinAllReleases();
     // The tree refers to the profiles; the profiles' clients report to the
     // host while they are released.
+    tree_.OnDeleting = nullptr;
     tree_.Clear();
     ProfileList.Clear();
+    if (&PageHost() == this) SetPageHost(nullptr);
     if (hostInstalled_) ::SetHost(nullptr);
     if (gDevice == device_.get()) gDevice = nullptr;
     if (gLanguage == language_.get()) gLanguage = nullptr;
@@ -98,6 +113,7 @@ void TMainController::Open() {
     storage_.SetProgramFolder(ProgramFolder);
     ::SetHost(&host_);
     hostInstalled_ = true;
+    SetPageHost(this);
     settings_ = std::make_unique<TSettings>(JoinPath(ProgramFolder, kSettingsFileName));
     log_.Clear();
     language_ = std::make_unique<TLanguage>(kProgramId);
@@ -263,16 +279,20 @@ void TMainController::EditMeter(bool edit) {
     if (edit) {
         if (!focused || !focused->Data.Profile) return;
         TProfileElement* profile = focused->Data.Profile;
-        // Settings are not changed under an open port.
+        // Settings are not changed under an open port, nor while the meter
+        // is part of the running operation or its client is being released.
         if (profile->DLMS && profile->DLMS->IsAlive() >= 0) return;
+        if (MeterInUse(FindMeterNode(focused)) || IsMeterBusy(profile)) return;
+        const TProfileSettings before = *profile;
         const int parts = MeterSettingsDialog ? MeterSettingsDialog(*profile) : 0;
         if (parts == 0) return;
         FocusNode(FindMeterNode(focused));
         {
             const auto progress = dialogs_.ShowProgress(Translate("MainForm/SaveConfigText"), 0);
             Logged(*this, [&] {
-                // The next operation makes a client from the new settings.
-                profile->DLMS.reset();
+                // The next operation makes a client from the new settings;
+                // the old one is released off the window thread.
+                ReleaseClientLater(*profile, &before);
                 storage_.SaveMeterFile(*profile, parts & ~kMeterPartObjectList);
             });
             if (parts & kMeterPartFrames) {
@@ -335,20 +355,26 @@ void TMainController::DelMeter() {
     }
     auto it = std::find_if(ProfileList.begin(), ProfileList.end(), [&](const auto& p) { return p.get() == profile; });
     if (it == ProfileList.end()) return;
+    // The meter of the running operation stays until the operation ends.
+    if (MeterInUse(FindMeterNode(focused))) return;
     const std::string question = Translate("MainForm/DelMeterProfileText") + " '" + profile->ProfileName + "' ?";
     if (dialogs_.ShowMessageDlg(question, warning, kMsgQuestion) != kMrYes) return;
+    if (MeterInUse(FindMeterNode(focused))) return;
     if (TMeterNode* meter = FindMeterNode(focused)) tree_.Delete(meter);
     emit PageDetach();
     emit TreeChanged();
     if (!profile->FileName.empty()) ::unlink(storage_.MeterFilePath(profile->FileName).c_str());
+    // The profile goes off the window thread: its client may be connected.
+    std::unique_ptr<TProfileElement> owned = std::move(*it);
     ProfileList.erase(it);
+    DeleteProfileLater(std::move(owned));
     storage_.SaveMeterTree();
 }
 
 void TMainController::SetComPort(const std::string& port) {
     TMeterNode* focused = FocusedNode();
     TProfileElement* profile = focused ? focused->Data.Profile : nullptr;
-    if (!profile || port == profile->ComPort) return;
+    if (!profile || port == profile->ComPort || IsMeterBusy(profile)) return;
     profile->ComPort = port;
     storage_.SaveComPort(*profile);
 }
@@ -356,7 +382,7 @@ void TMainController::SetComPort(const std::string& port) {
 void TMainController::SetServerAddress(const std::string& text) {
     TMeterNode* focused = FocusedNode();
     TProfileElement* profile = focused ? focused->Data.Profile : nullptr;
-    if (!profile) return;
+    if (!profile || IsMeterBusy(profile)) return;
     const uint16_t address = ServerAddressFromText(text);
     if (address == 65535 || address == profile->ServerPhysicalAddress) return;
     profile->ServerPhysicalAddress = address;

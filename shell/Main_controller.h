@@ -2,11 +2,16 @@
 // The main window's logic apart from its widgets: the settings file, the
 // text lookup and device catalogue, the log with the host the core talks to,
 // the meter tree with its selection and its files, the folder and meter
-// commands, the batch places and the scale value. The window (TMainForm,
-// Main.h) builds the widgets around it and forwards its commands here; tests
-// drive it without a window. Everything here runs on the window thread
-// except the host's entry points. QtCore only; the dialogs it needs come
-// through IDialogs.
+// commands, the batch places and the scale value, and the operations on the
+// selection (Main_operations.cpp): read, read cycle, write, connect and stop
+// through the nodes' pages, the walk their end messages move on, the busy
+// and ready states with the commands they enable, the 200 ms timer with the
+// idle disconnect and the error panel. The window (TMainForm, Main.h) builds
+// the widgets around it and forwards its commands here; tests drive it
+// without a window. It is the pages' host (Frame_host.h) and receives the
+// workers' end messages. Everything here runs on the window thread except
+// the host's entry points. QtCore only; the dialogs it needs come through
+// IDialogs, the window's pages through AsFramePage.
 
 #include <QItemSelectionModel>
 #include <QObject>
@@ -16,15 +21,19 @@
 #include <string>
 #include <vector>
 
+#include "Action_rules.h"
 #include "Dialogs.h"
+#include "Frame_host.h"
 #include "Log_model.h"
 #include "Main_host.h"
 #include "Meter_storage.h"
 #include "Meter_tree.h"
 #include "Meter_tree_model.h"
 #include "Settings.h"
+#include "Walk.h"
 
 class TDevice;
+class TFramePage;
 class TLanguage;
 
 // The server address typed into the fast panel as a 16-bit value; 65535 for
@@ -43,7 +52,10 @@ struct TTreeEditStates {
 };
 TTreeEditStates TreeEditStates(const TMeterNode* focused);
 
-class TMainController : public QObject {
+// The page commands that hand over to the focused node's page.
+enum class TPageCommand { SaveCfg, LoadCfg, SaveTxt, SaveXls, Graph, Print };
+
+class TMainController : public QObject, public IPageHost {
     Q_OBJECT
 public:
     // The name of the settings file in the program folder.
@@ -112,7 +124,7 @@ public:
     int ShowMessageDlg(const std::string& text, const std::string& caption, int kind) {
         return dialogs_.ShowMessageDlg(text, caption, kind);
     }
-    IDialogs& Dialogs() { return dialogs_; }
+    IDialogs& Dialogs() override { return dialogs_; }
 
     // ---- the tree
 
@@ -146,6 +158,82 @@ public:
     // writes the list into the meter file. Raises the failure to the caller.
     void StoreObjectList(TMeterNode* objectListNode);
 
+    // ---- operations on the selection (Main_operations.cpp)
+
+    // The walk: WalkNode, StartNode, StartLevel, the keys, the cycle, Stop.
+    TWalkEngine Walk;
+    TMeterNode* ActiveNode = nullptr;   // the node of the running operation
+    TFramePage* ActiveFrame = nullptr;  // its page; Stop goes to it
+    TMeterNode* ChartNode = nullptr;    // the node whose chart window is open
+    // CycleRepeat, the object-list requests, Parameterizing, ParamErrorText.
+    TOperationFlags Flags;
+    std::string PlaceResult;  // "success" or "error" after a batch place's write
+    // The commands' states; ActionsChanged tells the window.
+    TActionStates Actions;
+    bool ErrorPanelOn = false;
+
+    // Gives a node a page when it can (the window's pages); unset: none.
+    std::function<void(TMeterNode* node)> AssignPage;
+    // The window's hint, file chooser and chart window (unset: nothing).
+    std::function<void(const std::string& text)> ShowHint;
+    std::function<std::string(TFileKind kind, const std::string& title)> FileChooser;
+    std::function<void()> ChartWindow;
+    // Fills the open chart window again from its node (the read of its frame ended).
+    std::function<void(TMeterNode* node)> ChartReload;
+
+    // Read and Read cycle from the focused node; keys widen the walk (the
+    // buttons pass the keys held, menus and shortcuts none).
+    void StartRead(bool cycle, TWalkKeys keys = {});
+    // Write from the focused node (keys only on frame, attribute and method nodes).
+    void StartWrite(TWalkKeys keys = {});
+    // Read object list (true) or Read scaler unit (false) of the focused node's meter.
+    void ReadObjectList(bool objectList);
+    // Connect (toggles the connection) or, with false, disconnect.
+    void ConnectCommand(bool connect);
+    void StopCommand();
+    // The focused node's page command.
+    void PageCommand(TPageCommand command);
+    // A page worker ended (the end message).
+    void WorkerEnded();
+
+    void SetBusy();
+    void SetReady();
+    // Moves the active-path flag (and ActiveNode) to node and its ancestors
+    // up to the meter.
+    void MarkActivePath(TMeterNode* node);
+    // Prepares the password of the association, asking for it when the
+    // meter says so.
+    void AskPassword(TProfileElement* profile);
+
+    // The 200 ms timer: the idle disconnect, the focused meter's commands
+    // and the error panel.
+    void TimerTick();
+    // A double click on the error panel (with Ctrl: the counters reset).
+    void ErrorPanelDoubleClick(bool ctrl);
+    // The node the activity panel's double click shows: the active node, or
+    // the meter of an active object list.
+    TMeterNode* ActiveShowNode() const;
+    // The selection rules for the focused node (the window's tree change).
+    void ApplySelection();
+    // Whether the meter node's meter is part of the running operation.
+    bool MeterInUse(const TMeterNode* meterNode) const;
+    // Releases every meter's client off the window thread and waits for
+    // them, still serving the window's events (at close).
+    void ReleaseAllClients();
+
+    // ---- IPageHost
+    QObject* EndReceiver() override { return this; }
+    TOperationFlags& OperationFlags() override { return Flags; }
+    void ShowHintText(const std::string& text) override;
+    void HideHintText() override { ShowHintText(std::string()); }
+    std::string ChooseFile(TFileKind kind, const std::string& title) override;
+    int ScalePercent() const override { return Scale; }
+    std::string ProgramFolderPath() const override { return ProgramFolder; }
+    void ShowChart() override;
+
+protected:
+    bool event(QEvent* event) override;
+
 signals:
     // The status panel's text.
     void StatusText(const QString& text);
@@ -162,9 +250,24 @@ signals:
     // A meter was loaded: its object-list node may get a page of its own.
     void MeterLoaded(TMeterNode* objectListNode);
     void ScaleChanged(int oldScale, int newScale);
+    // The commands' states changed (Actions).
+    void ActionsChanged();
+    // The tree is to be repainted (active path, connections).
+    void TreeRepaint();
+    // The error panel's text and width.
+    void ErrorPanelText(const QString& text);
+    void ErrorPanelWidth(int width);
+    // Nodes are being deleted: pages let go of them.
+    void NodesDeleting(TMeterNode* subtree);
+    // The ready state was reached with a close request: the window closes.
+    void CloseRequested();
 
 private:
     void OnLine(const TReportMessage& message);
+    int StartNode(TMeterNode* node);
+    void Handover(TMeterNode* node, TFramePage* page);
+    void OnNodesDeleting(TMeterNode* subtree);
+    void NotAvailable(const char* key);
     void OnActivity(int step);
 
     IDialogs& dialogs_;
@@ -180,4 +283,5 @@ private:
     std::unique_ptr<TDevice> device_;
     TActivityIndicator activity_;
     bool hostInstalled_ = false;
+    bool timerRunning_ = false;
 };

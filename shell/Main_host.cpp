@@ -31,8 +31,11 @@ void TMainHost::ReportMessage(const std::string& text, uint32_t colour, int kind
             emit LineReady(m);
             return;
         }
-        QMetaObject::invokeMethod(
-            this, [this, m = std::move(m)] { emit LineReady(m); }, Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            lines_.push_back(std::move(m));
+        }
+        QMetaObject::invokeMethod(this, "DeliverLines", Qt::QueuedConnection);
     } catch (...) {
         // A log line never fails its caller.
     }
@@ -40,10 +43,38 @@ void TMainHost::ReportMessage(const std::string& text, uint32_t colour, int kind
 
 void TMainHost::SignalActivity(Activity step) {
     try {
-        const int s = static_cast<int>(step);
-        QMetaObject::invokeMethod(
-            this, [this, s] { emit ActivityStep(s); }, Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            steps_.push_back(static_cast<int>(step));
+        }
+        QMetaObject::invokeMethod(this, "DeliverSteps", Qt::QueuedConnection);
     } catch (...) {
+    }
+}
+
+void TMainHost::DeliverLines() {
+    for (;;) {
+        TReportMessage m;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            if (lines_.empty()) return;
+            m = std::move(lines_.front());
+            lines_.pop_front();
+        }
+        emit LineReady(m);
+    }
+}
+
+void TMainHost::DeliverSteps() {
+    for (;;) {
+        int step = 0;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            if (steps_.empty()) return;
+            step = steps_.front();
+            steps_.pop_front();
+        }
+        emit ActivityStep(step);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,10 +49,19 @@ signals:
     void LineReady(const TReportMessage& message);
     void ActivityStep(int step);
 
+private slots:
+    // On the window thread: the lines and steps other threads queued. They
+    // travel through this object's lock; the queued call carries nothing.
+    void DeliverLines();
+    void DeliverSteps();
+
 private:
     std::atomic<bool> traceDlms_{false};
     std::atomic<bool> traceHdlc_{false};
     mutable std::mutex mutex_;
+    std::mutex queueMutex_;
+    std::deque<TReportMessage> lines_;
+    std::deque<int> steps_;
     TibenEndpoint tiben_[2];
     std::map<int, std::string> comPorts_;
 };

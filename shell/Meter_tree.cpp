@@ -309,3 +309,34 @@ TMeterNode* BuildFrameNodes(TMeterTree& tree, TMeterNode* node, TProfileElement*
     AddFrameNodes(tree, meter, profile->Frames, profile);
     return meter;
 }
+
+// ---------------------------------------------------------------- the view's rules
+
+bool MayExpandNode(const TMeterNode* node) {
+    return node && !node->IsRoot() && !(node->Data.Flags & kNodeReadingObjectList) && node->HasChildren();
+}
+
+bool MayDragNode(const TMeterNode* node) {
+    if (!node || node->IsRoot()) return false;
+    return node->Data.Kind == kNodeFolder || (node->Data.Kind == kNodeMeter && node->Data.Profile);
+}
+
+bool MayDropOn(const TMeterNode* dragged, const TMeterNode* target) {
+    return MayDragNode(dragged) && MayDragNode(target) && !dragged->Contains(target);
+}
+
+bool DropNode(TMeterTree& tree, TMeterNode* dragged, TMeterNode* target, TTreeDropPlace place) {
+    if (!MayDropOn(dragged, target)) return false;
+    switch (place) {
+    case TTreeDropPlace::Above:
+        return tree.Move(dragged, target->Parent(), target->Row());
+    case TTreeDropPlace::On:
+        if (target->Data.Kind == kNodeFolder) return tree.Move(dragged, target, -1);
+        return tree.Move(dragged, target->Parent(), target->Row() + 1);
+    case TTreeDropPlace::Below:
+        return tree.Move(dragged, target->Parent(), target->Row() + 1);
+    case TTreeDropPlace::Nowhere:
+        return false;
+    }
+    return false;
+}

@@ -193,3 +193,20 @@ TMeterNode* BuildFrameNodes(TMeterTree& tree, TMeterNode* node, TProfileElement*
 // Adds the nodes of the enabled frames of a list below parent, each with its
 // enabled sub-frames.
 void AddFrameNodes(TMeterTree& tree, TMeterNode* parent, const TFrameList& frames, TProfileElement* profile);
+
+// ---------------------------------------------------------------- the view's rules
+
+// A node may be expanded when it has a record and children and its meter's
+// object list is not being read.
+bool MayExpandNode(const TMeterNode* node);
+// Folders and meters with a profile may be dragged (while Ctrl is held).
+bool MayDragNode(const TMeterNode* node);
+// A dragged folder or meter may be dropped on a folder or a meter with a
+// profile, never on itself or into its own subtree.
+bool MayDropOn(const TMeterNode* dragged, const TMeterNode* target);
+// Where a drop lands relative to its target.
+enum class TTreeDropPlace { Above, On, Below, Nowhere };
+// Moves dragged with its subtree: above the target, into a target folder
+// as its last child or after a target meter, or below the target. False
+// when the drop is not allowed or nothing moved.
+bool DropNode(TMeterTree& tree, TMeterNode* dragged, TMeterNode* target, TTreeDropPlace place);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <map>
 
 #include "Dlmsobjectlist.h"
 #include "Meter_tree_model.h"
@@ -282,4 +283,64 @@ TEST(MeterTreeModel, FollowsEveryChangeOfTheTree) {
     f.tree.Delete(a);
     f.tree.Clear();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(MeterTree, DropsMoveFoldersAndMetersByThePlace) {
+    struct Case {
+        const char* dragged;
+        const char* target;
+        TTreeDropPlace place;
+        bool moved;
+        const char* shape;
+    };
+    // Start: A{M1;B{M2;}}M3;
+    const Case cases[] = {
+        {"M3", "M1", TTreeDropPlace::Above, true, "A{M3;M1;B{M2;}}"},
+        {"M3", "M1", TTreeDropPlace::On, true, "A{M1;M3;B{M2;}}"},
+        {"M3", "M1", TTreeDropPlace::Below, true, "A{M1;M3;B{M2;}}"},
+        {"M3", "B", TTreeDropPlace::On, true, "A{M1;B{M2;M3;}}"},
+        {"M1", "M3", TTreeDropPlace::Below, true, "A{B{M2;}}M3;M1;"},
+        {"B", "M3", TTreeDropPlace::On, true, "A{M1;}M3;B{M2;}"},
+        {"M3", "M1", TTreeDropPlace::Nowhere, false, "A{M1;B{M2;}}M3;"},
+        // A folder never goes into itself or its own subtree.
+        {"A", "B", TTreeDropPlace::On, false, "A{M1;B{M2;}}M3;"},
+        {"A", "M2", TTreeDropPlace::Below, false, "A{M1;B{M2;}}M3;"},
+        {"A", "A", TTreeDropPlace::On, false, "A{M1;B{M2;}}M3;"},
+    };
+    for (const Case& c : cases) {
+        TreeFixture f;
+        std::map<std::string, TMeterNode*> n;
+        n["A"] = f.Folder(nullptr, "A");
+        n["M1"] = f.Meter(n["A"], "M1");
+        n["B"] = f.Folder(n["A"], "B");
+        n["M2"] = f.Meter(n["B"], "M2");
+        n["M3"] = f.Meter(nullptr, "M3");
+        ASSERT_EQ(Shape(f.tree.Root()), "A{M1;B{M2;}}M3;");
+        EXPECT_EQ(DropNode(f.tree, n[c.dragged], n[c.target], c.place), c.moved) << c.dragged << " on " << c.target;
+        EXPECT_EQ(Shape(f.tree.Root()), c.shape) << c.dragged << " on " << c.target;
+    }
+}
+
+TEST(MeterTree, WhatMayBeDraggedAndExpanded) {
+    TreeFixture f;
+    TMeterNode* folder = f.Folder(nullptr, "F");
+    TMeterNode* meter = f.Meter(folder, "M");
+    TMeterNode* list = meter->FirstChild();
+    TMeterNodeData lost;
+    lost.Kind = kNodeMeter;
+    lost.Title = "lost.xml";
+    TMeterNode* broken = f.tree.Insert(nullptr, -1, lost);
+    EXPECT_TRUE(MayDragNode(folder));
+    EXPECT_TRUE(MayDragNode(meter));
+    EXPECT_FALSE(MayDragNode(list));
+    EXPECT_FALSE(MayDragNode(broken));
+    EXPECT_FALSE(MayDropOn(meter, list));
+    EXPECT_FALSE(MayDropOn(meter, broken));
+    EXPECT_TRUE(MayExpandNode(folder));
+    EXPECT_TRUE(MayExpandNode(meter));
+    EXPECT_FALSE(MayExpandNode(list));  // no children
+    // While its object list is read a meter stays collapsed.
+    meter->Data.Flags |= kNodeReadingObjectList;
+    EXPECT_FALSE(MayExpandNode(meter));
+    EXPECT_FALSE(MayExpandNode(nullptr));
 }

@@ -1,0 +1,407 @@
+// The value list of a page: its model of rows, its header, the painting of
+// its cells and its keys and mouse.
+
+#include "Value_list.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Frame_base.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Paints one cell of a page's list.
+class TValueListDelegate : public QStyledItemDelegate {
+public:
+    TValueListDelegate(TValueList* list, TBaseFrame* page) : QStyledItemDelegate(list), list_(list), page_(page) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(s.width() + 8);  // the text's indent and the grid lines
+        s.setHeight(std::max(list_->RowHeight(), option.fontMetrics.height() + 2));
+        return s;
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const TValueRow* row = list_->Model().RowOf(index);
+        if (!row) return;
+        const int column = index.column();
+        const QRect r = option.rect;
+        const bool focused = index == list_->currentIndex() && column != 0;
+        TCellPaint look;
+        page_->ValueListCellPaint(*row, column, focused, look);
+        p->save();
+        p->fillRect(r, look.Background);
+        QFont f = option.font;
+        if (look.Bold) f.setBold(true);
+        p->setFont(f);
+        p->setPen(look.Text);
+        p->drawText(r.adjusted(5, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
+        // Grid lines: silver right and bottom edges; column 0 raised.
+        p->setPen(frame_colours::kSilver);
+        p->drawLine(r.right(), r.top(), r.right(), r.bottom());
+        p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        if (column == 0) {
+            p->setPen(Qt::white);
+            p->drawLine(r.left(), r.top(), r.right(), r.top());
+            p->drawLine(r.left(), r.top() + 1, r.left(), r.bottom());
+            p->setPen(frame_colours::kGrey);
+            p->drawLine(r.left() + 1, r.bottom() - 1, r.right(), r.bottom() - 1);
+            p->drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom());
+        }
+        // The write mark: three vertical lines at the cell's left.
+        const TWriteMark mark = page_->ValueListWriteMark(*row, column);
+        if (mark != TWriteMark::None) {
+            const QColor c = mark == TWriteMark::Marked    ? frame_colours::kMarkMarked
+                             : mark == TWriteMark::Method ? frame_colours::kMarkMethod
+                                                          : frame_colours::kMarkAttribute;
+            p->setPen(c);
+            for (int x = 1; x <= 3; ++x) p->drawLine(r.left() + x, r.top() + 4, r.left() + x, r.bottom() - 4);
+        }
+        p->restore();
+    }
+
+private:
+    TValueList* list_;
+    TBaseFrame* page_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- rows
+
+int TValueRow::Index() const {
+    if (!Parent) return 0;
+    for (size_t i = 0; i < Parent->Children.size(); ++i)
+        if (Parent->Children[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+TValueListModel::TValueListModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+TValueListModel::~TValueListModel() = default;
+
+void TValueListModel::SetColumns(std::vector<std::string> titles) {
+    beginResetModel();
+    columns_ = std::move(titles);
+    endResetModel();
+}
+
+void TValueListModel::Clear() {
+    if (rebuilding_) {
+        root_.Children.clear();
+        return;
+    }
+    beginResetModel();
+    root_.Children.clear();
+    endResetModel();
+}
+
+TValueRow* TValueListModel::AddRow(TValueRow* parent, int32_t kind, int32_t id, void* data) {
+    TValueRow* container = parent ? parent : &root_;
+    auto row = std::make_unique<TValueRow>();
+    row->Kind = kind;
+    row->Id = id;
+    row->Data = data;
+    row->Parent = container;
+    TValueRow* added = row.get();
+    const int at = static_cast<int>(container->Children.size());
+    if (!rebuilding_) beginInsertRows(container == &root_ ? QModelIndex() : IndexOf(container, 0), at, at);
+    container->Children.push_back(std::move(row));
+    if (!rebuilding_) endInsertRows();
+    return added;
+}
+
+void TValueListModel::BeginRebuild() {
+    if (rebuilding_++ == 0) beginResetModel();
+}
+
+void TValueListModel::EndRebuild() {
+    if (rebuilding_ > 0 && --rebuilding_ == 0) endResetModel();
+}
+
+bool TValueListModel::HasChildRows() const {
+    for (const auto& row : root_.Children)
+        if (!row->Children.empty()) return true;
+    return false;
+}
+
+TValueRow* TValueListModel::TopLevel(int i) const {
+    return i >= 0 && i < TopLevelCount() ? root_.Children[static_cast<size_t>(i)].get() : nullptr;
+}
+
+std::string TValueListModel::CellText(const TValueRow& row, int column) const {
+    return Text ? Text(row, column) : std::string();
+}
+
+void TValueListModel::Refresh() {
+    if (root_.Children.empty() || columns_.empty()) return;
+    emit dataChanged(index(0, 0), index(TopLevelCount() - 1, ColumnCount() - 1));
+    // Child rows are refreshed through the layout.
+    emit layoutChanged();
+}
+
+TValueRow* TValueListModel::RowOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<TValueRow*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TValueListModel::IndexOf(const TValueRow* row, int column) const {
+    if (!row || row == &root_ || !row->Parent) return {};
+    return createIndex(row->Index(), column, const_cast<TValueRow*>(row));
+}
+
+QModelIndex TValueListModel::index(int row, int column, const QModelIndex& parent) const {
+    const TValueRow* container = parent.isValid() ? RowOf(parent) : &root_;
+    if (!container || row < 0 || row >= static_cast<int>(container->Children.size()) || column < 0 ||
+        column >= ColumnCount())
+        return {};
+    return createIndex(row, column, container->Children[static_cast<size_t>(row)].get());
+}
+
+QModelIndex TValueListModel::parent(const QModelIndex& child) const {
+    const TValueRow* row = RowOf(child);
+    if (!row || !row->Parent || row->Parent == &root_) return {};
+    return IndexOf(row->Parent, 0);
+}
+
+int TValueListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    const TValueRow* container = parent.isValid() ? RowOf(parent) : &root_;
+    return container ? static_cast<int>(container->Children.size()) : 0;
+}
+
+int TValueListModel::columnCount(const QModelIndex&) const { return ColumnCount(); }
+
+QVariant TValueListModel::data(const QModelIndex& index, int role) const {
+    const TValueRow* row = RowOf(index);
+    if (!row) return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return Q(CellText(*row, index.column()));
+    return {};
+}
+
+bool TValueListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const TValueRow* row = RowOf(index);
+    if (!row || role != Qt::EditRole) return false;
+    if (NewText) NewText(*row, index.column(), value.toString().toStdString());
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags TValueListModel::flags(const QModelIndex& index) const {
+    const TValueRow* row = RowOf(index);
+    if (!row) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (Editable && Editable(*row, index.column())) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant TValueListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount())
+        return {};
+    return Q(columns_[static_cast<size_t>(section)]);
+}
+
+// ---------------------------------------------------------------- header
+
+TValueListHeader::TValueListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setStretchLastSection(false);
+    setSectionResizeMode(QHeaderView::Interactive);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TValueListHeader::paintSection(QPainter* p, const QRect& r, int logicalIndex) const {
+    if (!r.isValid()) return;
+    p->save();
+    p->fillRect(r, palette().color(QPalette::Button));
+    QFont f = font();
+    f.setBold(true);
+    p->setFont(f);
+    p->setPen(palette().color(QPalette::ButtonText));
+    const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+    p->drawText(r.adjusted(5, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    p->setPen(frame_colours::kSilver);
+    p->drawLine(r.right(), r.top(), r.right(), r.bottom());
+    p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    p->setPen(Qt::white);
+    p->drawLine(r.left(), r.top() + 1, r.left(), r.bottom());
+    p->setPen(frame_colours::kGrey);
+    p->drawLine(r.left() + 1, r.bottom() - 1, r.right(), r.bottom() - 1);
+    p->drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom());
+    p->restore();
+}
+
+// ---------------------------------------------------------------- view
+
+TValueList::TValueList(TBaseFrame* page) : QTreeView(page), page_(page), header_(new TValueListHeader(this)) {
+    setObjectName("ValueList");
+    setHeader(header_);
+    setModel(&model_);
+    setItemDelegate(new TValueListDelegate(this, page));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(false);
+    setRootIsDecorated(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setMouseTracking(true);
+    header_->setMouseTracking(true);
+    header_->installEventFilter(this);
+    header_->setContextMenuPolicy(Qt::DefaultContextMenu);
+    // A click on the header clears the focus.
+    connect(header_, &QHeaderView::sectionClicked, this, [this](int) {
+        setCurrentIndex(QModelIndex());
+        viewport()->update();
+    });
+    connect(header_, &QHeaderView::sectionHandleDoubleClicked, this,
+            [this](int section) { resizeColumnToContents(section); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { viewport()->update(); });
+    // Room for the expand buttons only when some row has rows below it.
+    const auto decorate = [this] { setRootIsDecorated(model_.HasChildRows()); };
+    connect(&model_, &QAbstractItemModel::modelReset, this, decorate);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, decorate);
+    setRootIsDecorated(false);
+}
+
+TValueRow* TValueList::FocusedRow() const { return model_.RowOf(currentIndex()); }
+
+int TValueList::FocusedColumn() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void TValueList::FocusCell(const TValueRow* row, int column) {
+    setCurrentIndex(row ? model_.IndexOf(row, column) : QModelIndex());
+}
+
+bool TValueList::EditCellInPlace(const TValueRow* row, int column) {
+    const QModelIndex i = model_.IndexOf(row, column);
+    if (!i.isValid() || !(model_.flags(i) & Qt::ItemIsEditable)) return false;
+    setCurrentIndex(i);
+    edit(i);
+    return state() == QAbstractItemView::EditingState;
+}
+
+void TValueList::FitColumns() {
+    for (int c = 0; c < model_.ColumnCount(); ++c) {
+        resizeColumnToContents(c);
+        const int title = header_->fontMetrics().horizontalAdvance(Q(model_.Columns()[static_cast<size_t>(c)])) + 16;
+        if (columnWidth(c) < title) setColumnWidth(c, title);
+    }
+}
+
+void TValueList::SetRowHeight(int height) {
+    rowHeight_ = std::max(1, height);
+    header_->setMinimumHeight(rowHeight_);
+    doItemsLayout();
+}
+
+bool TValueList::HandleKey(int key, bool ctrl) {
+    TValueRow* row = FocusedRow();
+    const int column = FocusedColumn();
+    if (!row || column <= 0) return false;
+    const int last = model_.ColumnCount() - 1;
+    const int topCount = model_.TopLevelCount();
+    auto focus = [this](const TValueRow* r, int c) { FocusCell(r, c); };
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        page_->EditCell(row, column);
+        return true;
+    case Qt::Key_PageUp:
+        if (!ctrl) return false;
+        if (topCount > 0) focus(model_.TopLevel(0), column);
+        return true;
+    case Qt::Key_PageDown:
+        if (!ctrl) return false;
+        if (topCount > 0) focus(model_.TopLevel(topCount - 1), column);
+        return true;
+    case Qt::Key_End:
+        focus(ctrl && topCount > 0 ? model_.TopLevel(topCount - 1) : row, last);
+        return true;
+    case Qt::Key_Home:
+        focus(ctrl && topCount > 0 ? model_.TopLevel(0) : row, std::min(1, last));
+        return true;
+    case Qt::Key_Left:
+        focus(row, ctrl ? 1 : std::max(1, column - 1));
+        return true;
+    case Qt::Key_Right:
+        focus(row, ctrl ? last : std::min(last, column + 1));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TValueList::keyPressEvent(QKeyEvent* event) {
+    if (state() != QAbstractItemView::EditingState &&
+        HandleKey(event->key(), event->modifiers().testFlag(Qt::ControlModifier))) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TValueList::mousePressEvent(QMouseEvent* event) {
+    // Any button focuses the cell under the mouse (a right click chooses
+    // the cell of the popup menu), unless a cell is being edited.
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (state() != QAbstractItemView::EditingState && i.isValid()) setCurrentIndex(i);
+    QTreeView::mousePressEvent(event);
+}
+
+void TValueList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex i = indexAt(event->position().toPoint());
+    QTreeView::mouseDoubleClickEvent(event);
+    if (i.isValid()) page_->ValueListDblClick(model_.RowOf(i), i.column());
+}
+
+void TValueList::mouseMoveEvent(QMouseEvent* event) {
+    const QModelIndex i = indexAt(event->position().toPoint());
+    THitInfo hit;
+    hit.Row = model_.RowOf(i);
+    hit.Column = i.isValid() ? i.column() : columnAt(event->position().toPoint().x());
+    page_->ValueListMouseMove(hit, event->modifiers());
+    QTreeView::mouseMoveEvent(event);
+}
+
+void TValueList::HeaderMouseMove(const QPoint& pos, Qt::KeyboardModifiers modifiers) {
+    THitInfo hit;
+    hit.OnHeader = true;
+    hit.Column = header_->logicalIndexAt(pos);
+    page_->ValueListMouseMove(hit, modifiers);
+}
+
+bool TValueList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header_) {
+        if (event->type() == QEvent::MouseMove) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            HeaderMouseMove(m->position().toPoint(), m->modifiers());
+        } else if (event->type() == QEvent::ContextMenu) {
+            auto* c = static_cast<QContextMenuEvent*>(event);
+            HeaderMouseMove(c->pos(), c->modifiers());
+            page_->ShowPopup(c->globalPos());
+            return true;
+        }
+    }
+    return QTreeView::eventFilter(watched, event);
+}
+
+void TValueList::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex i = indexAt(event->pos());
+    THitInfo hit;
+    hit.Row = model_.RowOf(i);
+    hit.Column = i.isValid() ? i.column() : -1;
+    page_->MouseOnHeader = false;
+    page_->MouseColumn = hit.Column;
+    page_->ShowPopup(event->globalPos());
+}

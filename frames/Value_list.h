@@ -1,0 +1,131 @@
+#pragma once
+// The value list of a page: a tree of rows (each row a record of the page:
+// a kind, an id and a pointer to the page's own data) shown by a QTreeView
+// with a header. The page gives the texts of the cells and may let a cell
+// be edited in place; the list paints the cells (column 0 as a raised
+// header column, the focused cell highlighted, odd rows on the info colour,
+// grid lines, the write mark of a frame parameter), draws its own header,
+// handles the page's keys, reports the mouse for the hints and opens the
+// page's popup menu. The view asks its page (TBaseFrame) for all of it.
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBaseFrame;
+
+struct TValueRow {
+    int32_t Kind = 0;  // the page's own kind; 5: a frame row, Id its grid row
+    int32_t Id = 0;
+    void* Data = nullptr;  // the page's record; not owned
+    TValueRow* Parent = nullptr;
+    std::vector<std::unique_ptr<TValueRow>> Children;
+
+    // Index among the parent's children.
+    int Index() const;
+};
+
+class TValueListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TValueListModel(QObject* parent = nullptr);
+    ~TValueListModel() override;
+
+    // What the cells show, whether one may be edited, and an edited text.
+    std::function<std::string(const TValueRow& row, int column)> Text;
+    std::function<bool(const TValueRow& row, int column)> Editable;
+    std::function<void(const TValueRow& row, int column, const std::string& text)> NewText;
+
+    void SetColumns(std::vector<std::string> titles);
+    const std::vector<std::string>& Columns() const { return columns_; }
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+
+    // Rows: appended below parent (null: the top level). Between
+    // BeginRebuild and EndRebuild the view sees one reset.
+    void Clear();
+    TValueRow* AddRow(TValueRow* parent, int32_t kind, int32_t id, void* data = nullptr);
+    void BeginRebuild();
+    void EndRebuild();
+    int TopLevelCount() const { return static_cast<int>(root_.Children.size()); }
+    // Whether some top-level row has rows below it.
+    bool HasChildRows() const;
+    TValueRow* TopLevel(int i) const;
+    // The cell text as the list shows it.
+    std::string CellText(const TValueRow& row, int column) const;
+    // Every cell shows its text again.
+    void Refresh();
+
+    TValueRow* RowOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(const TValueRow* row, int column) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    TValueRow root_;
+    std::vector<std::string> columns_;
+    int rebuilding_ = 0;
+};
+
+// The list's header: drawn by the page's rules (background, title at the
+// margin, raised lines).
+class TValueListHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TValueListHeader(QWidget* parent);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+class TValueList : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TValueList(TBaseFrame* page);
+
+    TValueListModel& Model() { return model_; }
+    const TValueListModel& Model() const { return model_; }
+    TValueListHeader* Header() const { return header_; }
+
+    // The focused row and column (null, -1 when none).
+    TValueRow* FocusedRow() const;
+    int FocusedColumn() const;
+    // Focuses a cell (null row: none).
+    void FocusCell(const TValueRow* row, int column);
+    // Opens the in-place editor on a cell that the page lets edit.
+    bool EditCellInPlace(const TValueRow* row, int column);
+    // Every column as wide as its widest text and title.
+    void FitColumns();
+    // The row height at the page's scale.
+    int RowHeight() const { return rowHeight_; }
+    void SetRowHeight(int height);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The keys of the page; true when handled.
+    bool HandleKey(int key, bool ctrl);
+    void HeaderMouseMove(const QPoint& pos, Qt::KeyboardModifiers modifiers);
+
+    TBaseFrame* page_;
+    TValueListModel model_;
+    TValueListHeader* header_;
+    int rowHeight_ = 16;
+};

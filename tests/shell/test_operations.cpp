@@ -1,0 +1,396 @@
+// The operations on the selection end to end, headless, against the test
+// meter: the main window's logic with the test pages connects, reads and
+// disconnects a meter through the page base; Stop during a long read ends
+// it at once and leaves the meter usable; a read cycle; a walk over frames;
+// the meter of a running operation is neither edited nor deleted, and
+// deleting another meter does not take Stop away; the idle disconnect and
+// releasing a silent meter's client never hold up the window thread.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <chrono>
+
+#include "../comm/Dlms_test_support.h"
+#include "Client_release.h"
+#include "Dlms.h"
+#include "Hdlc.h"
+#include "Dlms_class_registry.h"
+#include "Fake_dialogs.h"
+#include "Frame_page.h"
+#include "Main_controller.h"
+#include "../frames/Page_test_support.h"
+#include "Qt_test_app.h"
+#include "Test_pages.h"
+
+using namespace std::chrono;
+using page_test::WaitFor;
+
+namespace {
+
+// A started controller with test pages and meters on the test meter.
+struct Ops {
+    bool app = (TestApp(), true);  // before any widget
+    TempHome home;
+    TempDir cwd;
+    ScopedCwd inCwd{cwd.path()};
+    FakeDialogs dialogs;
+    dlms_test::TcpSession session{shell_test::FrozenMeter()};
+    std::unique_ptr<TMainController> c;
+    QWidget pageOwner;
+
+    Ops() {
+        TestApp();
+        RegisterInterfaceClasses();
+        c = std::make_unique<TMainController>(dialogs);
+        c->Open();
+        c->ReadSettings();
+        c->Start();
+        c->SetScale(100);
+        c->AssignPage = [this](TMeterNode* node) {
+            if (TBaseFrame* page = shell_test::MakeTestPage(node->Data.Kind, &pageOwner, 100)) {
+                node->Data.Page = page;
+                page->SetNode(node);
+            }
+        };
+    }
+    ~Ops() {
+        // Every client released while the test meter still answers.
+        c->ReleaseAllClients();
+    }
+
+    // A meter on the test meter with its object-list node and frames.
+    TMeterNode* AddMeter(const std::string& name, int frames = 1) {
+        return shell_test::AddTestMeter(*c, session.profile, name, frames);
+    }
+    static TMeterNode* FrameNode(TMeterNode* meter, int i = 0) { return meter->Child(1 + i); }
+
+    // Focuses a node as the window's tree change does: its page, the commands.
+    void Focus(TMeterNode* node) {
+        c->FocusNode(node);
+        if (!node->Data.Page) c->AssignPage(node);
+        if (TFramePage* page = AsFramePage(node->Data.Page)) page->SetNode(node);
+        c->ApplySelection();
+    }
+    bool Busy() const { return c->Actions.Stop; }
+    bool WaitReady(int ms = 20000) { return WaitFor([&] { return !Busy(); }, ms); }
+    std::vector<std::string> Log() const {
+        std::vector<std::string> out;
+        const TLogRows& rows = c->LogModel().Rows();
+        for (size_t i = 0; i < rows.Count(); ++i) out.push_back(rows.At(i).Text);
+        return out;
+    }
+    int Count(const std::string& suffix) const {
+        int n = 0;
+        for (const auto& t : Log())
+            if (t.size() >= suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
+        return n;
+    }
+    int Containing(const std::string& part) const {
+        int n = 0;
+        for (const auto& t : Log())
+            if (t.find(part) != std::string::npos) ++n;
+        return n;
+    }
+    void ExpectFrameRead(TMeterNode* frameNode) {
+        for (const auto& p : frameNode->Data.FrameElement()->Params) {
+            EXPECT_TRUE(p->ErrorText.empty()) << p->Title << ": " << p->ErrorText;
+            EXPECT_FALSE(p->ValueText.empty()) << p->Title;
+        }
+    }
+    static void ClearValues(TMeterNode* frameNode) {
+        for (auto& p : frameNode->Data.FrameElement()->Params) p->ValueText.clear();
+    }
+};
+
+}  // namespace
+
+TEST(Operations, ConnectReadAndDisconnectAMeterNodeThroughThePageBase) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Test meter");
+    TMeterNode* frame = Ops::FrameNode(meter);
+    TProfileElement* p = meter->Data.Profile;
+
+    o.Focus(meter);
+    ASSERT_TRUE(o.c->Actions.Connect);
+    o.c->ConnectCommand(true);
+    EXPECT_TRUE(o.Busy());
+    EXPECT_EQ(o.c->ActiveNode, meter);
+    EXPECT_TRUE(meter->Data.Flags & kNodeActivePath);
+    ASSERT_TRUE(o.WaitReady());
+    ASSERT_TRUE(p->DLMS);
+    EXPECT_GT(p->DLMS->IsAlive(), 0);
+    EXPECT_EQ(o.Count("  Connect"), 1);
+    EXPECT_FALSE(meter->Data.Flags & kNodeActivePath);
+    EXPECT_EQ(o.c->ActiveFrame, nullptr);
+
+    // Read on the meter node has nothing to do: ready without a line.
+    const size_t before = o.Log().size();
+    o.c->StartRead(false);
+    EXPECT_FALSE(o.Busy());
+    EXPECT_EQ(o.Log().size(), before + 2);  // "Ready" and the empty line
+
+    o.Focus(frame);
+    o.c->StartRead(false);
+    EXPECT_TRUE(o.Busy());
+    EXPECT_TRUE(frame->Data.Flags & kNodeActivePath);
+    EXPECT_TRUE(meter->Data.Flags & kNodeActivePath);
+    ASSERT_TRUE(o.WaitReady());
+    o.ExpectFrameRead(frame);
+    EXPECT_EQ(frame->Data.FrameElement()->Params[0]->ValueText.substr(0, 10), "15.03.2024");
+    // The page shows what was read.
+    auto* page = dynamic_cast<shell_test::TestFramePage*>(frame->Data.Page);
+    ASSERT_NE(page, nullptr);
+    const TValueListModel& m = page->ValueList->Model();
+    ASSERT_EQ(m.TopLevelCount(), 5);
+    EXPECT_EQ(m.CellText(*m.TopLevel(0), 0), "Clock");
+    EXPECT_EQ(m.CellText(*m.TopLevel(0), 1), frame->Data.FrameElement()->Params[0]->ValueText);
+
+    o.Focus(meter);
+    o.c->ConnectCommand(false);
+    ASSERT_TRUE(o.WaitReady());
+    EXPECT_LT(p->DLMS->IsAlive(), 0);
+    EXPECT_EQ(o.Count("  Disconnect"), 1);
+    EXPECT_EQ(o.session.meter.stats().associations, 1u);
+}
+
+TEST(Operations, StopDuringALongReadEndsAtOnceAndTheMeterStaysUsable) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Slow meter");
+    TMeterNode* frame = Ops::FrameNode(meter);
+    o.Focus(frame);
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    const uint64_t apdus = o.session.meter.stats().apdus;
+
+    // Every byte of the meter's answers now takes 30 ms: a reply of a few
+    // dozen bytes takes more than a second.
+    o.session.meter.faults().SetByteDelay(30);
+    o.c->StartRead(false);
+    ASSERT_TRUE(WaitFor([&] { return o.session.meter.stats().apdus > apdus; }));
+    QTest::qWait(100);  // the answer is on its way
+    ASSERT_TRUE(o.Busy());
+    const auto t0 = steady_clock::now();
+    o.c->StopCommand();
+    ASSERT_TRUE(o.WaitReady());
+    const auto stopped = duration_cast<milliseconds>(steady_clock::now() - t0);
+    EXPECT_LT(stopped.count(), 500) << "Stop took " << stopped.count() << " ms";
+    std::printf("Stop took %lld ms\n", static_cast<long long>(stopped.count()));
+    EXPECT_EQ(o.Count("  Interrupt"), 1);
+    EXPECT_EQ(o.Count("  Break"), 1);
+    EXPECT_EQ(o.Containing("-ERROR- "), 0);
+
+    // The next read works.
+    o.session.meter.faults().Clear();
+    Ops::ClearValues(frame);
+    o.c->StartRead(false);
+    ASSERT_TRUE(o.WaitReady());
+    o.ExpectFrameRead(frame);
+}
+
+TEST(Operations, AReadCycleRunsPassAfterPassUntilStop) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Cycle meter");
+    TMeterNode* frame = Ops::FrameNode(meter);
+    QSignalSpy status(o.c.get(), &TMainController::StatusText);
+    o.Focus(frame);
+    o.c->ApplySelection();
+    ASSERT_TRUE(o.c->Actions.CycleParam);
+    o.c->StartRead(true);
+    ASSERT_TRUE(WaitFor([&] { return o.c->Walk.State.CycleCount >= 2; }));
+    EXPECT_TRUE(o.c->Walk.State.CycleRepeat);
+    o.c->StopCommand();
+    ASSERT_TRUE(o.WaitReady());
+    // One "Read cycle" line; the counted ones only on the status panel.
+    EXPECT_EQ(o.Count("  Read cycle"), 1);
+    EXPECT_EQ(o.Count(")"), 0);
+    bool counted = false;
+    for (const auto& args : status)
+        if (args.at(0).toString() == " Read cycle (2)") counted = true;
+    EXPECT_TRUE(counted);
+    // The progress line of a read only on the first pass.
+    EXPECT_EQ(o.Count("  Reading values"), 1);
+    EXPECT_EQ(o.Count("  Interrupt"), 1);
+    o.ExpectFrameRead(frame);
+    EXPECT_FALSE(o.c->Walk.State.CycleMode);
+    EXPECT_FALSE(o.c->Flags.CycleRepeat && o.Busy());
+}
+
+TEST(Operations, AltReadsTheFramesAfterTheChosenOne) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Walk meter", 3);
+    o.Focus(Ops::FrameNode(meter, 1));
+    o.c->StartRead(false, TWalkKeys{false, true});
+    ASSERT_TRUE(o.WaitReady());
+    for (auto& p : Ops::FrameNode(meter, 0)->Data.FrameElement()->Params) EXPECT_TRUE(p->ValueText.empty());
+    o.ExpectFrameRead(Ops::FrameNode(meter, 1));
+    o.ExpectFrameRead(Ops::FrameNode(meter, 2));
+    EXPECT_EQ(o.Count("  Ready"), 2);  // the start and the end of the walk
+}
+
+TEST(Operations, TheMeterOfARunningOperationStaysAndStopStillReachesItsPage) {
+    Ops o;
+    TMeterNode* busy = o.AddMeter("Busy meter");
+    TMeterNode* other = o.AddMeter("Other meter");
+    TProfileElement* busyProfile = busy->Data.Profile;
+    o.Focus(Ops::FrameNode(busy));
+    o.session.meter.faults().SetByteDelay(30);
+    o.c->StartRead(false);
+    ASSERT_TRUE(o.Busy());
+    TFramePage* activePage = o.c->ActiveFrame;
+    ASSERT_NE(activePage, nullptr);
+
+    // Neither the meter of the operation nor any of its nodes may go.
+    int edited = 0;
+    o.c->MeterSettingsDialog = [&](TProfileElement&) { return ++edited, 1; };
+    o.Focus(busy);
+    o.c->ApplySelection();
+    EXPECT_FALSE(o.c->Actions.EditMeter);
+    EXPECT_FALSE(o.c->Actions.DelMeter);
+    o.c->DelMeter();
+    o.c->EditMeter(true);
+    EXPECT_EQ(o.c->Tree().TopLevelCount(), 2);
+    EXPECT_EQ(edited, 0);
+    EXPECT_EQ(o.c->ProfileList.front().get(), busyProfile);
+
+    // One operation at a time: a second start changes nothing.
+    o.Focus(Ops::FrameNode(other));
+    o.c->StartRead(false);
+    o.c->ConnectCommand(true);
+    EXPECT_EQ(o.c->ActiveFrame, activePage);
+    EXPECT_FALSE(other->Data.Profile->DLMS);
+
+    // Another meter goes; the operation keeps its page.
+    o.Focus(other);
+    o.c->DelMeter();
+    EXPECT_EQ(o.c->Tree().TopLevelCount(), 1);
+    EXPECT_EQ(o.c->ActiveFrame, activePage);
+    const auto t0 = steady_clock::now();
+    o.c->StopCommand();
+    ASSERT_TRUE(o.WaitReady());
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 500);
+    o.session.meter.faults().Clear();
+    WaitAllReleases();
+}
+
+TEST(Operations, TheIdleDisconnectRunsOffTheWindowThread) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Idle meter");
+    TProfileElement* p = meter->Data.Profile;
+    p->InactivityTimeout = 200;
+    o.Focus(meter);
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    ASSERT_GT(p->DLMS->IsAlive(), 0);
+    QSignalSpy repaint(o.c.get(), &TMainController::TreeRepaint);
+    ASSERT_TRUE(WaitFor([&] { return p->DLMS->IsAlive() == 0; }));
+    // The link waits after its DISC: the release takes most of a second.
+    p->DiscToNDMTimeout = 800;
+    const auto t0 = steady_clock::now();
+    o.c->TimerTick();
+    // The tick has returned while the release still runs.
+    EXPECT_TRUE(IsReleasing(p));
+    EXPECT_GE(repaint.count(), 1);
+    // While it is released another tick starts nothing, and the meter's
+    // settings are not edited.
+    o.c->TimerTick();
+    EXPECT_EQ(ReleasesPending(), 1);
+    int edited = 0;
+    o.c->MeterSettingsDialog = [&](TProfileElement&) { return ++edited, 1; };
+    o.c->EditMeter(true);
+    EXPECT_EQ(edited, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsReleasing(p); }));
+    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 700);
+    EXPECT_LT(p->DLMS->IsAlive(), 0);
+}
+
+TEST(Operations, DeletingAConnectedMeterAndClosingNeverWaitOnTheWindowThread) {
+    Ops o;
+    TMeterNode* first = o.AddMeter("First");
+    TMeterNode* second = o.AddMeter("Second");
+    for (TMeterNode* m : {first, second}) {
+        o.Focus(m);
+        o.c->ConnectCommand(true);
+        ASSERT_TRUE(o.WaitReady());
+    }
+    // The links wait after their DISC: each release takes most of a second.
+    for (TMeterNode* m : {first, second}) m->Data.Profile->DiscToNDMTimeout = 800;
+    o.Focus(second);
+    o.c->DelMeter();
+    // The meter is gone from the tree while its release still runs.
+    EXPECT_EQ(o.c->Tree().TopLevelCount(), 1);
+    EXPECT_EQ(ReleasesPending(), 1);
+
+    // Closing: every client released while the window keeps handling events.
+    bool served = false;
+    QTimer::singleShot(10, [&] { served = true; });
+    const auto t0 = steady_clock::now();
+    o.c->ReleaseAllClients();
+    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 700);
+    EXPECT_TRUE(served);
+    EXPECT_EQ(ReleasesPending(), 0);
+    EXPECT_FALSE(first->Data.Profile->DLMS);
+}
+
+TEST(Operations, ThePasswordIsAskedWhenTheMeterSaysSo) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Management");
+    TProfileElement* p = meter->Data.Profile;
+    p->ClientAddress = 1;
+    p->Authentication = kAuthLow;
+    p->Password = "wrong";
+    p->PasswordRequest = true;
+    o.dialogs.inputs.push_back(std::string("12345678"));
+    o.Focus(meter);
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    ASSERT_EQ(o.dialogs.requests.size(), 1u);
+    EXPECT_EQ(o.dialogs.requests[0].Caption, "Enter the password");
+    EXPECT_TRUE(o.dialogs.requests[0].Password);
+    EXPECT_TRUE(o.dialogs.requests[0].AcceptEmpty);
+    // The typed password opened the association; the stored one stays.
+    EXPECT_GT(p->DLMS->IsAlive(), 0);
+    EXPECT_EQ(p->Password, "wrong");
+    // Connected and alive: not asked again (the command disconnects).
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    EXPECT_EQ(o.dialogs.requests.size(), 1u);
+    // Cancel keeps the stored password, and the meter refuses it.
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    EXPECT_EQ(o.dialogs.requests.size(), 2u);
+    EXPECT_EQ(o.Containing("-ERROR- "), 1);
+}
+
+TEST(Operations, TheTimerFollowsTheConnectionAndTheErrorPanelItsCounters) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Counted");
+    TProfileElement* p = meter->Data.Profile;
+    QSignalSpy texts(o.c.get(), &TMainController::ErrorPanelText);
+    QSignalSpy widths(o.c.get(), &TMainController::ErrorPanelWidth);
+    o.Focus(meter);
+    o.c->TimerTick();
+    EXPECT_TRUE(o.c->Actions.EditMeter);
+    EXPECT_FALSE(o.c->Actions.ConnectDown);
+    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    o.c->TimerTick();
+    EXPECT_TRUE(o.c->Actions.ConnectDown);
+    EXPECT_FALSE(o.c->Actions.EditMeter);
+    EXPECT_FALSE(o.c->Actions.DelMeter);
+    EXPECT_EQ(texts.last().at(0).toString(), "");  // the panel is off
+
+    o.c->ErrorPanelDoubleClick(false);
+    EXPECT_EQ(widths.last().at(0).toInt(), 150);
+    p->DLMS->RetryCount = 2;
+    p->DLMS->HDLC->RepeatCount = 5;
+    o.c->TimerTick();
+    EXPECT_EQ(texts.last().at(0).toString(), "DE:2 HE:5");
+    o.c->ErrorPanelDoubleClick(true);  // Ctrl: the counters reset
+    o.c->TimerTick();
+    EXPECT_EQ(texts.last().at(0).toString(), "DE:0 HE:0");
+    o.c->ErrorPanelDoubleClick(false);
+    EXPECT_EQ(widths.last().at(0).toInt(), 10);
+    o.c->TimerTick();
+    EXPECT_EQ(texts.last().at(0).toString(), "");
+}

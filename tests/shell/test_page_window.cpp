@@ -1,0 +1,141 @@
+// The main window with its pages, headless: a frame node's page is made and
+// shown when the node is focused, read from the test meter by the Read
+// button (Shift widens the walk to the following frames), saved as a text
+// report through the page command, and the window with the page open after
+// the read is rendered (ULVET_RENDER_DIR: main_window_page.png there).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <fstream>
+
+#include "../comm/Dlms_test_support.h"
+#include "../frames/Page_test_support.h"
+#include "Dlms_class_registry.h"
+#include "Main.h"
+#include "Page_factory.h"
+#include "Qt_test_app.h"
+#include "Test_pages.h"
+
+using page_test::WaitFor;
+
+namespace {
+
+struct Window {
+    bool app = (TestApp(), true);
+    TempHome home;
+    TempDir cwd;
+    ScopedCwd inCwd{cwd.path()};
+    dlms_test::TcpSession session{shell_test::FrozenMeter()};
+    std::unique_ptr<TMainForm> w;
+    TMeterNode* meter = nullptr;
+
+    Window() {
+        RegisterInterfaceClasses();
+        for (int kind : {int(kNodeMeter), int(kNodeObjectList), int(kFrameManual)})
+            RegisterNodePage(kind, [kind](QWidget* owner, int scale) {
+                return shell_test::MakeTestPage(kind, owner, scale);
+            });
+        w = std::make_unique<TMainForm>();
+        w->resize(980, 620);
+        w->show();
+        meter = shell_test::AddTestMeter(w->Controller(), session.profile, "Test meter", 3, true);
+        w->MeterTree->expandAll();
+    }
+    ~Window() {
+        w->Controller().ReleaseAllClients();
+        w.reset();
+        ClearPageMakers();
+    }
+    TMeterNode* Frame(int i) const { return meter->Child(1 + i); }
+    bool WaitReady() { return WaitFor([&] { return !w->StopAction->isEnabled(); }); }
+};
+
+}  // namespace
+
+TEST(PageWindow, AFocusedFrameShowsItsPageAndTheReadButtonReadsIt) {
+    Window win;
+    TMainForm& w = *win.w;
+    w.Controller().FocusNode(win.Frame(0));
+    auto* page = dynamic_cast<shell_test::TestFramePage*>(win.Frame(0)->Data.Page);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(w.ShownPage, page);
+    EXPECT_EQ(w.FrameStack->currentWidget(), page);
+    EXPECT_TRUE(w.ReadParamAction->isEnabled());
+    EXPECT_TRUE(w.ReadBtn->isEnabled());
+    EXPECT_TRUE(w.SaveCfgAction->isEnabled());
+
+    // The tool button with Shift: this frame and the ones after it.
+    auto* button = qobject_cast<QToolButton*>(w.ToolPanel->widgetForAction(w.ReadBtn));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(w.StopAction->isEnabled());
+    EXPECT_FALSE(w.ReadParamAction->isEnabled());
+    ASSERT_TRUE(win.WaitReady());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(win.Frame(i)->Data.FrameElement()->Params[0]->ValueText.empty()) << i;
+    EXPECT_TRUE(w.ReadParamAction->isEnabled());
+    const TValueListModel& m = page->ValueList->Model();
+    ASSERT_EQ(m.TopLevelCount(), 6);
+    EXPECT_EQ(m.CellText(*m.TopLevel(1), 0), "Active energy import");
+    EXPECT_FALSE(m.CellText(*m.TopLevel(1), 1).empty());
+
+    // The report of the page on show.
+    const std::string file = win.cwd.file("report.txt");
+    w.Controller().FileChooser = [&](TFileKind kind, const std::string&) {
+        EXPECT_EQ(kind, TFileKind::Txt);
+        return file;
+    };
+    w.SaveTxtAction->trigger();
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);  // UTF-16 LE byte-order mark
+
+    // Shown after the read, with the tree on the page's frame.
+    w.Controller().FocusNode(win.Frame(0));
+    QTest::qWait(50);
+    const QPixmap shot = w.grab();
+    EXPECT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("ULVET_RENDER_DIR"))
+        shot.save(QString::fromStdString(std::string(dir) + "/main_window_page.png"));
+}
+
+TEST(PageWindow, TheMenuCommandTakesNoKeysAndStopEndsTheCycle) {
+    Window win;
+    TMainForm& w = *win.w;
+    w.Controller().FocusNode(win.Frame(0));
+    // A cycle from the menu reads only the focused frame, pass after pass.
+    w.CycleParamAction->trigger();
+    ASSERT_TRUE(WaitFor([&] { return w.Controller().Walk.State.CycleCount >= 1; }));
+    w.StopAction->trigger();
+    ASSERT_TRUE(win.WaitReady());
+    EXPECT_FALSE(win.Frame(0)->Data.FrameElement()->Params[0]->ValueText.empty());
+    EXPECT_TRUE(win.Frame(1)->Data.FrameElement()->Params[0]->ValueText.empty());
+}
+
+TEST(PageWindow, TheActivityPanelShowsThePageOfTheRunningOperation) {
+    Window win;
+    TMainForm& w = *win.w;
+    w.Controller().FocusNode(win.Frame(1));
+    win.session.meter.faults().SetByteDelay(20);
+    w.ReadParamAction->trigger();
+    ASSERT_TRUE(w.StopAction->isEnabled());
+    w.Controller().FocusNode(win.Frame(0));
+    EXPECT_EQ(w.ShownPage, win.Frame(0)->Data.Page);
+    QTest::mouseDClick(w.LedPanel, Qt::LeftButton);
+    EXPECT_EQ(w.Controller().FocusedNode(), win.Frame(1));
+    EXPECT_EQ(w.ShownPage, win.Frame(1)->Data.Page);
+    // Back on the node of the operation: nothing starts from it.
+    EXPECT_FALSE(w.ReadParamAction->isEnabled());
+    EXPECT_FALSE(w.ConnectAction->isEnabled());
+    w.StopAction->trigger();
+    ASSERT_TRUE(win.WaitReady());
+    win.session.meter.faults().Clear();
+}
