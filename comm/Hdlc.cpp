@@ -544,19 +544,19 @@ std::string THDLC::BuildConfigText() const {
     if (p.HDLCRxBufSize < 1) RaiseInvalid(kHDLCRxBufferLabel);
     std::string text;
     if (p.CommunicationMedia == kMediaTcp) {
-        if (p.IPAddress.empty() || !IsConfigWord(p.IPAddress)) RaiseInvalid(kIPAddressLabel);
-        text = "tcp addr=" + p.IPAddress + " port=" + std::to_string(p.IPPort);
+        if (p.IPAddress.get().empty() || !IsConfigWord(p.IPAddress.get())) RaiseInvalid(kIPAddressLabel);
+        text = "tcp addr=" + p.IPAddress.get() + " port=" + std::to_string(p.IPPort);
     } else {
-        if (p.ComPort.empty() || !IsConfigWord(p.ComPort)) RaiseInvalid(kSerialPortLabel);
-        if (modeE && !IsSerialNumber(textcodec::Trim(p.MeterSerNum))) RaiseInvalid(kMeterSerNumLabel);
+        if (p.ComPort.get().empty() || !IsConfigWord(p.ComPort.get())) RaiseInvalid(kSerialPortLabel);
+        if (modeE && !IsSerialNumber(textcodec::Trim(p.MeterSerNum.get()))) RaiseInvalid(kMeterSerNumLabel);
         if (p.UseTibenPorts) {
-            const int n = TibenLineNumber(p.ComPort);
+            const int n = TibenLineNumber(p.ComPort.get());
             const TibenEndpoint server = Host().TibenServer(n <= 32 ? 1 : 2);
             if (server.ServerIpAdr.empty() || !IsConfigWord(server.ServerIpAdr)) RaiseInvalid(kIPAddressLabel);
             text = "tiben addr=" + server.ServerIpAdr + " sport=" + std::to_string(server.ServerPort) +
                    " bport=" + std::to_string(server.BindPort) + " name=COM" + std::to_string(n);
         } else {
-            text = "com name=" + p.ComPort;
+            text = "com name=" + p.ComPort.get();
         }
         if (modeE)
             text += " data=7 parity=2 stop=0 baud=300 btime=300";
@@ -599,7 +599,7 @@ void THDLC::ModeESignOn() {
         Sleep(3000, true);
     }
 
-    const std::string request = textcodec::Concat("/?", textcodec::Trim(p.MeterSerNum), "!\r\n");
+    const std::string request = textcodec::Concat("/?", textcodec::Trim(p.MeterSerNum.get()), "!\r\n");
     if (static_cast<int32_t>(request.size()) > SendCapacity()) RaiseInvalid(kMeterSerNumLabel);
     uint8_t z = 0;
     RepeatAttempts(

@@ -21,36 +21,38 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TZPort;
 
 // What the link layer reads of a meter's settings (Profile_settings.h): the
-// settings record's own fields, read where they stand at every use.
+// settings record's own fields, read where they stand at every use. A new
+// record can be handed over (assigned) while no operation runs.
 struct TLinkSettings {
-    const std::string& MeterSerNum;    // the device address of the mode E sign-on
-    const std::string& ComPort;
-    const std::string& IPAddress;
-    const int32_t& ComBaud;
-    const int32_t& HDLCTxBufSize;
-    const int32_t& HDLCRxBufSize;
-    const int32_t& InterframeTimeout;
-    const int32_t& ResponseTimeout;
-    const int32_t& DiscToNDMTimeout;
-    const int32_t& RepeateAttempts;
-    const uint16_t& ClientAddress;
-    const uint16_t& ServerLogicalAddress;
-    const uint16_t& ServerPhysicalAddress;
-    const uint16_t& IPPort;
-    const uint8_t& CommunicationMedia;
-    const uint8_t& StartProtocol;
-    const uint8_t& ComData;
-    const uint8_t& ComStop;
-    const uint8_t& ServerScheme;
-    const uint8_t& ComParity;
-    const uint8_t& HDLCTxWindow;
-    const uint8_t& HDLCRxWindow;
-    const bool& UseTibenPorts;
+    std::reference_wrapper<const std::string> MeterSerNum;    // the device address of the mode E sign-on
+    std::reference_wrapper<const std::string> ComPort;
+    std::reference_wrapper<const std::string> IPAddress;
+    std::reference_wrapper<const int32_t> ComBaud;
+    std::reference_wrapper<const int32_t> HDLCTxBufSize;
+    std::reference_wrapper<const int32_t> HDLCRxBufSize;
+    std::reference_wrapper<const int32_t> InterframeTimeout;
+    std::reference_wrapper<const int32_t> ResponseTimeout;
+    std::reference_wrapper<const int32_t> DiscToNDMTimeout;
+    std::reference_wrapper<const int32_t> RepeateAttempts;
+    std::reference_wrapper<const uint16_t> ClientAddress;
+    std::reference_wrapper<const uint16_t> ServerLogicalAddress;
+    std::reference_wrapper<const uint16_t> ServerPhysicalAddress;
+    std::reference_wrapper<const uint16_t> IPPort;
+    std::reference_wrapper<const uint8_t> CommunicationMedia;
+    std::reference_wrapper<const uint8_t> StartProtocol;
+    std::reference_wrapper<const uint8_t> ComData;
+    std::reference_wrapper<const uint8_t> ComStop;
+    std::reference_wrapper<const uint8_t> ServerScheme;
+    std::reference_wrapper<const uint8_t> ComParity;
+    std::reference_wrapper<const uint8_t> HDLCTxWindow;
+    std::reference_wrapper<const uint8_t> HDLCRxWindow;
+    std::reference_wrapper<const bool> UseTibenPorts;
 
     // The fields of a settings record (a meter profile), which must outlive the link.
     template <class Settings>
@@ -146,7 +148,7 @@ public:
     const uint8_t* ReceivedBytes() const;
 
     // ---- state, in the order of the link's record
-    const TLinkSettings Settings;
+    TLinkSettings Settings;
     TZPort* Port;
     std::atomic<bool> AbortRequested{false};
     uint16_t FrameStart = 0;   // index of the format field of the last parsed frame
