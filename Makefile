@@ -8,10 +8,14 @@ BUILD ?= build
 RUN_HOME ?= $(BUILD)/run-home
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
-# The ThreadSanitizer build: the test folders of ULVET_THREAD_TEST_FOLDERS
-# (tests/CMakeLists.txt; the window's, with the window built, once they run threads).
+# The ThreadSanitizer build: the test folders TSAN_FOLDERS (the ports, the
+# link and the client in comm, end to end in e2e). The window's tests join with
+# the window built: TSAN_GUI=ON TSAN_FOLDERS="comm;e2e;shell;frames". Qt's own
+# locks are invisible to the sanitizer: tests/tsan_qt.supp names the frames
+# inside Qt.
 TSAN_BUILD ?= build-tsan
-TSAN_CMAKE_FLAGS ?= -DULVET_SANITIZE=thread -DULVET_BUILD_GUI=OFF
+TSAN_FOLDERS ?= comm;e2e
+TSAN_GUI ?= OFF
 
 APT_PACKAGES := g++ cmake ninja-build pkg-config \
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev \
@@ -45,9 +49,11 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja $(TSAN_CMAKE_FLAGS)
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DULVET_SANITIZE=thread -DULVET_BUILD_GUI=$(TSAN_GUI) \
+	    "-DULVET_THREAD_TEST_FOLDERS=$(TSAN_FOLDERS)"
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target thread_tests
-	cd $(TSAN_BUILD) && TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+	cd $(TSAN_BUILD) && \
+	    TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan_qt.supp $(TSAN_OPTIONS)" \
 	    ctest --output-on-failure -j $(JOBS) --timeout 600 -L threads
 
 clean:
