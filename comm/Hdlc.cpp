@@ -132,18 +132,26 @@ void THDLC::WritePort(int32_t n) {
     ThrowIfAborted();
     uint8_t* buffer = Port->SendBuffer.load(std::memory_order_acquire);
     if (Host().IsTraceHDLC() && buffer) Trace(FrameTrace("HDLC ->", buffer, n));
-    if (Watch(Port->Write(n, nullptr)) != n) Raise(txt::PortError, txt::WriteFailed);
+    if (Watch(Port->Write(n, nullptr)) != n) RaiseWriteFailed();
     const auto deadline = Clock::now() + std::chrono::milliseconds(Port->GetWriteTimeout() + 500);
     while (Port->SendLength.load(std::memory_order_acquire) != 0) {
         ThrowIfAborted();
         const auto now = Clock::now();
         if (now > deadline) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        Port->WaitSent(static_cast<int32_t>(std::min<long long>(left, 100)));
+        Watch(Port->WaitSent(static_cast<int32_t>(std::min<long long>(left, 100))));
     }
     ThrowIfAborted();
-    if (!Port->SendDone.load(std::memory_order_acquire)) Raise(txt::PortError, txt::WriteFailed);
+    if (!Port->SendDone.load(std::memory_order_acquire)) RaiseWriteFailed();
     Host().SignalActivity(Activity::AfterWrite);
+}
+
+void THDLC::RaiseWriteFailed() const {
+    // A write the lost connection took answers nothing, as a silent meter
+    // does: the client may try it again over a new connection (as when the
+    // loss shows at the purge before the write).
+    const bool lost = ConnectionLost.load(std::memory_order_acquire);
+    throw Exception(lost ? TErrorKind::Timeout : TErrorKind::Failure, JoinCommText(txt::PortError, txt::WriteFailed));
 }
 
 void THDLC::ReadFrame(bool parse) {

@@ -195,6 +195,9 @@ private:
     void ThrowIfAborted() const;
     // Notes a lost connection from a port result.
     int32_t Watch(int32_t portResult);
+    // "Port error: Write failed"; of the time-out kind when the connection
+    // is lost.
+    [[noreturn]] void RaiseWriteFailed() const;
     // Waits for the port until bytes arrive, the stop flag is set (the
     // port's wait ends at once on either) or the deadline passes, in slices
     // of at most 100 ms.

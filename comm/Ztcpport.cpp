@@ -169,6 +169,7 @@ int32_t TZTcpPort::Write(int32_t length, const uint8_t* source) {
     uint8_t* const buffer = SendBuffer.load();
     if (source) std::memmove(buffer, source, static_cast<size_t>(length));
     bool handOver = false;
+    bool lost = false;
     {
         std::lock_guard<std::mutex> lock(txMutex_);
         writeSignalled_ = false;
@@ -188,11 +189,17 @@ int32_t TZTcpPort::Write(int32_t length, const uint8_t* source) {
             txActive_ = true;
             handOver = true;
         } else {
-            // The connection broke; the reader reports the loss.
+            // The connection broke: the loss is reported at once, so that
+            // the caller sees it with this write.
             SendDone.store(false, std::memory_order_release);
             SendLength.store(0, std::memory_order_release);
             writeSignalled_ = true;
+            lost = true;
         }
+    }
+    if (lost) {
+        PeerLost();
+        return kPortDisconnected;
     }
     if (handOver) reader_->Wake();
     NotifyWaiters();
