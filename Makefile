@@ -8,14 +8,14 @@ BUILD ?= build
 RUN_HOME ?= $(BUILD)/run-home
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
-# The ThreadSanitizer build: the test folders TSAN_FOLDERS (the ports, the
-# link and the client in comm, end to end in e2e). The window's tests join with
-# the window built: TSAN_GUI=ON TSAN_FOLDERS="comm;e2e;shell;frames". Qt's own
-# locks are invisible to the sanitizer: tests/tsan_qt.supp names the frames
-# inside Qt.
+# The ThreadSanitizer build: the test folders TSAN_FOLDERS that run threads
+# (the ports, the link and the client in comm, end to end in e2e, the window's
+# host and workers in shell and frames), with the window built (TSAN_GUI). The
+# core alone: TSAN_GUI=OFF TSAN_FOLDERS="comm;e2e". Qt's own locks are
+# invisible to the sanitizer: tests/tsan_qt.supp names the frames inside Qt.
 TSAN_BUILD ?= build-tsan
-TSAN_FOLDERS ?= comm;e2e
-TSAN_GUI ?= OFF
+TSAN_FOLDERS ?= comm;e2e;shell;frames
+TSAN_GUI ?= ON
 
 APT_PACKAGES := g++ cmake ninja-build pkg-config \
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev \
