@@ -107,6 +107,8 @@ public:
     bool EditCellInPlace(const TValueRow* row, int column);
     // Every column as wide as its widest text and title.
     void FitColumns();
+    // The width a column needs for the widest text of its top-level rows.
+    int ContentWidth(int column) const;
     // The row height at the page's scale.
     int RowHeight() const { return rowHeight_; }
     void SetRowHeight(int height);
