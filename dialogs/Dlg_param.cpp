@@ -124,11 +124,17 @@ void TPlaceGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     QFont f = option.font;
     f.setBold(look.Bold);
     p->setFont(f);
-    p->setPen(FontColour(look.Font, option.palette));
     const QRect textRect = look.Centered ? r : r.adjusted(2, 0, 0, 0);
-    const Qt::Alignment align = (look.Centered ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
-    p->drawText(textRect, static_cast<int>(align) | Qt::TextSingleLine,
-                QFontMetrics(f).elidedText(text, Qt::ElideRight, textRect.width()));
+    const int flags = static_cast<int>((look.Centered ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter) |
+                      Qt::TextSingleLine;
+    const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, textRect.width());
+    if (look.Font == TPlaceFont::Busy) {
+        // Yellow on the light fixed colour reads only with a dark edge.
+        p->setPen(QColor(96, 96, 96));
+        p->drawText(textRect.translated(1, 1), flags, shown);
+    }
+    p->setPen(FontColour(look.Font, option.palette));
+    p->drawText(textRect, flags, shown);
     p->restore();
 }
 

@@ -3,7 +3,8 @@
 // and the header, the port picker (Enter keeps, Escape leaves), Start and
 // Stop around a batch with the grid showing its results, closing during a
 // batch, and a render of the dialog with places and results
-// (ULVET_RENDER_DIR: param_dialog.png and param_dialog_scale70.png there).
+// (ULVET_RENDER_DIR: param_dialog.png, param_dialog_scale70.png and
+// param_dialog_picker.png there).
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -251,5 +252,12 @@ TEST(ParamDialog, Render) {
         EXPECT_TRUE(d.grab().save(QString::fromUtf8(dir) + name));
         d.StopBtn->click();
         t.host.Pump();
+        // Idle again, the port picker open over a port cell.
+        if (scale == 100) {
+            t.DoubleClick(3, 1);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(d.ComboBox->isVisible());
+            EXPECT_TRUE(d.grab().save(QString::fromUtf8(dir) + "/param_dialog_picker.png"));
+        }
     }
 }
