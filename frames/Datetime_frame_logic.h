@@ -6,9 +6,10 @@
 // writing, sets the meter clock to the computer's time at the moment of
 // writing. Unlike the frame of parameters, every caption is shown as it is.
 //
-// The date-and-time page (TDateTimeFrame, a TUserFrame) calls these from its
-// SetNode, its value-list text handler and its BeforeWrite hook;
-// TDateTimeFrameLogic bundles them on a TUserFrameLogic.
+// The date-and-time page (TDateTimeFrame, a TUserFrame) derives from
+// TDateTimeFrameLogic besides TUserFrame: both derive virtually from
+// TUserFrameLogic, so the page has one frame logic whose cell text and
+// BeforeWrite hook are the ones below.
 
 #include <ctime>
 #include <functional>
@@ -42,7 +43,7 @@ std::string DateTimeCellText(const TUserFrameLogic& page, const TUserRowData& ro
 // without object are left alone. Raises the clock's parse error.
 void PutComputerTime(TFrameElement& frame, std::time_t now);
 
-class TDateTimeFrameLogic : public TUserFrameLogic {
+class TDateTimeFrameLogic : public virtual TUserFrameLogic {
 public:
     // The first binding rebuilds the frame with the computer-time row and
     // returns true (the page starts its 100 ms timer); later ones only lay

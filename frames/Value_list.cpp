@@ -295,6 +295,13 @@ bool TValueList::EditCellInPlace(const TValueRow* row, int column) {
     return state() == QAbstractItemView::EditingState;
 }
 
+void TValueList::CancelEditing() {
+    if (!IsEditing()) return;
+    // The delegate's editors are the viewport's children.
+    for (QWidget* editor : viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (editor->isVisible()) closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TValueList::FitColumns() {
     for (int c = 0; c < model_.ColumnCount(); ++c) {
         resizeColumnToContents(c);

@@ -105,6 +105,9 @@ public:
     void FocusCell(const TValueRow* row, int column);
     // Opens the in-place editor on a cell that the page lets edit.
     bool EditCellInPlace(const TValueRow* row, int column);
+    // Whether the in-place editor is open; closing it without storing.
+    bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+    void CancelEditing();
     // Every column as wide as its widest text and title.
     void FitColumns();
     // The width a column needs for the widest text of its top-level rows.

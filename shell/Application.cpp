@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "Dlms_class_registry.h"
+#include "Frame_user.h"
 #include "Logical_name.h"
 #include "Main.h"
 
@@ -34,6 +35,7 @@ bool WheelAsKeys(QObject* receiver, QWheelEvent* event) {
 TWorkbenchApplication::TWorkbenchApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("ulvet-dlms"));
     RegisterInterfaceClasses();
+    RegisterUserFramePages();
     SetDecimalSeparatorFrom(QLocale::system());
 }
 

@@ -336,27 +336,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         controller_->ShowHint = [this](const std::string& text) { ShowHintText(text); };
         // The dialogs' hints go to the same hint window.
         SetDialogHintWindow([this](QWidget*, const QPoint&, const std::string& text) { ShowHintText(text); });
-        // The Graph command of a frame node: the chart window, filled at
-        // once unless the frame is being read (the end of that read fills it).
-        controller_->ChartWindow = [this] {
-            TMainController& c = *controller_;
-            TMeterNode* node = c.FocusedNode();
-            TFramePage* page = node && !node->IsRoot() ? AsFramePage(node->Data.Page) : nullptr;
-            TFrameElement* frame = page ? node->Data.FrameElement() : nullptr;
-            if (!frame || !node->Data.Profile) return;
-            c.ChartNode = node;
-            try {
-                ShowChartWindow(this, Scale(), node->Data.Profile, frame, page->Caption(), node != c.ActiveNode);
-            } catch (...) {
-            }
-            c.ChartNode = nullptr;
-        };
-        controller_->ChartReload = [](TMeterNode* node) {
-            if (node && node->Data.Profile && node->Data.FrameElement())
-                ReloadChartWindow(node->Data.Profile, node->Data.FrameElement());
-        };
         controller_->FileChooser = [this](TFileKind kind, const std::string& title) {
             return ChooseFile(static_cast<int>(kind), title);
+        };
+        controller_->ChartWindow = [this](TMeterNode* node, const std::string& title, bool load) {
+            ShowChartWindow(this, Scale(), node->Data.Profile, node->Data.FrameElement(), title, load);
+        };
+        controller_->ChartReload = [](TMeterNode* node) {
+            ReloadChartWindow(node->Data.Profile, node->Data.FrameElement());
         };
         controller_->MeterSettingsDialog = [this](TProfileElement& profile) -> int {
             TConnectionDialog dialog(this, Scale());

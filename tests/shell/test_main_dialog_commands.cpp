@@ -1,8 +1,7 @@
 // The main window's side of the dialogs, headless: a dialog's hint shows in
 // the window's one hint window (a carriage return ends a line, texts stay
 // plain); Parameterize opens the batch dialog while the window is
-// parameterizing; Graph opens the chart window of the focused frame with
-// the chart node set while it is shown; About opens the about box.
+// parameterizing; About opens the about box.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,7 +13,6 @@
 
 #include "About_dialog.h"
 #include "Dialog_hints.h"
-#include "Dlg_chart.h"
 #include "Dlg_param.h"
 #include "Dlms_class_registry.h"
 #include "Frame_base.h"
@@ -108,25 +106,6 @@ TEST(MainDialogCommands, ParameterizeOpensTheBatchDialogWhileTheWindowIsParamete
     EXPECT_TRUE(parameterizing);
     EXPECT_EQ(rows, 3);
     EXPECT_FALSE(c.Flags.Parameterizing);
-}
-
-TEST(MainDialogCommands, GraphShowsTheChartOfTheFocusedFrameWithItsNodeSet) {
-    DemoWindow t;
-    TMainController& c = t.w.Controller();
-    TMeterNode* frameNode = t.FocusFrame();
-    ASSERT_NE(frameNode, nullptr);
-    TMeterNode* charted = nullptr;
-    bool loaded = false;
-    const bool seen = WithModal<TChartForm>([&] { c.ChartWindow(); },
-                                            [&](TChartForm& chart) {
-                                                charted = c.ChartNode;
-                                                loaded = gChartForm == &chart;
-                                            });
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(charted, frameNode);
-    EXPECT_TRUE(loaded);
-    EXPECT_EQ(c.ChartNode, nullptr);
-    EXPECT_EQ(gChartForm, nullptr);
 }
 
 TEST(MainDialogCommands, AboutOpensTheAboutBox) {

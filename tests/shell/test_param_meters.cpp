@@ -1,5 +1,5 @@
 // The batch parameterization end to end, headless: the main window's logic
-// as the batch's host, a frame page that writes, and several test meters on
+// as the batch's host, the page of a frame of parameters, and several test meters on
 // pseudo-terminals, one per place. The frame is read from the meter's own
 // port, a value edited and marked; the batch then disconnects, writes every
 // place on its port, fails the place whose meter refuses the password (and
@@ -18,6 +18,7 @@
 #include "Fake_dialogs.h"
 #include "Frame_host.h"
 #include "Frame_page.h"
+#include "Frame_user.h"
 #include "Host.h"
 #include "Main_controller.h"
 #include "Param_host.h"
@@ -29,42 +30,6 @@ using page_test::WaitFor;
 namespace {
 
 const dlms_test::Ln kLimit{0, 0, 128, 0, 0, 255};  // long-unsigned, read-write
-
-// The test frame page with a write: the frame writer on a worker, its first
-// error handed to the main window as a frame page of parameters does.
-class WritingFramePage;
-
-class PageWriteThread : public TBaseFrameThread {
-public:
-    explicit PageWriteThread(WritingFramePage* page);
-
-protected:
-    void Execute() override;
-
-private:
-    WritingFramePage* page_;
-};
-
-class WritingFramePage : public shell_test::TestFramePage {
-public:
-    using TestFramePage::TestFramePage;
-    int Write() override {
-        if (!ActiveNode || !ActiveNode->Data.FrameElement()) return -1;
-        return StartWorker(new PageWriteThread(this));
-    }
-};
-
-PageWriteThread::PageWriteThread(WritingFramePage* page) : TBaseFrameThread(page, TSide::Write), page_(page) {}
-
-void PageWriteThread::Execute() {
-    TFrameElement* frame = Node ? Node->Data.FrameElement() : nullptr;
-    const TFrameRunResult r = TUserFrameWriter(*page_, Profile, frame, RunControl()).Run();
-    Synchronize([&] {
-        std::string& first = PageHost().OperationFlags().ParamErrorText;
-        if (first.empty()) first = r.ParamErrorText;
-        page_->UpdateView(nullptr);
-    });
-}
 
 meter_sim::MeterConfig Config(const std::string& serial) {
     meter_sim::MeterConfig config = shell_test::FrozenMeter();
@@ -99,8 +64,8 @@ struct Batch {
         c->SetScale(100);
         c->AssignPage = [this](TMeterNode* node) {
             TBaseFrame* page = nullptr;
-            if (IsFrameKind(node->Data.Kind))
-                page = new WritingFramePage(&pageOwner, 100);
+            if (node->Data.Kind == kFrameManual)
+                page = new TUserFrame(&pageOwner, 100);
             else if (node->Data.Kind == kNodeMeter || node->Data.Kind == kNodeObjectList)
                 page = new TBaseFrame(&pageOwner, 100);
             if (!page) return;
@@ -133,7 +98,7 @@ struct Batch {
         c->ApplySelection();
     }
     bool WaitReady() { return WaitFor([&] { return !c->Actions.Stop; }, 30000); }
-    WritingFramePage& Page() { return *static_cast<WritingFramePage*>(frameNode->Data.Page); }
+    TUserFrame& Page() { return *static_cast<TUserFrame*>(frameNode->Data.Page); }
     // Reads the frame at the meter's own port, types the value and marks it.
     void PrepareFrame(const std::string& value) {
         Focus(frameNode);
@@ -177,6 +142,10 @@ TEST(ParamMeters, EveryPlaceIsWrittenOnItsOwnPortAndTheMetersPortComesBack) {
     b.c->Flags.Parameterizing = true;
     TMainParamHost host(*b.c);
     TParamRunner runner(host);
+    std::string refused;  // the error shown for place 2
+    runner.Changed = [&] {
+        if (b.State(2) == kPlaceError) refused = runner.StateText(2);
+    };
     ASSERT_TRUE(runner.Start());
     // The first pass: places 1 and 4 written, place 2 refused, place 3 has no port.
     ASSERT_TRUE(WaitFor([&] { return b.State(1) == kPlaceSuccess && b.State(4) == kPlaceSuccess; }, 60000))
@@ -196,6 +165,7 @@ TEST(ParamMeters, EveryPlaceIsWrittenOnItsOwnPortAndTheMetersPortComesBack) {
     EXPECT_NE(b.Limit(2), written);
     EXPECT_EQ(b.Limit(0), before) << "the meter's own port is no place";
     EXPECT_NE(b.State(2), kPlaceSuccess);
+    EXPECT_NE(refused, "") << "a failed place shows its error";
     EXPECT_NE(b.State(2), kPlacePreparing);
     EXPECT_NE(b.State(2), kPlaceWriting);
     EXPECT_EQ(b.State(1), kPlaceSuccess);

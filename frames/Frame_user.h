@@ -1,0 +1,129 @@
+#pragma once
+// TUserFrame, the page of a frame of parameters (frame type 100), and its
+// read and write workers.
+//
+// The page is a TBaseFrame whose value list shows the frame's parameters as
+// a grid (TUserFrameLogic lays it out: rows by title, columns by column
+// title). It reads every row with TUserFrameReadThread and writes the rows
+// marked for writing with TUserFrameWriteThread; it saves and loads CFG
+// files, edits cells (value dialogs or the in-place editor), toggles write
+// marks (Space, the popup's Write mode), paints errors and the cell a worker
+// is working on, and gives the Ctrl and Shift hints.
+//
+// Pages built on it (date and time, load profile, the tariff families)
+// derive from TUserFrame and extend it through the hooks below, which the
+// workers and the CFG loader call on the window thread. The hooks are the
+// virtual functions of TUserFrameLogic, which TUserFrame derives from as a
+// virtual base: a page can override them as its own members, or derive in
+// addition from a logic class of its own that derives virtually from
+// TUserFrameLogic too (TDateTimeFrame does this with TDateTimeFrameLogic),
+// so that the page has one TUserFrameLogic whose hooks the logic class
+// overrides.
+//
+// SetNode binds the page to the node's meter and frame and lays the grid
+// out (BuildRows); a family page calls BuildRows with its row table from its
+// own SetNode. Read and Write answer -1 (nothing to do) for a node without
+// a frame. While a worker runs on the page, cells are not edited, marks not
+// toggled and CFG files not loaded; an in-place editor open when a worker
+// starts is closed without storing its text.
+
+#include <string>
+
+#include "Frame_base.h"
+#include "Frame_thread.h"
+#include "User_frame_logic.h"
+
+class TUserFrame : public TBaseFrame, public virtual TUserFrameLogic {
+    Q_OBJECT
+public:
+    TUserFrame(QWidget* owner, int scale);
+    ~TUserFrame() override;
+
+    // ---- the hooks (window thread; see TUserFrameLogic for when each runs)
+    using TUserFrameLogic::AfterEdit;
+    using TUserFrameLogic::AfterWrite;
+    using TUserFrameLogic::BeforeWrite;
+    using TUserFrameLogic::GetAccessSelection;
+    using TUserFrameLogic::ProcessData;
+    using TUserFrameLogic::ResetData;
+    using TUserFrameLogic::ShowValue;
+    using TUserFrameLogic::StoreValue;
+
+    // ---- layout
+    // Lays the grid out (with a family's row table, the frame's parameters
+    // become the table's rows that the mask shows) and shows it.
+    const TFrameLayout& BuildRows(const TConstParamDescr* table, int count, uint8_t mask);
+    // Shows the layout made last (after a layout made by the logic alone).
+    void ShowLayout();
+    // Appends a value-list row for a grid row (from 1).
+    TValueRow* AddRow(TValueRow* parent, int32_t kind, int32_t gridRow);
+    // The frame row of a value-list row; null for none.
+    const TUserRowData* RowData(const TValueRow* row) const;
+    // The top-level value-list row of a grid row; null for none.
+    TValueRow* FindRow(int32_t gridRow) const;
+    // Columns as wide as their texts, the rest of the panel's width shared
+    // out among them (on every resize of the panel and after each run).
+    void MainPanelResize();
+
+    // ---- what the main window calls
+    void SetNode(TMeterNode* node) override;
+    void UpdateView(TMeterNode* node) override;
+    void NodeForgotten() override;
+    int Read() override;
+    int Write() override;
+    void ShowGraph() override;
+    void SaveCfg(const std::string& fileName) override;
+    void LoadCfg(const std::string& fileName) override;
+
+    // ---- cells
+    void EditCell(TValueRow* row, int column) override;
+    std::string GetCellInfoHint(const THitInfo& hit) override;
+    std::string GetCellStatusHint(const THitInfo& hit) override;
+    std::string GetHeaderInfoHint(const THitInfo& hit) override;
+    std::string ValueListGetText(const TValueRow& row, int column) const override;
+    bool ValueListEditable(const TValueRow& row, int column) const override;
+    void ValueListNewText(const TValueRow& row, int column, const std::string& text) override;
+    void ValueListDblClick(TValueRow* row, int column) override;
+    void ValueListCellPaint(const TValueRow& row, int column, bool focused, TCellPaint& paint) const override;
+    // Space: toggles the write mark of the focused cell; false when the
+    // rules refuse (no cell, locked, not writable, a worker runs).
+    bool ToggleFocusedWriteMark();
+    // Closes an open in-place editor without storing its text.
+    void CancelInPlaceEdit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Starts a worker made for this page (0), after closing the editor.
+    int StartFrameWorker(TBaseFrameThread* worker);
+    // Whether the page's node is the node of the operation and has a frame.
+    bool HasFrameToRun() const;
+};
+
+// Reads the frame's rows (TUserFrameReader) for the active node.
+class TUserFrameReadThread : public TBaseFrameThread {
+    Q_OBJECT
+public:
+    explicit TUserFrameReadThread(TUserFrame* page);
+
+protected:
+    void Execute() override;
+    TUserFrame* const Page;
+    TFrameElement* const FrameElement;  // the active node's frame, taken on the window thread
+};
+
+// Writes the rows marked for writing (TUserFrameWriter); in a batch
+// parameterization its first error becomes the place's error text.
+class TUserFrameWriteThread : public TBaseFrameThread {
+    Q_OBJECT
+public:
+    explicit TUserFrameWriteThread(TUserFrame* page);
+
+protected:
+    void Execute() override;
+    TUserFrame* const Page;
+    TFrameElement* const FrameElement;
+};
+
+// Registers the page makers of the frame pages of this folder (frames of
+// parameters, date and time) with the main window's page factory.
+void RegisterUserFramePages();
