@@ -1,6 +1,6 @@
 // The batch parameterization end to end, headless: the main window's logic
-// as the batch's host, the page of a frame of parameters, and several test meters on
-// pseudo-terminals, one per place. The frame is read from the meter's own
+// as the batch's host, the page of a frame of parameters, and several test
+// meters on pseudo-terminals, one per place. The frame is read from the meter's own
 // port, a value edited and marked; the batch then disconnects, writes every
 // place on its port, fails the place whose meter refuses the password (and
 // tries it again in later passes), marks a place without a port, and puts
@@ -16,7 +16,6 @@
 #include "Dlms.h"
 #include "Dlms_class_registry.h"
 #include "Fake_dialogs.h"
-#include "Frame_host.h"
 #include "Frame_page.h"
 #include "Frame_user.h"
 #include "Host.h"
