@@ -34,6 +34,7 @@
 
 #include "About_dialog.h"
 #include "Dialog_boxes.h"
+#include "Dialog_hints.h"
 #include "Dlg_chart.h"
 #include "Dlg_connection.h"
 #include "Dlg_edit_struct.h"
@@ -42,6 +43,7 @@
 #include "Frame_base.h"
 #include "Language.h"
 #include "Page_factory.h"
+#include "Param_host.h"
 #include "Scale.h"
 #include "Shell_icons.h"
 #include "Value_editing.h"
@@ -332,6 +334,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         });
         controller_->AssignPage = [this](TMeterNode* node) { AssignPage(node); };
         controller_->ShowHint = [this](const std::string& text) { ShowHintText(text); };
+        // The dialogs' hints go to the same hint window.
+        SetDialogHintWindow([this](QWidget*, const QPoint&, const std::string& text) { ShowHintText(text); });
         controller_->FileChooser = [this](TFileKind kind, const std::string& title) {
             return ChooseFile(static_cast<int>(kind), title);
         };
@@ -387,6 +391,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    SetDialogHintWindow({});
     SetDialogErrorBox({});
     SetDialogQuestionBox({});
     SetValueEditDialogs({}, {});
@@ -488,6 +493,7 @@ void TMainForm::BuildActions() {
         c.StartWrite();
     });
     connect(ConnectAction, &QAction::triggered, this, [this] { ConnectActionExecute(ConnectAction); });
+    connect(ParamParamAction, &QAction::triggered, this, [this] { RunParamDialog(this, *controller_, Scale()); });
     connect(StopAction, &QAction::triggered, this, &TMainForm::StopActionExecute);
     connect(ReadObjectListAction, &QAction::triggered, this, [&c] { c.ReadObjectList(true); });
     connect(ReadScalerUnitAction, &QAction::triggered, this, [&c] { c.ReadObjectList(false); });
@@ -1156,7 +1162,11 @@ std::string TMainForm::ChooseFile(int kind, const std::string& title) {
 // ---------------------------------------------------------------- hint window
 
 void TMainForm::ShowHintText(const std::string& text) {
-    if (text.empty()) {
+    // Hint lines end with a carriage return: each one a line of the window.
+    QString lines = QString::fromStdString(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
+    if (lines.isEmpty()) {
         HideHintText();
         return;
     }
@@ -1173,7 +1183,7 @@ void TMainForm::ShowHintText(const std::string& text) {
     QFont f = HintWindow->font();
     f.setPointSize(HintFontPoints(Scale()));
     HintWindow->setFont(f);
-    HintWindow->setText(QString::fromStdString(text));
+    HintWindow->setText(lines);
     HintWindow->adjustSize();
     // Below the cursor's hot spot by half a cursor's height.
     HintWindow->move(QCursor::pos() + QPoint(0, 16));

@@ -84,8 +84,10 @@ TMainController::TMainController(IDialogs& dialogs, QObject* parent)
     tree_.OnDeleting = [this](TMeterNode* node) { OnNodesDeleting(node); };
     Walk.Start = [this](TMeterNode* node) { return StartNode(node); };
     Walk.Ready = [this](bool endOfWalk) {
-        if (endOfWalk && Flags.Parameterizing) PlaceResult = Flags.ParamErrorText.empty() ? "success" : "error";
+        const bool place = endOfWalk && Flags.Parameterizing;
+        if (place) PlaceResult = Flags.ParamErrorText.empty() ? "success" : "error";
         SetReady();
+        if (place) emit PlaceEnded();
     };
     Walk.Log = [this](const std::string& text, uint32_t colour, int kind) { ReportMessage(text, colour, kind); };
     Walk.Repaint = [this] { emit TreeRepaint(); };

@@ -270,6 +270,8 @@ signals:
     void NodesDeleting(TMeterNode* subtree);
     // The ready state was reached with a close request: the window closes.
     void CloseRequested();
+    // An operation of the batch parameterization ended: PlaceResult is set.
+    void PlaceEnded();
 
 private:
     void OnLine(const TReportMessage& message);
