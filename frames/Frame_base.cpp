@@ -118,6 +118,15 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
 TBaseFrame::~TBaseFrame() {
     // The workers end before the widgets go.
     StopAndWait();
+    // A page destroyed while shown is hidden by the widget base after the
+    // page's own parts have gone; the list's layout must not ask them for
+    // texts then.
+    if (ValueList) {
+        TValueListModel& model = ValueList->Model();
+        model.Text = nullptr;
+        model.Editable = nullptr;
+        model.NewText = nullptr;
+    }
 }
 
 void TBaseFrame::ApplyTexts() {

@@ -400,6 +400,8 @@ TMainForm::~TMainForm() {
     // The pages end their workers while the controller still receives
     // their calls; then the views let go of the controller's models.
     for (TBaseFrame* page : pages_) page->StopAndWait();
+    // Hidden while whole: hiding lays a page out, which asks it for texts.
+    for (TBaseFrame* page : pages_) page->hide();
     if (MeterTree) MeterTree->setModel(nullptr);
     if (LogStringGrid) LogStringGrid->setModel(nullptr);
     controller_.reset();

@@ -63,7 +63,6 @@ public:
     ~TTarifsFrame() override {
         // Hidden while whole: hiding lays the value list out, which asks
         // the page for its texts.
-        this->hide();
         // The workers call the hooks, which reach the editor: they end first.
         this->StopAndWait();
     }
