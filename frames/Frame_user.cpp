@@ -299,8 +299,10 @@ TUserFrameWriteThread::TUserFrameWriteThread(TUserFrame* page)
       Page(page),
       FrameElement(Node ? Node->Data.FrameElement() : nullptr) {}
 
-void TUserFrameWriteThread::Execute() {
-    const TFrameRunResult result = TUserFrameWriter(*Page, Profile, FrameElement, RunControl()).Run();
+void TUserFrameWriteThread::Execute() { WriteRows({}); }
+
+void TUserFrameWriteThread::WriteRows(TWriteRowGate rows) {
+    const TFrameRunResult result = TUserFrameWriter(*Page, Profile, FrameElement, RunControl(), std::move(rows)).Run();
     try {
         Synchronize([&] {
             // A batch place's result: its first error.
@@ -309,6 +311,7 @@ void TUserFrameWriteThread::Execute() {
             Page->UpdateView(nullptr);
         });
     } catch (...) {
+        // The page is going away.
     }
 }
 

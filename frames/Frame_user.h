@@ -32,6 +32,7 @@
 #include "Frame_base.h"
 #include "Frame_thread.h"
 #include "User_frame_logic.h"
+#include "User_frame_worker.h"
 
 class TUserFrame : public TBaseFrame, public virtual TUserFrameLogic {
     Q_OBJECT
@@ -120,6 +121,9 @@ public:
 
 protected:
     void Execute() override;
+    // Writes the marked rows, each asked of rows first when it asks, and
+    // tells the page and a batch place the outcome.
+    void WriteRows(TWriteRowGate rows);
     TUserFrame* const Page;
     TFrameElement* const FrameElement;
 };

@@ -131,16 +131,7 @@ void TTariffWriteThread::Execute() {
     TWriteRowGate rows;
     rows.MaySend = [&gate](const TParamElement& row, std::string& reason) { return gate.MaySend(row, &reason); };
     rows.Sent = [&gate](const TParamElement& row, bool ok) { gate.Sent(row, ok); };
-    const TFrameRunResult result = TUserFrameWriter(*Page, Profile, FrameElement, RunControl(), rows).Run();
-    try {
-        Synchronize([&] {
-            TOperationFlags& flags = PageHost().OperationFlags();
-            if (Flags.Parameterizing && flags.ParamErrorText.empty()) flags.ParamErrorText = result.ParamErrorText;
-            Page->UpdateView(nullptr);
-        });
-    } catch (...) {
-        // The page is going away.
-    }
+    WriteRows(std::move(rows));
 }
 
 // ---------------------------------------------------------------- page makers
