@@ -30,5 +30,8 @@ void SetDialogHintWindow(TDialogHintWindow window) { HintWindow() = std::move(wi
 
 QString PlainToolTip(const QString& text) {
     if (text.isEmpty()) return QString();
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+    // Hint lines end with a carriage return: each one a line of the tip.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return Qt::convertFromPlainText(lines, Qt::WhiteSpaceNoWrap);
 }

@@ -19,6 +19,6 @@ void ShowDialogHint(QWidget* over, const QPoint& globalPos, const std::string& t
 // Installs another hint window; an empty function restores the tool tip.
 void SetDialogHintWindow(TDialogHintWindow window);
 
-// A tool tip that shows the text as it stands (escaped, no rich text); an
-// empty text gives an empty tool tip.
+// A tool tip that shows the text as it stands (escaped, no rich text), a
+// carriage return ending a line; an empty text gives an empty tool tip.
 QString PlainToolTip(const QString& text);

@@ -164,6 +164,37 @@ QIcon UndoArrow() {
     });
 }
 
+// Lines of a list, each after a coloured mark.
+QIcon LegendList() {
+    return Painted([&](QPainter& g) {
+        g.setRenderHint(QPainter::Antialiasing, false);
+        const QColor marks[3] = {QColor(30, 80, 200), QColor(20, 140, 20), QColor(200, 30, 30)};
+        for (int i = 0; i < 3; ++i) {
+            g.setPen(Qt::NoPen);
+            g.setBrush(marks[i]);
+            g.drawRect(1, 2 + i * 5, 3, 3);
+            g.setPen(QColor(90, 90, 110));
+            g.drawLine(6, 3 + i * 5, 14, 3 + i * 5);
+        }
+    });
+}
+
+// A sheet under a magnifying glass.
+QIcon Preview() {
+    return Painted([&](QPainter& g) {
+        Sheet(g);
+        g.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(30, 80, 200));
+        pen.setWidthF(1.5);
+        g.setPen(pen);
+        g.setBrush(QColor(255, 255, 255, 180));
+        g.drawEllipse(QRectF(6.5, 6.5, 6, 6));
+        pen.setWidth(2);
+        g.setPen(pen);
+        g.drawLine(QPointF(12, 12), QPointF(15, 15));
+    });
+}
+
 }  // namespace
 
 QIcon ToolIcon(TToolIcon kind) {
@@ -186,6 +217,8 @@ QIcon ToolIcon(TToolIcon kind) {
     case TToolIcon::MoveDown: return Arrow(1, false);
     case TToolIcon::MoveBottom: return Arrow(1, true);
     case TToolIcon::EditObject: return Composed(false, 'e');
+    case TToolIcon::ChartLegend: return LegendList();
+    case TToolIcon::PrintPreview: return Preview();
     }
     return QIcon();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Small pictures of the dialogs, painted at run time: the tool buttons of the
-// frame tree and of the capture-object lists, and the pictures of the frame
+// frame tree, of the capture-object lists and of the chart window, and the pictures of the frame
 // tree's rows (frame, parameter without object, attribute, method).
 
 #include <QIcon>
@@ -8,7 +8,9 @@
 enum class TToolIcon {
     Expand, Collapse, AddFrame, InsertFrame, EditFrame, DelFrame, AddParam, EditParam, DelParam,
     // the capture-object lists
-    AddObject, Undo, DelObject, DelAllObjects, MoveTop, MoveUp, MoveDown, MoveBottom, EditObject
+    AddObject, Undo, DelObject, DelAllObjects, MoveTop, MoveUp, MoveDown, MoveBottom, EditObject,
+    // the chart window (its save and print buttons show the main window's pictures)
+    ChartLegend, PrintPreview
 };
 
 QIcon ToolIcon(TToolIcon kind);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "Dlms.h"
+#include "Dlms_factory.h"
+#include "Dlmsobjectlist.h"
 #include "Profile.h"
 
 namespace bench_profile {
@@ -154,6 +156,47 @@ double CpuSeconds() {
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+void ConnectProfile(TProfileElement& profile) {
+    ReachMeter(profile, Meter(), 2030, 4096);
+    profile.DLMS.reset(new TDLMS(&profile));
+}
+
+void ReadObjectList(TDLMS& client, TProfileElement& profile) {
+    const uint8_t association[6] = {0, 0, 40, 0, 0, 255};
+    std::vector<TDLMSReadWriteObject> items{Item(15, association, 2)};
+    TBytes reply;
+    client.Get(items, reply);
+    size_t pos = 0;
+    DecodeLength(reply, pos);
+    TDLMS::DecodeObjectList(reply, pos, profile.ObjectList);
+    std::vector<TDLMSObjectElement*> registers;
+    items.clear();
+    for (const auto& e : profile.ObjectList)
+        if (e && e->GetClassId() == 3) {
+            registers.push_back(e.get());
+            items.push_back(Item(3, e->GetLogicalName().Data(), 3));
+        }
+    client.Get(items, reply);
+    pos = 0;
+    DecodeLength(reply, pos);
+    for (TDLMSObjectElement* e : registers) {
+        std::unique_ptr<TDLMSObject> o = CreateDLMSObject(3);
+        o->DecodeAttribute(reply, pos, 3);
+        e->SetScalerUnit(static_cast<int8_t>(o->GetScaler()), static_cast<uint8_t>(o->GetUnit()));
+    }
+}
+
+std::unique_ptr<TParamElement> ProfileRow(const std::string& title, int8_t attribute) {
+    auto p = std::make_unique<TParamElement>();
+    p->Title = title;
+    p->Flags = kParamUserEnabled;
+    p->ClassId = 7;
+    std::copy(kLoadProfile, kLoadProfile + 6, p->LogicalName.begin());
+    p->Index = attribute;
+    p->Column = "Value";
+    return p;
 }
 
 }  // namespace bench_profile

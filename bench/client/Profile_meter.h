@@ -8,11 +8,15 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Meter_sim.h"
 #include "Read_write_object.h"
 
+class TDLMS;
+class TParamElement;
 class TProfileElement;
 
 namespace bench_profile {
@@ -42,6 +46,16 @@ MeterProcess& Meter();
 void ReachMeter(TProfileElement& profile, const MeterProcess& meter, int32_t frameSize, int32_t receivePdu);
 
 TDLMSReadWriteObject Item(uint16_t classId, const uint8_t* ln, uint8_t index, std::vector<uint8_t> data = {});
+
+// A profile that reaches the meter as the load-profile page's benchmarks
+// read it (2030-byte HDLC frames, 4096-byte APDUs); its client made.
+void ConnectProfile(TProfileElement& profile);
+// The meter's object list with the scalers and units of its registers, as
+// the object-list page leaves it.
+void ReadObjectList(TDLMS& client, TProfileElement& profile);
+// A row of a load-profile frame: the profile's capture_objects (3) or
+// buffer (2), read and shown.
+std::unique_ptr<TParamElement> ProfileRow(const std::string& title, int8_t attribute);
 
 // CPU seconds of the process so far.
 double CpuSeconds();

@@ -77,46 +77,7 @@ public:
     Clock::time_point processStart, processEnd;
 };
 
-std::unique_ptr<TParamElement> ProfileRow(const std::string& title, int8_t attribute) {
-    auto p = std::make_unique<TParamElement>();
-    p->Title = title;
-    p->Flags = kParamUserEnabled;
-    p->ClassId = 7;
-    std::copy(kLoadProfile, kLoadProfile + 6, p->LogicalName.begin());
-    p->Index = attribute;
-    p->Column = "Value";
-    return p;
-}
-
-// The meter's object list with the scalers and units of its registers, as
-// the object-list page leaves it.
-void ReadObjectList(TDLMS& client, TProfileElement& profile) {
-    const uint8_t association[6] = {0, 0, 40, 0, 0, 255};
-    std::vector<TDLMSReadWriteObject> items{bench_profile::Item(15, association, 2)};
-    TBytes reply;
-    client.Get(items, reply);
-    size_t pos = 0;
-    DecodeLength(reply, pos);
-    TDLMS::DecodeObjectList(reply, pos, profile.ObjectList);
-    std::vector<TDLMSObjectElement*> registers;
-    items.clear();
-    for (const auto& e : profile.ObjectList)
-        if (e && e->GetClassId() == 3) {
-            registers.push_back(e.get());
-            items.push_back(bench_profile::Item(3, e->GetLogicalName().Data(), 3));
-        }
-    client.Get(items, reply);
-    pos = 0;
-    DecodeLength(reply, pos);
-    for (TDLMSObjectElement* e : registers) {
-        std::unique_ptr<TDLMSObject> o = CreateDLMSObject(3);
-        o->DecodeAttribute(reply, pos, 3);
-        e->SetScalerUnit(static_cast<int8_t>(o->GetScaler()), static_cast<uint8_t>(o->GetUnit()));
-    }
-}
-
 void BM_ProfilePageRead(benchmark::State& state) {
-    bench_profile::MeterProcess& meter = bench_profile::Meter();
     if (!IsDLMSClassRegistered(1)) RegisterInterfaceClasses();
     ActivityHost host;
     SetHost(&host);
@@ -125,21 +86,14 @@ void BM_ProfilePageRead(benchmark::State& state) {
     gDevice = &device;
 
     TProfileElement profile;
-    profile.CommunicationMedia = kMediaTcp;
-    profile.IPAddress = "127.0.0.1";
-    profile.IPPort = meter.port;
-    profile.DiscToNDMTimeout = 0;
-    profile.HDLCTxBufSize = profile.HDLCRxBufSize = 2030;
-    profile.CosemTxBufSize = 1024;
-    profile.CosemRxBufSize = 4096;
-    profile.DLMS.reset(new TDLMS(&profile));
-    ReadObjectList(*profile.DLMS, profile);
+    bench_profile::ConnectProfile(profile);
+    bench_profile::ReadObjectList(*profile.DLMS, profile);
 
     TFrameElement frame;
     frame.Type = kFrameLoadProfile;
     frame.Title = "Load profile";
-    frame.AddUserParam(ProfileRow("Capture objects", 3));
-    frame.AddUserParam(ProfileRow("Buffer", 2));
+    frame.AddUserParam(bench_profile::ProfileRow("Capture objects", 3));
+    frame.AddUserParam(bench_profile::ProfileRow("Buffer", 2));
     TimedPage page;
     page.SetNode(&profile, &frame);
     TFrameRunControl control;

@@ -6,33 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "../frames/Profile_test_util.h"
+#include "Chart_test_util.h"
 #include "../model/Model_test_util.h"
 #include "Dlg_chart_data.h"
 #include "Language.h"
 
 using namespace profile_test;
+using chart_test::Cell;
+using chart_test::Plain;
 
 namespace {
-
-std::unique_ptr<TParamElement> Plain(const Ln& ln, uint16_t classId, int8_t index, const std::string& value,
-                                     uint16_t flags = kParamUserEnabled) {
-    auto p = std::make_unique<TParamElement>();
-    p->Title = "p";
-    p->LogicalName = ln;
-    p->ClassId = classId;
-    p->Index = index;
-    p->ValueText = value;
-    p->Flags = flags;
-    return p;
-}
-
-std::unique_ptr<TParamElement> Cell(const Ln& ln, int column, int record, const std::string& value) {
-    auto p = Plain(ln, 3, 2, value, kParamProfileCell);
-    p->Kind = kParamKindProfileCell;
-    p->CellColumn = column;
-    p->CellRecord = record;
-    return p;
-}
 
 std::vector<double> Ys(const TChartData& c, size_t series) { return c.Series().at(series).Y; }
 

@@ -13,14 +13,7 @@ using namespace profile_test;
 
 namespace {
 
-std::vector<TDLMSDataType> Columns(const std::vector<Def>& defs) {
-    EnsureClasses();
-    TCaptureObjectsArray array;
-    const TBytes bytes = CaptureObjects(defs);
-    size_t pos = 0;
-    array.Decode(bytes, pos);
-    return array.Items;
-}
+std::vector<TDLMSDataType> Columns(const std::vector<Def>& defs) { return CaptureObjectValues(defs); }
 
 TColumnBits Bits(std::initializer_list<int> bits) {
     TColumnBits b;

@@ -2,7 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "Dlmsprofilegeneric.h"
+
 namespace profile_test {
+
+std::vector<TDLMSDataType> CaptureObjectValues(const std::vector<Def>& defs) {
+    EnsureClasses();
+    TCaptureObjectsArray array;
+    const TBytes bytes = CaptureObjects(defs);
+    size_t pos = 0;
+    array.Decode(bytes, pos);
+    return array.Items;
+}
 
 void Decode(TDLMSObject& object, int attribute, const TBytes& bytes) {
     size_t pos = 0;

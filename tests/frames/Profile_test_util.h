@@ -81,6 +81,10 @@ inline TBytes Buffer(const std::vector<Record>& records) {
     return b;
 }
 
+// The capture-object definitions of a list, as the child values of a
+// decoded capture_objects array.
+std::vector<TDLMSDataType> CaptureObjectValues(const std::vector<Def>& defs);
+
 // Decodes bytes into an attribute of an object (must succeed).
 void Decode(TDLMSObject& object, int attribute, const TBytes& bytes);
 
