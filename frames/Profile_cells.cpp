@@ -178,26 +178,34 @@ namespace {
 // shown column i of record k (from 0) that has a value.
 template <class Visit>
 void WalkRecords(TDLMSDataType& buffer, const TRecordLayout& layout, Visit visit) {
-    const std::vector<TDLMSDataType>& definitions = *layout.Definitions;
-    const size_t chosen = layout.ReadColumns->CountSet();
-    const bool replyHasAll = layout.ReadMode <= kReadAllRecords || chosen == 0;
+    const std::vector<TShownColumn> shown = ShownColumns(layout);
     for (size_t k = 0; k < buffer.Items.size(); ++k) {
         std::vector<TDLMSDataType>& values = buffer.Items[k].Items;
-        size_t v = 0;
-        bool metShown = false;
-        for (size_t i = 0; i < definitions.size() && v < values.size(); ++i) {
-            if (layout.Shown(i)) {
-                visit(k, i, values[v]);
-                ++v;
-                metShown = true;
-            } else if (replyHasAll || (layout.ReadMode == kReadEntries && metShown)) {
-                ++v;
-            }
+        for (const TShownColumn& c : shown) {
+            if (c.Position >= values.size()) break;
+            visit(k, c.Column, values[c.Position]);
         }
     }
 }
 
 }  // namespace
+
+std::vector<TShownColumn> ShownColumns(const TRecordLayout& layout) {
+    std::vector<TShownColumn> shown;
+    const size_t chosen = layout.ReadColumns->CountSet();
+    const bool replyHasAll = layout.ReadMode <= kReadAllRecords || chosen == 0;
+    size_t v = 0;
+    bool metShown = false;
+    for (size_t i = 0; i < layout.Definitions->size(); ++i) {
+        if (layout.Shown(i)) {
+            shown.push_back({i, v++});
+            metShown = true;
+        } else if (replyHasAll || (layout.ReadMode == kReadEntries && metShown)) {
+            ++v;
+        }
+    }
+    return shown;
+}
 
 size_t CountRecordCells(const TDLMSDataType& buffer, const TRecordLayout& layout) {
     size_t n = 0;
