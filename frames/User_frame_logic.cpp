@@ -132,6 +132,7 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
             p->GridColumn < columnCount)
             frame.CellMap[static_cast<size_t>(p->GridColumn) * rowCount + p->GridRow] = i;
     }
+    layout.Rows.shrink_to_fit();  // a load profile's ten thousand rows hold no slack
     layout_ = std::move(layout);
     return layout_;
 }

@@ -7,6 +7,11 @@
 //   ms_after_last_block  from the last frame of the buffer's reply to the
 //                        filled table (records made, rows laid out, the
 //                        value list rebuilt and its columns fitted);
+//                        split into decode_ms (the worker decoding the
+//                        buffer, until the page's ProcessData), records_ms
+//                        (the record cells, the buffer kept as bytes, the
+//                        grid laid out) and view_ms (the value list rebuilt
+//                        and its columns fitted);
 //   ms_to_end            from the last frame to the worker's end message
 //                        (the table refreshed once more);
 //   page_MB              the heap the page holds for the profile: what it
@@ -99,14 +104,20 @@ public:
     void ShowChart() override {}
 };
 
-// The page with a stop-watch on its table.
+// The page with stop-watches on its records and its table.
 class TimedFrame : public TProfileFrame {
 public:
     using TProfileFrame::TProfileFrame;
-    Clock::time_point filled;
+    Clock::time_point processStart, shownStart, filled;
+
+    void ProcessData() override {
+        processStart = Clock::now();
+        TProfileFrame::ProcessData();
+    }
 
 protected:
     void RowsRebuilt() override {
+        shownStart = Clock::now();
         TProfileFrame::RowsRebuilt();
         filled = Clock::now();
     }
@@ -145,6 +156,7 @@ void BM_ProfileFrameRead(benchmark::State& state) {
         page->show();
         QCoreApplication::processEvents();
 
+        double decode = 0, records = 0, view = 0;
         double afterLastBlock = 0, toEnd = 0, pageBytes = 0, cellBytes = 0, keptBytes = 0;
         size_t rows = 0, reads = 0;
         for (auto _ : state) {
@@ -165,6 +177,9 @@ void BM_ProfileFrameRead(benchmark::State& state) {
             }
             const Clock::time_point lastFrame = host.LastFrame();
             afterLastBlock += Ms(page->filled - lastFrame);
+            decode += Ms(page->processStart - lastFrame);
+            records += Ms(page->shownStart - page->processStart);
+            view += Ms(page->filled - page->shownStart);
             toEnd += Ms(end - lastFrame);
 
             // What the page holds: what goes when it lets the records go.
@@ -185,6 +200,9 @@ void BM_ProfileFrameRead(benchmark::State& state) {
             const double n = static_cast<double>(reads);
             state.counters["ms_after_last_block"] = afterLastBlock / n;
             state.counters["ms_to_end"] = toEnd / n;
+            state.counters["decode_ms"] = decode / n;
+            state.counters["records_ms"] = records / n;
+            state.counters["view_ms"] = view / n;
             state.counters["page_MB"] = pageBytes / n / 1e6;
             state.counters["cells_MB"] = cellBytes / n / 1e6;
             state.counters["kept_MB"] = keptBytes / n / 1e6;
