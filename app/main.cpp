@@ -5,9 +5,11 @@
 
 #include "Application.h"
 #include "Main.h"
+#include "Meter_pages.h"
 
 int main(int argc, char** argv) {
     TWorkbenchApplication app(argc, argv);
+    RegisterMeterPages();
     try {
         TMainForm window;
         window.ShowAsStored();

@@ -52,6 +52,7 @@ struct TCellPaint {
     QColor Background;
     QColor Text;
     bool Bold = false;
+    QColor Bar;  // a bar three pixels wide at the cell's left; invalid: none
 };
 
 // Colours of the value list.
@@ -157,7 +158,7 @@ public:
     void LoadCfgMenuClick() override;
     // The table of the reports: the caption, the column titles and the
     // texts of the top-level rows.
-    TPageTable ReportTable() const;
+    virtual TPageTable ReportTable() const;
 
     // ---- from the value list
     void ValueListMouseMove(const THitInfo& hit, Qt::KeyboardModifiers modifiers);

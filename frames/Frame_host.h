@@ -3,7 +3,8 @@
 // interface the main window implements and tests replace: where a worker's
 // end message goes, the flags of the running operation that workers read,
 // the hint window, the small dialogs, the file choosers of the report and
-// CFG commands, the scale, the program folder and the chart window.
+// CFG commands, the scale, the program folder, the chart window, and the
+// few tree operations of the object pages.
 // Everything is called on the window thread. QtCore only.
 
 #include <memory>
@@ -11,6 +12,7 @@
 
 class QObject;
 class IDialogs;
+class TMeterNode;
 
 // The flags of the running operation that page workers read. The window
 // thread sets them before it starts a worker and does not change them while
@@ -46,6 +48,20 @@ public:
     virtual std::string ProgramFolderPath() const = 0;
     // The chart window of the focused frame node.
     virtual void ShowChart() = 0;
+
+    // ---- the meter tree, for the object pages and the object-list page
+    // (a host without a tree does nothing)
+    // True while an object subtree is rebuilt.
+    virtual bool IsTreeRebuilding() const { return false; }
+    // Clears the tree's selection, then focuses and selects node.
+    virtual void FocusTreeNode(TMeterNode* /*node*/) {}
+    // While its object list is read a meter node stays collapsed and cannot
+    // be expanded (lock, which also focuses it); unlocked it is expanded.
+    virtual void LockMeterNode(TMeterNode* /*meterNode*/, bool /*lock*/) {}
+    // Stores the object list just read into an object-list node's meter:
+    // rebuilds the object nodes below it and writes the list into the meter
+    // file. Raises what fails.
+    virtual void StoreObjectList(TMeterNode* /*objectListNode*/) {}
 };
 
 // The installed host; a host that does nothing (no receiver, no hints,

@@ -23,7 +23,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         s.setWidth(s.width() + 8);  // the text's indent and the grid lines
-        s.setHeight(std::max(list_->RowHeight(), option.fontMetrics.height() + 2));
+        // Room below the text for the grid lines, so that they do not hide an underscore.
+        s.setHeight(std::max(list_->RowHeight(), option.fontMetrics.height() + 4));
         return s;
     }
 
@@ -41,7 +42,7 @@ public:
         if (look.Bold) f.setBold(true);
         p->setFont(f);
         p->setPen(look.Text);
-        p->drawText(r.adjusted(5, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        p->drawText(r.adjusted(5, 0, -2, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     index.data(Qt::DisplayRole).toString());
         // Grid lines: silver right and bottom edges; column 0 raised.
         p->setPen(frame_colours::kSilver);
@@ -62,6 +63,9 @@ public:
                              : mark == TWriteMark::Method ? frame_colours::kMarkMethod
                                                           : frame_colours::kMarkAttribute;
             p->setPen(c);
+            for (int x = 1; x <= 3; ++x) p->drawLine(r.left() + x, r.top() + 4, r.left() + x, r.bottom() - 4);
+        } else if (look.Bar.isValid()) {
+            p->setPen(look.Bar);
             for (int x = 1; x <= 3; ++x) p->drawLine(r.left() + x, r.top() + 4, r.left() + x, r.bottom() - 4);
         }
         p->restore();
@@ -304,6 +308,16 @@ void TValueList::FitColumns() {
         const int title = header_->fontMetrics().horizontalAdvance(Q(model_.Columns()[static_cast<size_t>(c)])) + 16;
         if (columnWidth(c) < title) setColumnWidth(c, title);
     }
+}
+
+int TValueList::ContentWidth(int column) const {
+    QFont bold = font();
+    bold.setBold(true);  // a bold text is the widest a cell draws
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (int i = 0; i < model_.TopLevelCount(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(Q(model_.CellText(*model_.TopLevel(i), column))));
+    return widest + 12;  // the text's indent, its right margin and the grid lines
 }
 
 void TValueList::SetRowHeight(int height) {

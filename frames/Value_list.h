@@ -110,6 +110,8 @@ public:
     void CancelEditing();
     // Every column as wide as its widest text and title.
     void FitColumns();
+    // The width a column needs for the widest text of its top-level rows.
+    int ContentWidth(int column) const;
     // The row height at the page's scale.
     int RowHeight() const { return rowHeight_; }
     void SetRowHeight(int height);

@@ -199,12 +199,20 @@ protected:
             e->ignore();
     }
     void dragMoveEvent(QDragMoveEvent* e) override {
-        if (Accepts(e))
+        if (Accepts(e)) {
             e->acceptProposedAction();
-        else
+            ShowDropMark(e->position().toPoint());
+        } else {
             e->ignore();
+            HideDropMark();
+        }
+    }
+    void dragLeaveEvent(QDragLeaveEvent* e) override {
+        HideDropMark();
+        QTreeView::dragLeaveEvent(e);
     }
     void dropEvent(QDropEvent* e) override {
+        HideDropMark();
         if (!Accepts(e)) {
             e->ignore();
             return;
@@ -222,8 +230,44 @@ protected:
         }
     }
 
+    // The drop mark: a line above or below the target node, or a frame
+    // round it when the dragged node goes inside.
+    void paintEvent(QPaintEvent* e) override {
+        QTreeView::paintEvent(e);
+        if (dropPlace_ == TTreeDropPlace::Nowhere || dropRect_.isNull()) return;
+        QPainter p(viewport());
+        const QColor mark(145, 194, 234);
+        p.setPen(QPen(mark, 2));
+        const QRect r = dropRect_.adjusted(1, 1, -1, -1);
+        switch (dropPlace_) {
+            case TTreeDropPlace::Above: p.drawLine(r.left(), r.top(), r.right(), r.top()); break;
+            case TTreeDropPlace::Below: p.drawLine(r.left(), r.bottom(), r.right(), r.bottom()); break;
+            case TTreeDropPlace::On: p.drawRect(r); break;
+            case TTreeDropPlace::Nowhere: break;
+        }
+    }
+
 private:
+    void ShowDropMark(const QPoint& pos) {
+        const TTreeDropPlace place = PlaceAt(pos);
+        const QModelIndex i = indexAt(pos);
+        QRect rect = i.isValid() ? visualRect(i) : QRect();
+        if (!rect.isNull()) rect.setRight(viewport()->width() - 1);
+        if (place == dropPlace_ && rect == dropRect_) return;
+        dropPlace_ = place;
+        dropRect_ = rect;
+        viewport()->update();
+    }
+    void HideDropMark() {
+        if (dropPlace_ == TTreeDropPlace::Nowhere) return;
+        dropPlace_ = TTreeDropPlace::Nowhere;
+        dropRect_ = QRect();
+        viewport()->update();
+    }
+
     TMainController& controller_;
+    TTreeDropPlace dropPlace_ = TTreeDropPlace::Nowhere;
+    QRect dropRect_;
 };
 
 }  // namespace
@@ -272,6 +316,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         connect(controller_.get(), &TMainController::ErrorPanelWidth, this,
                 [this](int width) { ErrorPanel->setFixedWidth(width); });
         connect(controller_.get(), &TMainController::NodesDeleting, this, &TMainForm::OnNodesDeleting);
+        connect(controller_.get(), &TMainController::ExpandNode, this, [this](TMeterNode* node, bool expand) {
+            MeterTree->setExpanded(controller_->TreeModel().IndexOf(node), expand);
+        });
         connect(controller_.get(), &TMainController::CloseRequested, this,
                 [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         connect(controller_.get(), &TMainController::MeterLoaded, this, [this](TMeterNode* objectListNode) {

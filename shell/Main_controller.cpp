@@ -421,6 +421,20 @@ TMeterNode* TMainController::RebuildFrameNodes(TMeterNode* node, TProfileElement
     return meter;
 }
 
+void TMainController::LockMeterNode(TMeterNode* meterNode, bool lock) {
+    if (!meterNode || meterNode->IsRoot()) return;
+    if (lock) {
+        meterNode->Data.Flags |= kNodeReadingObjectList;
+        emit ExpandNode(meterNode, false);
+        FocusNode(meterNode);
+    } else {
+        meterNode->Data.Flags &= ~kNodeReadingObjectList;
+        emit ExpandNode(meterNode, true);
+    }
+    tree_.NotifyChanged(meterNode);
+    emit TreeRepaint();
+}
+
 void TMainController::StoreObjectList(TMeterNode* objectListNode) {
     if (!objectListNode) return;
     TProfileElement* profile = objectListNode->Data.Profile;

@@ -156,7 +156,7 @@ public:
     TMeterNode* RebuildFrameNodes(TMeterNode* node, TProfileElement* profile);
     // Stores a freshly read object list: rebuilds the object nodes and
     // writes the list into the meter file. Raises the failure to the caller.
-    void StoreObjectList(TMeterNode* objectListNode);
+    void StoreObjectList(TMeterNode* objectListNode) override;
 
     // ---- operations on the selection (Main_operations.cpp)
 
@@ -230,6 +230,9 @@ public:
     int ScalePercent() const override { return Scale; }
     std::string ProgramFolderPath() const override { return ProgramFolder; }
     void ShowChart() override;
+    bool IsTreeRebuilding() const override { return TreeRebuilding; }
+    void FocusTreeNode(TMeterNode* node) override { FocusNode(node); }
+    void LockMeterNode(TMeterNode* meterNode, bool lock) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -247,6 +250,8 @@ signals:
     void PageDetach();
     // The object nodes below an object-list node were rebuilt (its page refills).
     void ObjectListRebuilt(TMeterNode* objectListNode);
+    // A node is to be expanded (true) or collapsed in the tree view.
+    void ExpandNode(TMeterNode* node, bool expand);
     // A meter was loaded: its object-list node may get a page of its own.
     void MeterLoaded(TMeterNode* objectListNode);
     void ScaleChanged(int oldScale, int newScale);

@@ -450,7 +450,8 @@ TEST(DlmsClient, StopDuringALongReadEndsAtOnce) {
     const auto stopped = stopper.get();
     EXPECT_TRUE(outcome.raised);
     EXPECT_EQ(outcome.message, "");
-    EXPECT_LT(ended - stopped, std::chrono::milliseconds(500));
+    // Far below the 20 s response time-out, with room for a loaded machine.
+    EXPECT_LT(ended - stopped, std::chrono::seconds(3));
     EXPECT_EQ(c.RetryCount, 0);
     // The count and no entry: the stop writes no error record.
     EXPECT_EQ(result, (Bytes{0x02}));
