@@ -2,6 +2,8 @@
 
 #include "Profile_cells.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -25,6 +27,19 @@ struct TCellBlock {
     size_t used = 0;
     size_t live = 0;
 };
+
+// The memory of a block. A block of a large table (megabytes: 80,000 cells
+// take 15 MB) starts on a huge-page boundary and asks for huge pages, so
+// that its first use costs a few page faults instead of thousands; its
+// last part stays on ordinary pages, so it holds no more than it needs.
+char* AllocateCells(size_t bytes) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes < 2 * kHugePage) return static_cast<char*>(std::malloc(bytes));
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, bytes) != 0) return nullptr;
+    madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // a hint; refused, it does nothing
+    return static_cast<char*>(p);
+}
 
 class TCellBlocks {
 public:
@@ -76,7 +91,7 @@ private:
     // while it holds cells; an empty one is freed.
     void NewBlock(size_t capacity) {
         auto block = std::make_unique<TCellBlock>();
-        block->begin = static_cast<char*>(std::malloc(capacity * sizeof(TProfileCell)));
+        block->begin = AllocateCells(capacity * sizeof(TProfileCell));
         if (!block->begin) throw std::bad_alloc();
         block->capacity = capacity;
         auto at = std::upper_bound(blocks_.begin(), blocks_.end(), block.get(),
