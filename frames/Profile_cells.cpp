@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -29,16 +30,35 @@ struct TCellBlock {
 };
 
 // The memory of a block. A block of a large table (megabytes: 80,000 cells
-// take 15 MB) starts on a huge-page boundary and asks for huge pages, so
-// that its first use costs a few page faults instead of thousands; its
-// last part stays on ordinary pages, so it holds no more than it needs.
+// take 15 MB) is mapped on its own, on a huge-page boundary, and asks for
+// huge pages, so that its first use costs a few page faults instead of
+// thousands; it ends on an ordinary page, so it holds no more than it needs.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kPage = 4096;
+
+bool MappedBlock(size_t bytes) { return bytes >= 2 * kHugePage; }
+size_t PageRound(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
 char* AllocateCells(size_t bytes) {
-    constexpr size_t kHugePage = size_t{2} << 20;
-    if (bytes < 2 * kHugePage) return static_cast<char*>(std::malloc(bytes));
-    void* p = nullptr;
-    if (posix_memalign(&p, kHugePage, bytes) != 0) return nullptr;
-    madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);  // a hint; refused, it does nothing
-    return static_cast<char*>(p);
+    if (!MappedBlock(bytes)) return static_cast<char*>(std::malloc(bytes));
+    const size_t size = PageRound(bytes);
+    const size_t length = size + kHugePage;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t head = aligned - start;
+    if (head > 0) munmap(p, head);
+    if (length - head > size) munmap(reinterpret_cast<void*>(aligned + size), length - head - size);
+    madvise(reinterpret_cast<void*>(aligned), size / kHugePage * kHugePage, MADV_HUGEPAGE);  // a hint only
+    return reinterpret_cast<char*>(aligned);
+}
+
+void FreeCells(char* begin, size_t bytes) {
+    if (MappedBlock(bytes))
+        munmap(begin, PageRound(bytes));
+    else
+        std::free(begin);
 }
 
 class TCellBlocks {
@@ -99,7 +119,7 @@ private:
         try {
             blocks_.insert(at, block.get());
         } catch (...) {
-            std::free(block->begin);
+            FreeCells(block->begin, capacity * sizeof(TProfileCell));
             throw;
         }
         TCellBlock* former = current_;
@@ -111,7 +131,7 @@ private:
         TCellBlock* block = *it;
         blocks_.erase(it);
         if (block == current_) current_ = nullptr;
-        std::free(block->begin);
+        FreeCells(block->begin, block->capacity * sizeof(TProfileCell));
         delete block;
     }
 
@@ -222,6 +242,27 @@ std::vector<TShownColumn> ShownColumns(const TRecordLayout& layout) {
     return shown;
 }
 
+std::vector<std::string> ShownColumnTitles(std::vector<TDLMSDataType>& definitions,
+                                           const std::vector<TShownColumn>& shown) {
+    std::vector<std::string> titles;
+    titles.reserve(shown.size());
+    for (const TShownColumn& c : shown) {
+        std::string title;
+        try {
+            TDLMSDataType& d = definitions.at(c.Column);
+            const TBytes& name = TCaptureObjectDefinitionStruct::GetLogicalName(d).Bytes;
+            std::array<uint8_t, 6> ln{};
+            std::copy(name.begin(), name.begin() + 6, ln.begin());
+            title = ColumnTitle(ln, static_cast<uint16_t>(TCaptureObjectDefinitionStruct::GetClassId(d).AsUInt64()),
+                                static_cast<int8_t>(TCaptureObjectDefinitionStruct::GetAttributeIndex(d).AsInt64()));
+        } catch (const std::exception&) {
+            // A broken definition has no cells: its title is never asked for.
+        }
+        titles.push_back(std::move(title));
+    }
+    return titles;
+}
+
 size_t CountRecordCells(const TDLMSDataType& buffer, const TRecordLayout& layout) {
     size_t n = 0;
     WalkRecords(const_cast<TDLMSDataType&>(buffer), layout, [&](size_t, size_t, TDLMSDataType&) { ++n; });
@@ -248,7 +289,6 @@ void MakeRecordCells(TDLMSDataType& buffer, const TRecordLayout& layout, const T
         cell->LogicalName = column->LogicalName;
         cell->ClassId = column->ClassId;
         cell->Index = column->Index;
-        cell->Column = column->Title;
         cell->Value = &value;
         cell->DataType = value.TypeTag;
         cell->CellColumn = offset++;

@@ -100,6 +100,12 @@ using TCellStore = std::function<void(TParamElement& cell, std::string& text)>;
 // The number of cells MakeRecordCells makes for this buffer.
 size_t CountRecordCells(const TDLMSDataType& buffer, const TRecordLayout& layout);
 
+// The titles of the shown columns, in order: the column of a record cell
+// is the title of its shown column (TParamElement::CellColumn); the cells
+// carry no title of their own.
+std::vector<std::string> ShownColumnTitles(std::vector<TDLMSDataType>& definitions,
+                                           const std::vector<TShownColumn>& shown);
+
 // Appends the cells of every record of the buffer (an array of records, in
 // the order the meter sent them, numbered from 1) to out, with the values
 // of the shown columns (ShownColumns). The cells point into the buffer,

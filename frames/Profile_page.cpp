@@ -141,6 +141,7 @@ void TProfilePage::ResetData() {
             if (p) UserParams.push_back(CopyUserParam(*p));
     } else {
         frame->Params.Clear();
+        cellColumns_.clear();
         for (const auto& p : UserParams) frame->Params.push_back(CopyUserParam(*p));
         LayOut();
     }
@@ -256,11 +257,20 @@ void TProfilePage::ProcessData() {
     frame->Params.swap(list);
     list.Clear();
     if (withRecords) {
+        const std::vector<TShownColumn> shown = ShownColumns(layout);
+        cellColumns_ = ShownColumnTitles(*definitions, shown);
         cellPositions_.clear();
-        for (const TShownColumn& c : ShownColumns(layout)) cellPositions_.push_back(c.Position);
+        for (const TShownColumn& c : shown) cellPositions_.push_back(c.Position);
         KeepBuffer(bufferObject, *buffer);
     }
     LayOut();
+}
+
+const std::string& TProfilePage::ParamColumn(const TParamElement& param) const {
+    if (param.Kind == kParamKindProfileCell && param.Column.empty() && param.CellColumn >= 0 &&
+        static_cast<size_t>(param.CellColumn) < cellColumns_.size())
+        return cellColumns_[static_cast<size_t>(param.CellColumn)];
+    return param.Column;
 }
 
 // ---------------------------------------------------------------- the kept buffer
@@ -325,6 +335,7 @@ void TProfilePage::ForgetNode() {
     keptObject_ = nullptr;
     keptFrame_ = nullptr;
     cellPositions_.clear();
+    cellColumns_.clear();
     lentRecords_.clear();
     CaptureObjectsObject = nullptr;
     BufferObject = nullptr;

@@ -92,6 +92,10 @@ public:
     // open) is dropped: false.
     bool ApplyColumnChoice(const TColumnBits& chosen);
 
+    // The column of a record cell is the title of its shown column; every
+    // other parameter names its own.
+    const std::string& ParamColumn(const TParamElement& param) const override;
+
     // ---- the read buffer
     // Once its records are made, the page keeps the buffer row's value as
     // the bytes the meter sent instead of decoded: the cells carry what the
@@ -176,6 +180,8 @@ private:
     TDLMSObject* keptObject_ = nullptr;
     TFrameElement* keptFrame_ = nullptr;
     std::vector<size_t> cellPositions_;
+    // The titles of the record cells' columns, by TParamElement::CellColumn.
+    std::vector<std::string> cellColumns_;
     // Records decoded for CellValue, by record index.
     std::map<int32_t, std::unique_ptr<TDLMSDataType>> lentRecords_;
 };

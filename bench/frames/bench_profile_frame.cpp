@@ -19,13 +19,17 @@
 //                        their texts, the layout, the value list's rows and
 //                        the buffer kept as bytes);
 //   cells_MB, kept_MB    the record cells' blocks and the kept buffer bytes,
-//                        parts of page_MB.
-// Memory is counted through the program's operator new (all threads) plus
+//                        parts of page_MB;
+//   arena_MB             the same as the window thread's allocator counts it
+//                        (its bookkeeping and Qt's own allocations for the
+//                        view included).
+// page_MB is counted through the program's operator new (all threads) plus
 // the cells' own blocks. The window is drawn offscreen
 // (QT_QPA_PLATFORM=offscreen unless set).
 //   build/bench/bench_profile_frame --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -125,6 +129,15 @@ protected:
 
 uint64_t HeldBytes() { return alloc_counter::LiveBytes() + TProfileCell::BlockBytes(); }
 
+// The window thread's heap as the allocator sees it (Qt's own allocations
+// and the allocator's own bookkeeping included): bytes in use in the main
+// arena and in mapped blocks, plus the cells' blocks (a large one is mapped
+// apart).
+double ArenaBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) + static_cast<double>(TProfileCell::BlockBytes());
+}
+
 void BM_ProfileFrameRead(benchmark::State& state) {
     if (!IsDLMSClassRegistered(1)) RegisterInterfaceClasses();
     ActivityHost host;
@@ -157,6 +170,7 @@ void BM_ProfileFrameRead(benchmark::State& state) {
         QCoreApplication::processEvents();
 
         double decode = 0, records = 0, view = 0;
+        double arenaBytes = 0;
         double afterLastBlock = 0, toEnd = 0, pageBytes = 0, cellBytes = 0, keptBytes = 0;
         size_t rows = 0, reads = 0;
         for (auto _ : state) {
@@ -185,11 +199,13 @@ void BM_ProfileFrameRead(benchmark::State& state) {
             // What the page holds: what goes when it lets the records go.
             state.PauseTiming();
             const uint64_t held = HeldBytes();
+            const double arena = ArenaBytes();
             cellBytes += static_cast<double>(TProfileCell::BlockBytes());
             keptBytes += static_cast<double>(page->KeptBufferBytes());
             page->ResetData();
             QCoreApplication::processEvents();
             pageBytes += static_cast<double>(held) - static_cast<double>(HeldBytes());
+            arenaBytes += arena - ArenaBytes();
             ++reads;
             state.ResumeTiming();
         }
@@ -204,6 +220,7 @@ void BM_ProfileFrameRead(benchmark::State& state) {
             state.counters["records_ms"] = records / n;
             state.counters["view_ms"] = view / n;
             state.counters["page_MB"] = pageBytes / n / 1e6;
+            state.counters["arena_MB"] = arenaBytes / n / 1e6;
             state.counters["cells_MB"] = cellBytes / n / 1e6;
             state.counters["kept_MB"] = keptBytes / n / 1e6;
             state.counters["rows"] = static_cast<double>(rows);

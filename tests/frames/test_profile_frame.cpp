@@ -336,6 +336,8 @@ TEST(ProfileFrame, NoChartWhileAReadRunsAndACfgLoadResetsTheSelection) {
     TempDir dir;
     const std::string cfg = dir.path() + "/profile.cfg";
     p.SaveCfg(cfg);
+    // The file names each record cell's column as the table does.
+    EXPECT_NE(ReadFile(cfg).find("ColumnTitle=\"1-0:1.8.0*255, 3, 2\""), std::string::npos);
     p.cbSelection->setCurrentIndex(2);
     p.FromEdit->setValue(4);
     p.ToEdit->setValue(9);

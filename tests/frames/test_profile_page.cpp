@@ -226,7 +226,8 @@ TEST(ProfilePage, RecordCells) {
     EXPECT_EQ(c.Kind, kParamKindProfileCell);
     EXPECT_EQ(c.Flags, 0x82);
     EXPECT_EQ(c.Title, "2");
-    EXPECT_EQ(c.Column, "1-0:1.8.0*255, 3, 2");
+    EXPECT_EQ(c.Column, "");  // the column's title is the page's, one per column
+    EXPECT_EQ(f.page.ParamColumn(c), "1-0:1.8.0*255, 3, 2");
     EXPECT_EQ(c.ClassId, 3);
     EXPECT_EQ(c.LogicalName, kImportLn);
     EXPECT_EQ(c.Index, 2);
@@ -241,7 +242,7 @@ TEST(ProfilePage, RecordCells) {
     EXPECT_EQ(c.Value, value);
     EXPECT_EQ(c.Object, nullptr);
     EXPECT_EQ(c.ValueText, "1001 (described)");
-    EXPECT_EQ(cells[0]->Column, "0-0:1.0.0*255, 8, 2");
+    EXPECT_EQ(f.page.ParamColumn(*cells[0]), "0-0:1.0.0*255, 8, 2");
     EXPECT_EQ(cells[0]->ValueText, "02.01.2024 xx 10:00:00:00 [W] (described)");
     EXPECT_EQ(f.page.stored, 15);
     EXPECT_EQ(f.page.layouts, 2);  // SetNode and ProcessData
