@@ -151,7 +151,7 @@ void TProfileFrame::BuildSelectionPanel() {
     row->addSpacing(ScaledSize(2, Scale));
 
     // The panel lies at the right of the caption line, which grows to hold it.
-    TopPanel->setFixedHeight(std::max(TopPanel->height(), SelectionPanel->sizeHint().height()));
+    TopPanel->setFixedHeight(std::max(TopPanel->minimumHeight(), SelectionPanel->sizeHint().height()));
     TopPanel->layout()->addWidget(SelectionPanel);
 
     connect(cbSelection, &QComboBox::currentIndexChanged, this, [this] {
