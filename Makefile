@@ -1,11 +1,21 @@
 # ulvet-dlms: `make run` installs the dependencies, builds and starts the
-# workbench; `make test` installs the dependencies, builds and runs every test.
+# workbench; `make test` installs the dependencies, builds and runs every test;
+# `make test-tsan` builds the tests that run threads with ThreadSanitizer in a
+# build folder of their own and runs them.
 
 BUILD ?= build
 # The workbench's program folder for `make run` (settings and meter tree).
 RUN_HOME ?= $(BUILD)/run-home
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# The ThreadSanitizer build: the test folders TSAN_FOLDERS that run threads
+# (the ports, the link and the client in comm, end to end in e2e, the window's
+# host and workers in shell and frames), with the window built (TSAN_GUI). The
+# core alone: TSAN_GUI=OFF TSAN_FOLDERS="comm;e2e". Qt's own locks are
+# invisible to the sanitizer: tests/tsan_qt.supp names the frames inside Qt.
+TSAN_BUILD ?= build-tsan
+TSAN_FOLDERS ?= comm;e2e;shell;frames
+TSAN_GUI ?= ON
 
 APT_PACKAGES := g++ cmake ninja-build pkg-config \
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev \
@@ -14,7 +24,7 @@ APT_PACKAGES := g++ cmake ninja-build pkg-config \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build run test test-tsan clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -38,5 +48,13 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DULVET_SANITIZE=thread -DULVET_BUILD_GUI=$(TSAN_GUI) \
+	    "-DULVET_THREAD_TEST_FOLDERS=$(TSAN_FOLDERS)"
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target thread_tests
+	cd $(TSAN_BUILD) && \
+	    TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan_qt.supp $(TSAN_OPTIONS)" \
+	    ctest --output-on-failure -j $(JOBS) --timeout 600 -L threads
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD)

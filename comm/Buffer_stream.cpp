@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Exception.h"
-#include "Language.h"
+#include "Dlms_text.h"
 
 namespace {
 int32_t ValidCapacity(int32_t capacity) { return capacity > 0 ? capacity : 0; }
@@ -24,13 +23,9 @@ bool TBufferStream::Fits(int64_t width, int32_t limit) const {
 
 int32_t TBufferStream::ReadLimit() const { return Length < Capacity ? Length : Capacity; }
 
-void TBufferStream::Overflow() {
-    throw Exception(Translate("Interface/BufferErrorText") + ": " + Translate("Common/OverflowText"));
-}
+void TBufferStream::Overflow() { Raise(txt::BufferError, txt::Overflow); }
 
-void TBufferStream::Underflow() {
-    throw Exception(Translate("Interface/ResponseErrorText") + ": " + Translate("Common/IncorrectText"));
-}
+void TBufferStream::Underflow() { Raise(txt::ResponseError, txt::Incorrect); }
 
 void TBufferStream::Skip(int32_t n) {
     // Wrap-free: Position is only checked when it is used.

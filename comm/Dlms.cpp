@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "Buffer_stream.h"
-#include "Dlms_class_registry.h"
 #include "Dlms_data_type.h"
+#include "Dlms_release.h"
 #include "Dlms_text.h"
 #include "Dlmsobjectlist.h"
 #include "Exception.h"
 #include "Hdlc.h"
 #include "Hdlc_frame.h"
 #include "Host.h"
-#include "Profile.h"
+#include "Profile_settings.h"
 #include "Read_write_object.h"
+#include "Repeat_attempts.h"
 #include "Zcomport.h"
 #include "Ztcpport.h"
 #include "Ztibenport.h"
@@ -34,10 +34,7 @@ constexpr size_t kMaxItemData = 65535;
 // Room a result vector may keep beyond its entries after a failed item.
 constexpr size_t kKeptRoom = size_t{1} << 20;
 
-[[noreturn]] void Raise(const TTextKey& head, const TTextKey& detail) { throw Exception(JoinCommText(head, detail)); }
 [[noreturn]] void Incorrect() { Raise(txt::ResponseError, txt::Incorrect); }
-
-int Attempts(int32_t setting) { return setting > 0 ? setting : 1; }
 
 uint32_t TickCount() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -45,23 +42,18 @@ uint32_t TickCount() {
                                      .count());
 }
 
-std::unique_ptr<TZPort> MakePort(const TProfileElement& p) {
-    if (p.CommunicationMedia == 1) return std::make_unique<TZTcpPort>();
+std::unique_ptr<TZPort> MakePort(const TProfileSettings& p) {
+    if (p.CommunicationMedia == kMediaTcp) return std::make_unique<TZTcpPort>();
     if (p.UseTibenPorts) return std::make_unique<TZTibenPort>();
     return std::make_unique<TZComPort>();
 }
 
-// The A-XDR length form of a raw-data length (one byte below 128, 81 n, 82 n n).
+// The A-XDR length form of a raw-data length (one byte below 128, 81 n, 82 n n:
+// a block is never longer than 65535 bytes).
 void PutAxdrLength(TBufferStream& b, uint32_t n) {
-    if (n < 0x80) {
-        b.PutByte(static_cast<uint8_t>(n));
-    } else if (n <= 0xFF) {
-        b.PutByte(0x81);
-        b.PutByte(static_cast<uint8_t>(n));
-    } else {
-        b.PutByte(0x82);
-        b.PutWord(static_cast<uint16_t>(n));
-    }
+    std::vector<uint8_t> length;
+    EncodeLength(length, n);
+    b.PutVector(length);
 }
 
 // The meter profile frees its client through this: the link's stop request
@@ -75,13 +67,29 @@ void ReleaseClient(TDLMS* client) noexcept {
     delete client;
 }
 
-[[maybe_unused]] const bool kReleaseInstalled = (SetDLMSRelease(&ReleaseClient), true);
+std::atomic<TDLMSReleaseFunction> gDLMSRelease{&ReleaseClient};
 
 }  // namespace
 
+// ------------------------------------------------------------------ release
+
+TDLMSReleaseFunction SetDLMSRelease(TDLMSReleaseFunction release) {
+    return gDLMSRelease.exchange(release, std::memory_order_acq_rel);
+}
+
+void TDLMSRelease::operator()(TDLMS* client) const noexcept {
+    if (!client) return;
+    if (TDLMSReleaseFunction release = gDLMSRelease.load(std::memory_order_acquire)) {
+        release(client);
+        return;
+    }
+    // Without the release function the client cannot be freed here.
+    Host().ReportMessage("Meter client left open: no release function installed", clError, kLogKindNormal);
+}
+
 // ------------------------------------------------------------------ core
 
-TDLMS::TDLMS(TProfileElement* profile) : Profile(profile) {
+TDLMS::TDLMS(TProfileSettings* profile) : Profile(profile) {
     Stamp();
     Port = MakePort(*profile);
     HDLC = std::make_unique<THDLC>(profile, Port.get());
@@ -89,7 +97,7 @@ TDLMS::TDLMS(TProfileElement* profile) : Profile(profile) {
     SendBuffer = std::make_unique<TBufferStream>(profile->CosemTxBufSize);
     AarqInfo.Reset();
     AareInfo.Reset();
-    AssociationState = 1;
+    AssociationState = kNotAssociated;
     ClientMaxReceivePdu = profile->CosemRxBufSize;
     MaxSendPdu = static_cast<uint16_t>(std::clamp(profile->CosemTxBufSize, 0, 0xFFFF));
 }
@@ -118,13 +126,8 @@ void TDLMS::Trace(const std::string& line) const { Host().ReportMessage(line, cl
 
 void TDLMS::Delay(uint32_t ms) {
     if (ms == 0) return;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(1)));
-        ThrowIfAborted();
-    }
+    if (!IsAborted()) Port->SleepAbortable(static_cast<int32_t>(std::min<uint32_t>(ms, INT32_MAX)));
+    ThrowIfAborted();
 }
 
 int TDLMS::IsAlive() const {
@@ -142,10 +145,10 @@ int TDLMS::Random(int bound) {
 }
 
 void TDLMS::Connect() {
-    const TProfileElement& p = *Profile;
+    const TProfileSettings& p = *Profile;
     // Only no authentication and the password are carried out; anything else
     // is refused before a byte goes out.
-    if (p.Authentication != 0 && p.Authentication != 1) Raise(txt::RequestError, txt::UnsupportedAuthentication);
+    if (p.Authentication != kAuthNone && p.Authentication != kAuthLow) Raise(txt::RequestError, txt::UnsupportedAuthentication);
     if (p.WithCipher) Raise(txt::RequestError, txt::UnsupportedCiphering);
     Delay(static_cast<uint32_t>(std::max(p.DiscToNDMTimeout, 0)));
     Stamp();
@@ -192,19 +195,19 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
     out.Position = 0;
     out.PutBytes(kLlcRequest, sizeof kLlcRequest);
     out.PutByte(tag);
-    const bool associated = AssociationState == 2 && AareInfo.Result == 0;
+    const bool associated = AssociationState == kAssociated && AareInfo.Result == 0;
 
     switch (tag) {
     case apdu::kAARQ: {
-        const TProfileElement& p = *Profile;
-        AssociationState = 1;
+        const TProfileSettings& p = *Profile;
+        AssociationState = kNotAssociated;
         AarqInfo.Result = 1;
         AareInfo.Result = 1;
         MaxSendPdu = static_cast<uint16_t>(std::clamp(p.CosemTxBufSize, 0, 0xFFFF));
         AareInfo.MaxPDU = MaxSendPdu;
         ClientMaxReceivePdu = p.CosemRxBufSize;
         uint8_t challenge[16] = {};
-        if (p.Authentication >= 2 && p.Authentication <= 7)
+        if (p.Authentication >= kAuthHigh && p.Authentication <= kAuthHighECDSA)
             for (uint8_t& b : challenge) b = static_cast<uint8_t>(Random(256));
         apdu::TAarqInput in;
         in.Mechanism = p.Authentication;
@@ -229,7 +232,7 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
         if (AareInfo.Result != 0) Raise(txt::AccessError, txt::NoActiveAssociation);
         out.PutByte(0x00);
         // The client counts itself released as soon as it asks.
-        AssociationState = 1;
+        AssociationState = kNotAssociated;
         AarqInfo.Result = 1;
         AareInfo.Result = 1;
         break;
@@ -258,8 +261,7 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
                            static_cast<size_t>(secretEnd_ - out.Buffer));
         Trace(line);
     }
-    const int sp = Profile->StartProtocol;
-    if (sp < 1 || sp > 3) Raise(txt::HDLCError, txt::WrongStartProtocol);
+    if (!IsHdlcStart(Profile->StartProtocol)) Raise(txt::HDLCError, txt::WrongStartProtocol);
 
     SendApdu(length);
     CollectReply();
@@ -296,43 +298,51 @@ void TDLMS::SendApdu(int32_t length) {
     RequestSent = false;
     int32_t position = 0;
     while (position < length) {
-        const int budget = Attempts(Profile->RepeateAttempts);
-        int left = budget;
+        const int budget = AttemptCount(Profile->RepeateAttempts);
         int unacknowledged = 0;
-        for (;;) {
-            try {
-                Stamp();
-                const int32_t m = link.MaxInfoTx.load();
-                if (m < 1) Incorrect();
-                const int32_t rest = length - position;
-                const bool segment = rest > m;
-                const int32_t n = segment ? m : rest;
-                if (!segment) RequestSent = true;
-                link.SendFrame(hdlc::kCtrlI, apdu + position, segment, n);
-                link.Receive();
-                const uint8_t type = link.FrameType;
-                if (segment ? type != hdlc::kTypeRR : (type != hdlc::kTypeI && type != hdlc::kTypeRR)) Incorrect();
-                if (link.RxNR == link.SendSequence) {
-                    position += n;
-                    break;
+        RepeatAttempts(
+            budget,
+            [&] {
+                for (;;) {
+                    Stamp();
+                    const int32_t m = link.MaxInfoTx.load();
+                    if (m < 1) Incorrect();
+                    const int32_t rest = length - position;
+                    const bool segment = rest > m;
+                    const int32_t n = segment ? m : rest;
+                    if (!segment) RequestSent = true;
+                    link.SendFrame(hdlc::kCtrlI, apdu + position, segment, n);
+                    link.Receive();
+                    const uint8_t type = link.FrameType;
+                    if (segment ? type != hdlc::kTypeRR : (type != hdlc::kTypeI && type != hdlc::kTypeRR))
+                        Incorrect();
+                    if (link.RxNR == link.SendSequence) {
+                        position += n;
+                        return;
+                    }
+                    // Not acknowledged yet: the same segment again with the same
+                    // N(S). A meter that never acknowledges is a wrong answer.
+                    link.SendSequence = (link.SendSequence - 1) & 7;
+                    if (++unacknowledged >= budget) Incorrect();
                 }
-                // Not acknowledged yet: the same segment again with the same
-                // N(S). A meter that never acknowledges is a wrong answer.
+            },
+            [&](const Exception& e) {
+                // A meter that refused the frame (FRMR, DM) answers the same again.
+                const bool refused = link.FrameType == hdlc::kTypeFRMR || link.FrameType == hdlc::kTypeDM;
+                return !link.ConnectionLost.load(std::memory_order_acquire) &&
+                       !(refused && e.Kind() == TErrorKind::IncorrectReply);
+            },
+            [&](const Exception& e, int next, int attempts) {
                 link.SendSequence = (link.SendSequence - 1) & 7;
-                if (++unacknowledged >= budget) Incorrect();
-            } catch (const Exception& e) {
-                if (e.IsAbort() || link.ConnectionLost.load(std::memory_order_acquire)) throw;
-                if ((link.FrameType == hdlc::kTypeFRMR || link.FrameType == hdlc::kTypeDM) &&
-                    e.Message() == JoinCommText(txt::ResponseError, txt::Incorrect))
-                    throw;
-                if (--left <= 0) throw;
-                link.SendSequence = (link.SendSequence - 1) & 7;
-                link.RepeatCount.fetch_add(1);
-                if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
-                    Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, budget - left + 1, budget));
-            }
-        }
+                NoteLinkRepeat(e, next, attempts);
+            });
     }
+}
+
+void TDLMS::NoteLinkRepeat(const Exception& e, int next, int attempts) {
+    HDLC->RepeatCount.fetch_add(1);
+    if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
+        Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, next, attempts));
 }
 
 void TDLMS::CollectReply() {
@@ -350,24 +360,23 @@ void TDLMS::CollectReply() {
             in.Length += link.InfoLength;
             if (!link.Segmented) last = true;
         }
-        const int budget = Attempts(Profile->RepeateAttempts);
-        int left = budget;
-        for (;;) {
-            try {
+        bool complete = false;
+        RepeatAttempts(
+            Profile->RepeateAttempts,
+            [&] {
                 Stamp();
                 link.SendFrame(hdlc::kCtrlRR, nullptr, false, 0);
                 link.Receive(last);
-                if (last && link.FrameType == hdlc::kTypeRR) return;
-                if (!last && link.FrameType == hdlc::kTypeI) break;
+                if (last && link.FrameType == hdlc::kTypeRR) {
+                    complete = true;
+                    return;
+                }
+                if (!last && link.FrameType == hdlc::kTypeI) return;
                 Incorrect();
-            } catch (const Exception& e) {
-                if (e.IsAbort() || link.ConnectionLost.load(std::memory_order_acquire)) throw;
-                if (--left <= 0) throw;
-                link.RepeatCount.fetch_add(1);
-                if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
-                    Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, budget - left + 1, budget));
-            }
-        }
+            },
+            [&](const Exception&) { return !link.ConnectionLost.load(std::memory_order_acquire); },
+            [&](const Exception& e, int next, int attempts) { NoteLinkRepeat(e, next, attempts); });
+        if (complete) return;
     }
 }
 
@@ -379,18 +388,18 @@ void TDLMS::ParseAare() {
     std::memcpy(ServerChallenge, extras.ServerChallenge, sizeof ServerChallenge);
     ServerChallengeLength = extras.ServerChallengeLength;
     if (outcome == apdu::TAareOutcome::Malformed) {
-        AssociationState = 1;
+        AssociationState = kNotAssociated;
         AarqInfo.Result = 1;
         AareInfo.Result = 1;
         Incorrect();
     }
     if (outcome == apdu::TAareOutcome::Rejected) {
-        AssociationState = 1;
+        AssociationState = kNotAssociated;
         AarqInfo.Result = 1;
         Raise(txt::AccessError, txt::NoActiveAssociation);
     }
     MaxSendPdu = extras.SendLimit;
-    AssociationState = 2;
+    AssociationState = kAssociated;
 }
 
 void TDLMS::DecodeObjectList(const std::vector<uint8_t>& bytes, size_t& pos, TDLMSObjectList& list) {
@@ -444,10 +453,9 @@ void TDLMS::TakeBytes(std::vector<uint8_t>& out, uint32_t n) {
     in.Position += static_cast<int32_t>(n);
 }
 
-bool TDLMS::IsReconnectMessage(const std::string& message) const {
-    return message == JoinCommText(txt::PortError, txt::ReadTimeout) ||
-           message == JoinCommText(txt::AccessError, txt::NoActiveAssociation) ||
-           message == JoinCommText(txt::ResponseError, txt::Incorrect);
+bool TDLMS::CallsForReconnect(const Exception& e) {
+    return e.Kind() == TErrorKind::Timeout || e.Kind() == TErrorKind::NoAssociation ||
+           e.Kind() == TErrorKind::IncorrectReply;
 }
 
 void TDLMS::Reconnect(const std::string& message) {
@@ -476,7 +484,7 @@ void TDLMS::RunItem(std::vector<uint8_t>& result, Attempt attempt, MayRepeat may
             result.resize(mark);
             if (result.capacity() - mark > kKeptRoom) result.shrink_to_fit();
             if (e.IsAbort()) throw Exception::Abort();
-            if (retries == 2 && IsReconnectMessage(e.Message()) && mayRepeat()) {
+            if (retries == 2 && CallsForReconnect(e) && mayRepeat()) {
                 retries = 1;
                 Reconnect(e.Message());
                 continue;
@@ -512,7 +520,7 @@ void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
     uint32_t block = 0;
     uint64_t transferred = 0;
     // A password or key read from the meter never shows in a trace.
-    const bool secret = IsSecretAttribute(static_cast<int16_t>(item.ClassId), item.Index);
+    const bool secret = item.Secret;
     out.Position = kHeader;
     out.PutByte(0x01);  // get-request-normal
     const uint8_t id = NextInvokeId();
@@ -655,7 +663,7 @@ void TDLMS::SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockS
         s.Sent += static_cast<size_t>(c);
     }
     // A password or key written to the meter never shows in a trace.
-    if (tag == apdu::kSetRequest && dataLength > 0 && IsSecretAttribute(static_cast<int16_t>(item.ClassId), item.Index)) {
+    if (tag == apdu::kSetRequest && dataLength > 0 && item.Secret) {
         secretBegin_ = out.Buffer + dataAt;
         secretEnd_ = secretBegin_ + dataLength;
     }

@@ -25,16 +25,20 @@
 
 #include "Dlms_apdu.h"
 
+class Exception;
 class TBufferStream;
 class TDLMSObjectList;
 class TDLMSReadWriteObject;
 class THDLC;
-class TProfileElement;
+struct TProfileSettings;
 class TZPort;
+
+// The association states of the client.
+enum : int32_t { kNotAssociated = 1, kAssociated = 2 };
 
 class TDLMS {
 public:
-    explicit TDLMS(TProfileElement* profile);
+    explicit TDLMS(TProfileSettings* profile);
     // Frees the buffers, the link and the port, then clears the main window's
     // activity indicator. Does not release the association.
     ~TDLMS();
@@ -44,7 +48,8 @@ public:
     // Sets or clears the stop request of the client, its link and its port.
     void SetAbort(bool flag);
     bool IsAborted() const { return AbortRequested.load(std::memory_order_acquire); }
-    // Sleeps ms in small steps; the stop request ends it with the abort exception.
+    // Sleeps ms through the port's abortable wait; the stop request ends it
+    // with the abort exception.
     void Delay(uint32_t ms);
     // -1 port closed; 1 active within the inactivity time-out; 0 idle longer.
     int IsAlive() const;
@@ -78,13 +83,13 @@ public:
     int Random(int bound);
 
     // ---- state
-    TProfileElement* Profile;
+    TProfileSettings* Profile;
     std::unique_ptr<TZPort> Port;
     std::unique_ptr<TBufferStream> ReceiveBuffer;
     std::unique_ptr<TBufferStream> SendBuffer;
     std::atomic<bool> AbortRequested{false};
     uint8_t InvokeId = 0;
-    int32_t AssociationState = 1;  // 1 not associated, 2 associated
+    int32_t AssociationState = kNotAssociated;
     uint8_t ServerChallenge[16] = {};
     uint8_t ServerChallengeLength = 0;
     // The last association request and response (shown by the meter page;
@@ -113,6 +118,8 @@ private:
     void Trace(const std::string& line) const;
     void SendApdu(int32_t length);
     void CollectReply();
+    // Counts and traces the repeat of a link exchange.
+    void NoteLinkRepeat(const Exception& e, int next, int attempts);
     void ParseAare();
     uint8_t NextInvokeId();
     // Reads the raw-data length of a block (A-XDR length form).
@@ -125,10 +132,12 @@ private:
 
     // Runs one item: attempt() appends the item's entry; a failure drops what
     // the attempt added, reconnects and repeats once where mayRepeat() allows
-    // for the reconnect messages, else appends the error record.
+    // for the failures that call for it, else appends the error record.
     template <class Attempt, class MayRepeat>
     void RunItem(std::vector<uint8_t>& result, Attempt attempt, MayRepeat mayRepeat);
-    bool IsReconnectMessage(const std::string& message) const;
+    // A read time-out, no association or an incorrect reply: a new
+    // association may serve where this one failed.
+    static bool CallsForReconnect(const Exception& e);
     void Reconnect(const std::string& message);
 
     void GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result);

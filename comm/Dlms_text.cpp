@@ -1,5 +1,7 @@
 #include "Dlms_text.h"
 
+#include <string_view>
+
 #include "Language.h"
 #include "Text_codec.h"
 
@@ -9,6 +11,21 @@ std::string GetCommText(const TTextKey& key) {
 
 std::string JoinCommText(const TTextKey& head, const TTextKey& detail) {
     return GetCommText(head) + ": " + GetCommText(detail);
+}
+
+namespace {
+bool Is(const TTextKey& key, const TTextKey& known) { return std::string_view(key.Key) == known.Key; }
+}  // namespace
+
+TErrorKind CommErrorKind(const TTextKey& head, const TTextKey& detail) {
+    if (Is(head, txt::PortError) && Is(detail, txt::ReadTimeout)) return TErrorKind::Timeout;
+    if (Is(head, txt::AccessError) && Is(detail, txt::NoActiveAssociation)) return TErrorKind::NoAssociation;
+    if (Is(head, txt::ResponseError) && Is(detail, txt::Incorrect)) return TErrorKind::IncorrectReply;
+    return TErrorKind::Failure;
+}
+
+void Raise(const TTextKey& head, const TTextKey& detail) {
+    throw Exception(CommErrorKind(head, detail), JoinCommText(head, detail));
 }
 
 std::string UpperCommText(const std::string& text) {

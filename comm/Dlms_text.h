@@ -1,11 +1,13 @@
 #pragma once
 // Texts of the communication stack: every message of the link layer and the
-// client is a looked-up head and detail joined by ": " (the services compare
-// whole messages, so the joining is exact). Each key travels with its English
-// default; the active language file may replace it.
+// client is a looked-up head and detail joined by ": ", raised with the kind
+// of failure it stands for. Each key travels with its English default; the
+// active language file may replace it.
 
 #include <cstdint>
 #include <string>
+
+#include "Exception.h"
 
 struct TTextKey {
     const char* Key;
@@ -16,6 +18,12 @@ struct TTextKey {
 std::string GetCommText(const TTextKey& key);
 // head + ": " + detail.
 std::string JoinCommText(const TTextKey& head, const TTextKey& detail);
+// The kind of failure a head and detail stand for: a read time-out is
+// Timeout, no active association NoAssociation, an incorrect response
+// IncorrectReply, anything else Failure.
+TErrorKind CommErrorKind(const TTextKey& head, const TTextKey& detail);
+// Raises head + ": " + detail with its kind.
+[[noreturn]] void Raise(const TTextKey& head, const TTextKey& detail);
 // Upper case of a text for the repeat and reconnect trace lines.
 std::string UpperCommText(const std::string& text);
 // The trace line of a repeat or reconnect: "-" HEAD "- " message " => " ACTION,

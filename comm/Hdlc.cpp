@@ -2,21 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
+#include <string_view>
 
 #include "Dlms_text.h"
 #include "Exception.h"
 #include "Hdlc_frame.h"
 #include "Host.h"
-#include "Profile.h"
+#include "Profile_settings.h"
+#include "Repeat_attempts.h"
+#include "Text_codec.h"
 #include "Zport.h"
 
 namespace {
 
-[[noreturn]] void Raise(const TTextKey& head, const TTextKey& detail) { throw Exception(JoinCommText(head, detail)); }
-
-// A repeat setting of 0 or less means one attempt.
-int Attempts(int32_t setting) { return setting > 0 ? setting : 1; }
 
 constexpr TTextKey kSerialPortLabel{"ConnectionForm/SerialPortLabelCaption", "Serial Port"};
 constexpr TTextKey kIPAddressLabel{"ConnectionForm/IPAddressLabelCaption", "IP-address"};
@@ -36,17 +34,9 @@ bool IsConfigWord(const std::string& value) {
     return true;
 }
 
-// Leading and trailing characters of code 32 or below removed.
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
-
 // The device address of the mode E sign-on: printable, no "!" (it ends the
 // request), at most 32 characters.
-bool IsSerialNumber(const std::string& value) {
+bool IsSerialNumber(std::string_view value) {
     if (value.size() > 32) return false;
     for (unsigned char c : value)
         if (c < 32 || c > 126 || c == '!') return false;
@@ -73,7 +63,7 @@ int BaudOfCharacter(uint8_t z) {
 
 }  // namespace
 
-THDLC::THDLC(TProfileElement* settings, TZPort* port) : Settings(settings), Port(port) {}
+THDLC::THDLC(TLinkSettings settings, TZPort* port) : Settings(settings), Port(port) {}
 
 void THDLC::SetAbort(bool flag) {
     AbortRequested.store(flag, std::memory_order_release);
@@ -129,16 +119,8 @@ void THDLC::WaitForPort(Clock::time_point deadline) {
 }
 
 void THDLC::Sleep(int ms, bool raiseOnAbort) {
-    const auto end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-    for (;;) {
-        if (IsAborted()) {
-            if (raiseOnAbort) throw Exception::Abort();
-            return;
-        }
-        const auto now = Clock::now();
-        if (now >= end) return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(1)));
-    }
+    if (!IsAborted() && Port) Port->SleepAbortable(ms);
+    if (raiseOnAbort) ThrowIfAborted();
 }
 
 void THDLC::WritePort(int32_t n) {
@@ -150,18 +132,26 @@ void THDLC::WritePort(int32_t n) {
     ThrowIfAborted();
     uint8_t* buffer = Port->SendBuffer.load(std::memory_order_acquire);
     if (Host().IsTraceHDLC() && buffer) Trace(FrameTrace("HDLC ->", buffer, n));
-    if (Watch(Port->Write(n, nullptr)) != n) Raise(txt::PortError, txt::WriteFailed);
+    if (Watch(Port->Write(n, nullptr)) != n) RaiseWriteFailed();
     const auto deadline = Clock::now() + std::chrono::milliseconds(Port->GetWriteTimeout() + 500);
     while (Port->SendLength.load(std::memory_order_acquire) != 0) {
         ThrowIfAborted();
         const auto now = Clock::now();
         if (now > deadline) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-        Port->WaitSent(static_cast<int32_t>(std::min<long long>(left, 100)));
+        Watch(Port->WaitSent(static_cast<int32_t>(std::min<long long>(left, 100))));
     }
     ThrowIfAborted();
-    if (!Port->SendDone.load(std::memory_order_acquire)) Raise(txt::PortError, txt::WriteFailed);
+    if (!Port->SendDone.load(std::memory_order_acquire)) RaiseWriteFailed();
     Host().SignalActivity(Activity::AfterWrite);
+}
+
+void THDLC::RaiseWriteFailed() const {
+    // A write the lost connection took answers nothing, as a silent meter
+    // does: the client may try it again over a new connection (as when the
+    // loss shows at the purge before the write).
+    const bool lost = ConnectionLost.load(std::memory_order_acquire);
+    throw Exception(lost ? TErrorKind::Timeout : TErrorKind::Failure, JoinCommText(txt::PortError, txt::WriteFailed));
 }
 
 void THDLC::ReadFrame(bool parse) {
@@ -209,10 +199,7 @@ void THDLC::ReadFrame(bool parse) {
         if (last != 0) {
             // Silence after the bytes of a frame ends it.
             const auto silence = grown + std::chrono::milliseconds(2 * Port->GetByteTime());
-            if (!waiting || now > silence) {
-                Port->SilenceEndCount.fetch_add(1);
-                break;
-            }
+            if (!waiting || now > silence) break;
             deadline = std::min(deadline, silence);
         }
         WaitForPort(deadline);
@@ -304,7 +291,7 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     if (b1 & 1) {
         RxServerAddressSize = 1;
         RxServerUpper = static_cast<uint16_t>(b1 >> 1);
-        RxServerLower = Settings->ServerPhysicalAddress;
+        RxServerLower = Settings.ServerPhysicalAddress;
         i += 1;
     } else {
         if (i + 1 >= fcsAt) Raise(txt::PortError, txt::WrongAnswer);
@@ -327,8 +314,8 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     LastServerLower = RxServerLower;
     LastServerUpper = RxServerUpper;
     LastClient = RxClient;
-    if (RxServerLower != Settings->ServerPhysicalAddress || RxServerUpper != Settings->ServerLogicalAddress ||
-        RxClient != Settings->ClientAddress)
+    if (RxServerLower != Settings.ServerPhysicalAddress || RxServerUpper != Settings.ServerLogicalAddress ||
+        RxClient != Settings.ClientAddress)
         Raise(txt::PortError, txt::WrongAnswer);
 
     const int32_t c = i;
@@ -451,9 +438,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     if (type != hdlc::kTypeI && hasInfo) Raise(txt::PortError, txt::InfoBufferNotProvided);
 
     uint8_t address[5];
-    const int serverBytes = hdlc::EncodeServerAddress(address, Settings->ServerLogicalAddress,
-                                                      Settings->ServerPhysicalAddress, Settings->ServerScheme);
-    address[serverBytes] = hdlc::EncodeClientAddress(Settings->ClientAddress);
+    const int serverBytes = hdlc::EncodeServerAddress(address, Settings.ServerLogicalAddress,
+                                                      Settings.ServerPhysicalAddress, Settings.ServerScheme);
+    address[serverBytes] = hdlc::EncodeClientAddress(Settings.ClientAddress);
     const int addressLength = serverBytes + 1;
 
     uint8_t parameters[24];
@@ -463,9 +450,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
         field = info;
         fieldLength = n;
     } else if (type == hdlc::kTypeSNRM) {
-        const uint16_t tx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
-        const uint16_t rx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
-        fieldLength = hdlc::EncodeSnrmParameters(parameters, tx, rx, Settings->HDLCTxWindow, Settings->HDLCRxWindow);
+        const uint16_t tx = static_cast<uint16_t>(Settings.HDLCTxBufSize);
+        const uint16_t rx = static_cast<uint16_t>(Settings.HDLCRxBufSize);
+        fieldLength = hdlc::EncodeSnrmParameters(parameters, tx, rx, Settings.HDLCTxWindow, Settings.HDLCRxWindow);
         field = parameters;
     }
     // The frame must fit the port's send buffer and the 11-bit length.
@@ -474,9 +461,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     if (!buffer || frameSize > SendCapacity() || frameSize - 2 > hdlc::kMaxFrameLength)
         Raise(txt::PortError, txt::WriteFailed);
 
-    SentServerLower = Settings->ServerPhysicalAddress;
-    SentServerUpper = Settings->ServerLogicalAddress;
-    SentClient = Settings->ClientAddress;
+    SentServerLower = Settings.ServerPhysicalAddress;
+    SentServerUpper = Settings.ServerLogicalAddress;
+    SentClient = Settings.ClientAddress;
     uint8_t c = control;
     if (type == hdlc::kTypeI) {
         c = static_cast<uint8_t>(control + ReceiveSequence * 32 + SendSequence * 2);
@@ -486,8 +473,8 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     } else if (type == hdlc::kTypeSNRM) {
         ReceiveSequence = 0;
         SendSequence = 0;
-        ProposedMaxInfoTx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
-        ProposedMaxInfoRx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
+        ProposedMaxInfoTx = static_cast<uint16_t>(Settings.HDLCTxBufSize);
+        ProposedMaxInfoRx = static_cast<uint16_t>(Settings.HDLCRxBufSize);
     }
     const int32_t total = hdlc::BuildFrame(buffer, address, addressLength, c, field, fieldLength, segmented && type == hdlc::kTypeI);
     sentInfo_ = type == hdlc::kTypeI ? field : nullptr;
@@ -507,10 +494,9 @@ void THDLC::Receive(bool closingPoll) {
 }
 
 void THDLC::Command(uint8_t control, uint8_t expected) {
-    const int attempts = Attempts(Settings->RepeateAttempts);
-    int left = attempts;
-    for (;;) {
-        try {
+    RepeatAttempts(
+        Settings.RepeateAttempts,
+        [&] {
             SendFrame(control, nullptr, false, 0);
             if (expected == hdlc::kNoReply) {
                 try {
@@ -524,29 +510,26 @@ void THDLC::Command(uint8_t control, uint8_t expected) {
             if (FrameType != (expected & 0xEF)) Raise(txt::ResponseError, txt::Incorrect);
             if ((expected & hdlc::kPollFinal) && !(RxControl & hdlc::kPollFinal))
                 Raise(txt::HDLCError, txt::FinalBitIsNot1);
-            return;
-        } catch (const Exception& e) {
-            if (e.IsAbort() || ConnectionLost.load(std::memory_order_acquire)) throw;
-            if (--left <= 0) throw;
+        },
+        [&](const Exception&) { return !ConnectionLost.load(std::memory_order_acquire); },
+        [&](const Exception& e, int next, int attempts) {
             RepeatCount.fetch_add(1);
-            if (Host().IsTraceHDLC())
-                Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, attempts - left + 1, attempts));
-        }
-    }
+            if (Host().IsTraceHDLC()) Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, next, attempts));
+        });
 }
 
 void THDLC::Disconnect() {
     if (!Port || !Port->IsOpen()) return;
-    const int sp = Settings->StartProtocol;
-    const int pause = Settings->DiscToNDMTimeout;
-    if (sp >= 1 && sp <= 3) {
+    const int sp = Settings.StartProtocol;
+    const int pause = Settings.DiscToNDMTimeout;
+    if (IsHdlcStart(sp)) {
         try {
             SendFrame(hdlc::kCtrlDISC, nullptr, false, 0);
         } catch (...) {
         }
         Sleep(pause, false);
     }
-    if (sp == 2 || sp == 3) {
+    if (IsModeEStart(sp)) {
         // IEC 62056-21 break: SOH B0 ETX, then CR LF.
         static const uint8_t kBreak[] = {0x01, 0x42, 0x30, 0x03, 0x0D, 0x0A};
         try {
@@ -563,26 +546,25 @@ void THDLC::Disconnect() {
 }
 
 std::string THDLC::BuildConfigText() const {
-    const TProfileElement& p = *Settings;
-    const int sp = p.StartProtocol;
-    const bool modeE = sp == 2 || sp == 3;
+    const TLinkSettings& p = Settings;
+    const bool modeE = IsModeEStart(p.StartProtocol);
     if (p.HDLCTxBufSize < 1) RaiseInvalid(kHDLCTxBufferLabel);
     if (p.HDLCRxBufSize < 1) RaiseInvalid(kHDLCRxBufferLabel);
     std::string text;
-    if (p.CommunicationMedia == 1) {
-        if (p.IPAddress.empty() || !IsConfigWord(p.IPAddress)) RaiseInvalid(kIPAddressLabel);
-        text = "tcp addr=" + p.IPAddress + " port=" + std::to_string(p.IPPort);
+    if (p.CommunicationMedia == kMediaTcp) {
+        if (p.IPAddress.get().empty() || !IsConfigWord(p.IPAddress.get())) RaiseInvalid(kIPAddressLabel);
+        text = "tcp addr=" + p.IPAddress.get() + " port=" + std::to_string(p.IPPort);
     } else {
-        if (p.ComPort.empty() || !IsConfigWord(p.ComPort)) RaiseInvalid(kSerialPortLabel);
-        if (modeE && !IsSerialNumber(Trimmed(p.MeterSerNum))) RaiseInvalid(kMeterSerNumLabel);
+        if (p.ComPort.get().empty() || !IsConfigWord(p.ComPort.get())) RaiseInvalid(kSerialPortLabel);
+        if (modeE && !IsSerialNumber(textcodec::Trim(p.MeterSerNum.get()))) RaiseInvalid(kMeterSerNumLabel);
         if (p.UseTibenPorts) {
-            const int n = TibenLineNumber(p.ComPort);
+            const int n = TibenLineNumber(p.ComPort.get());
             const TibenEndpoint server = Host().TibenServer(n <= 32 ? 1 : 2);
             if (server.ServerIpAdr.empty() || !IsConfigWord(server.ServerIpAdr)) RaiseInvalid(kIPAddressLabel);
             text = "tiben addr=" + server.ServerIpAdr + " sport=" + std::to_string(server.ServerPort) +
                    " bport=" + std::to_string(server.BindPort) + " name=COM" + std::to_string(n);
         } else {
-            text = "com name=" + p.ComPort;
+            text = "com name=" + p.ComPort.get();
         }
         if (modeE)
             text += " data=7 parity=2 stop=0 baud=300 btime=300";
@@ -597,9 +579,10 @@ std::string THDLC::BuildConfigText() const {
 }
 
 void THDLC::Open() {
-    const TProfileElement& p = *Settings;
-    if (p.CommunicationMedia != 0 && p.CommunicationMedia != 1) Raise(txt::HDLCError, txt::UnknownCommunicationMedia);
-    if (p.StartProtocol < 1 || p.StartProtocol > 3) Raise(txt::HDLCError, txt::WrongStartProtocol);
+    const TLinkSettings& p = Settings;
+    if (p.CommunicationMedia != kMediaSerial && p.CommunicationMedia != kMediaTcp)
+        Raise(txt::HDLCError, txt::UnknownCommunicationMedia);
+    if (!IsHdlcStart(p.StartProtocol)) Raise(txt::HDLCError, txt::WrongStartProtocol);
     const std::string text = BuildConfigText();
     if (Host().IsTraceHDLC()) Trace("HDLC -- " + text);
     // A port whose connection was lost is closed before it opens again.
@@ -609,14 +592,14 @@ void THDLC::Open() {
     if (Port->Open() < 0) Raise(txt::PortError, txt::OpenFailed);
     ConnectionLost.store(false, std::memory_order_release);
     Sleep(200, true);
-    if (p.CommunicationMedia == 0 && (p.StartProtocol == 2 || p.StartProtocol == 3)) ModeESignOn();
+    if (p.CommunicationMedia == kMediaSerial && IsModeEStart(p.StartProtocol)) ModeESignOn();
     ReceiveSequence = 0;
     SendSequence = 0;
 }
 
 void THDLC::ModeESignOn() {
-    const TProfileElement& p = *Settings;
-    if (p.StartProtocol == 3) {
+    const TLinkSettings& p = Settings;
+    if (p.StartProtocol == kStartWakeUpModeE) {
         // Wake-up: a run of NUL bytes, then three seconds for the meter to wake.
         const int32_t count = std::min({66, p.HDLCTxBufSize + 32, SendCapacity()});
         std::memset(Port->SendBuffer.load(std::memory_order_acquire), 0, static_cast<size_t>(count));
@@ -624,13 +607,12 @@ void THDLC::ModeESignOn() {
         Sleep(3000, true);
     }
 
-    const std::string request = "/?" + Trimmed(p.MeterSerNum) + "!\r\n";
+    const std::string request = textcodec::Concat("/?", textcodec::Trim(p.MeterSerNum.get()), "!\r\n");
     if (static_cast<int32_t>(request.size()) > SendCapacity()) RaiseInvalid(kMeterSerNumLabel);
-    const int attempts = Attempts(p.RepeateAttempts);
-    int left = attempts;
     uint8_t z = 0;
-    for (;;) {
-        try {
+    RepeatAttempts(
+        p.RepeateAttempts,
+        [&] {
             std::memcpy(Port->SendBuffer.load(std::memory_order_acquire), request.data(), request.size());
             WritePort(static_cast<int32_t>(request.size()));
             ReadFrame(false);
@@ -641,18 +623,15 @@ void THDLC::ModeESignOn() {
                 b[r - 1] != '\n')
                 Raise(txt::PortError, txt::WrongAnswer);
             z = b[4];
-            break;
-        } catch (const Exception& e) {
-            if (e.IsAbort()) throw;
-            if (--left <= 0) throw;
-            if (Host().IsTraceHDLC()) {
-                std::string line = "HDLC -- ";
-                line += UpperCommText(GetCommText(txt::Repeate));
-                line += ' ' + std::to_string(attempts - left + 1) + '/' + std::to_string(attempts);
-                Trace(line);
-            }
-        }
-    }
+        },
+        [](const Exception&) { return true; },
+        [&](const Exception&, int next, int attempts) {
+            if (!Host().IsTraceHDLC()) return;
+            std::string line = "HDLC -- ";
+            line += UpperCommText(GetCommText(txt::Repeate));
+            line += ' ' + std::to_string(next) + '/' + std::to_string(attempts);
+            Trace(line);
+        });
 
     // Acknowledgement: ACK, protocol 2 (HDLC), the offered baud rate, mode 2.
     const uint8_t ack[] = {0x06, '2', z, '2', '\r', '\n'};

@@ -201,27 +201,15 @@ int32_t TZComPort::GetConfiguration(std::string& text) {
     return kPortOk;
 }
 
-int32_t TZComPort::Open() {
-    if (IsOpen()) return Purge();
-    if (!AllocateBuffers()) {
-        Close();
-        return kPortOpenFailed;
-    }
+int32_t TZComPort::OpenConnection() {
     const std::string path = DevicePathOf(name_);
-    if (path.empty()) {
-        Close();
-        return kPortOpenFailed;
-    }
+    if (path.empty()) return kPortOpenFailed;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        Close();
-        return kPortOpenFailed;
-    }
+    if (fd < 0) return kPortOpenFailed;
     // Exclusive use, as a serial line serves one program: a second opening
     // through this program fails on the lock, other programs on TIOCEXCL.
     if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        Close();
         return kPortOpenFailed;
     }
     ioctl(fd, TIOCEXCL);
@@ -229,19 +217,10 @@ int32_t TZComPort::Open() {
 
     int32_t r = ApplyLineSettings();
     if (r >= 0) r = ApplyTimeouts();
-    if (r < 0) {
-        Close();
-        return r;
-    }
+    if (r < 0) return r;
     ReceiveLength = 0;
     SendLength = 0;
-    if (!StartThreads()) {
-        Close();
-        return kPortOpenFailed;
-    }
-    r = Purge();
-    if (r < 0) Close();
-    return r;
+    return StartThreads() ? kPortOk : kPortOpenFailed;
 }
 
 bool TZComPort::StartThreads() {

@@ -52,7 +52,6 @@ public:
 
     int32_t Configure(const std::string& text) override;
     int32_t GetConfiguration(std::string& text) override;
-    int32_t Open() override;
     int32_t Close() override;
     bool IsOpen() const override { return fd_.load(std::memory_order_acquire) >= 0; }
     int32_t GetLineTime(int32_t bytes) const override;
@@ -76,6 +75,11 @@ public:
     // The device a port name stands for (the resolved path), or an empty text
     // when the name is neither "COMn" nor a /dev/ path of a terminal device.
     static std::string DevicePathOf(const std::string& name);
+
+protected:
+    // Opens the device (exclusively), applies the line settings and starts
+    // the reader and the writer.
+    int32_t OpenConnection() override;
 
 private:
     friend class ReadComThread;

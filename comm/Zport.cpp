@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "Text_codec.h"
+
 namespace {
 
 // Sentinel of the serial port's number conversion: it stands for "not a number".
 constexpr int32_t kComNotANumber = 998877665;
-
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
 
@@ -32,10 +32,7 @@ bool ParseInt32(const std::string& s, int32_t& out) {
 bool ParseConfigText(const std::string& text, const std::string& kind, bool comConversion,
                      std::vector<TConfigWord>& words) {
     words.clear();
-    size_t begin = 0, end = text.size();
-    while (begin < end && IsTrimmed(text[begin])) ++begin;
-    while (end > begin && IsTrimmed(text[end - 1])) --end;
-    const std::string body = text.substr(begin, end - begin) + " ";
+    const std::string body = std::string(textcodec::Trim(text)) + " ";
 
     // Words are cut at every blank; two blanks make an empty word.
     std::vector<std::string> parts;
@@ -97,6 +94,14 @@ TZPort::TZPort(int32_t writeTimeout, int32_t readTimeout, int32_t byteTime)
     : WriteTimeout(writeTimeout), ReadTimeout(readTimeout), ByteTime(byteTime) {}
 
 TZPort::~TZPort() = default;
+
+int32_t TZPort::Open() {
+    if (IsOpen()) return Purge();
+    int32_t r = AllocateBuffers() ? OpenConnection() : kPortOpenFailed;
+    if (r >= 0) r = Purge();
+    if (r < 0) Close();
+    return r;
+}
 
 int32_t TZPort::Break(int32_t ms) {
     SleepAbortable(ms);

@@ -95,9 +95,11 @@ public:
     virtual int32_t Configure(const std::string& text) = 0;
     // All current settings as a configuration text of the port's kind. 0.
     virtual int32_t GetConfiguration(std::string& text) = 0;
-    // Opens with the stored settings, allocates both buffers, starts the
-    // threads and purges. On an open port only purges.
-    virtual int32_t Open() = 0;
+    // Opens with the stored settings: allocates both buffers, opens the
+    // device or socket of the kind (OpenConnection), which starts the
+    // threads, and purges; on any failure closes again and returns the code.
+    // On an open port only purges.
+    virtual int32_t Open();
     // Stops and joins the threads, closes the device or socket, frees both
     // buffers. Harmless on a closed port. 0.
     virtual int32_t Close() = 0;
@@ -136,6 +138,10 @@ public:
     // once. Any thread may call it; the caller clears it before an operation.
     void SetAbort(bool on);
     bool AbortRequested() const { return abort_.load(std::memory_order_acquire); }
+    // Sleeps `ms`, ending at once when the abort flag is set (or set
+    // already). The one abortable wait of the stack: the link and the client
+    // sleep through their port's.
+    void SleepAbortable(int32_t ms);
 
     // Sizes of the allocated buffers (0 while closed).
     int32_t ReceiveSize() const { return receiveSize_.load(std::memory_order_acquire); }
@@ -145,7 +151,6 @@ public:
     std::atomic<int32_t> WriteTimeout{0};     // ms a write may take ("wtime")
     std::atomic<int32_t> ReadTimeout{0};      // ms to wait for a reply frame ("rtime")
     std::atomic<int32_t> ByteTime{0};         // silence that ends a received frame ("btime")
-    std::atomic<int32_t> SilenceEndCount{0};  // frames the link layer ended by its own silence rule
     std::atomic<uint8_t*> ReceiveBuffer{nullptr};
     std::atomic<int32_t> ReceiveLength{0};
     std::atomic<bool> FrameComplete{false};
@@ -154,6 +159,10 @@ public:
     std::atomic<bool> SendDone{false};
 
 protected:
+    // The kind's own steps of Open, after the buffers are allocated: opens the
+    // device or socket and starts the threads. 0 or a negative code; Open
+    // closes the port after a failure.
+    virtual int32_t OpenConnection() = 0;
     // True while the connection is known to be lost (TCP, Tiben).
     virtual bool LinkLost() const { return false; }
 
@@ -187,8 +196,6 @@ protected:
     template <class Pred>
     bool WaitFor(Pred pred, TPortClock::time_point deadline);
     static TPortClock::time_point DeadlineAfter(int32_t ms);
-    // Sleeps `ms`, ending early on the abort flag.
-    void SleepAbortable(int32_t ms);
     // Readable while the abort flag is set: poll() on it beside a socket.
     int AbortFd() const { return abortEvent_.Fd(); }
     // After a poll() woke on AbortFd: empties it when the flag is no longer

@@ -49,26 +49,12 @@ int32_t TZTcpPort::GetConfiguration(std::string& text) {
     return kPortOk;
 }
 
-int32_t TZTcpPort::Open() {
-    if (IsOpen()) return Purge();
-    if (!AllocateBuffers()) {
-        Close();
-        return kPortOpenFailed;
-    }
+int32_t TZTcpPort::OpenConnection() {
     const int32_t r = Connect();
-    if (r < 0) {
-        Close();
-        return r;
-    }
+    if (r < 0) return r;
     disconnected_ = false;
     ReceiveLength = 0;
-    if (!StartReader()) {
-        Close();
-        return kPortEventsFailed;
-    }
-    const int32_t p = Purge();
-    if (p < 0) Close();
-    return p;
+    return StartReader() ? kPortOk : kPortEventsFailed;
 }
 
 int32_t TZTcpPort::Connect() {
@@ -183,6 +169,7 @@ int32_t TZTcpPort::Write(int32_t length, const uint8_t* source) {
     uint8_t* const buffer = SendBuffer.load();
     if (source) std::memmove(buffer, source, static_cast<size_t>(length));
     bool handOver = false;
+    bool lost = false;
     {
         std::lock_guard<std::mutex> lock(txMutex_);
         writeSignalled_ = false;
@@ -202,11 +189,17 @@ int32_t TZTcpPort::Write(int32_t length, const uint8_t* source) {
             txActive_ = true;
             handOver = true;
         } else {
-            // The connection broke; the reader reports the loss.
+            // The connection broke: the loss is reported at once, so that
+            // the caller sees it with this write.
             SendDone.store(false, std::memory_order_release);
             SendLength.store(0, std::memory_order_release);
             writeSignalled_ = true;
+            lost = true;
         }
+    }
+    if (lost) {
+        PeerLost();
+        return kPortDisconnected;
     }
     if (handOver) reader_->Wake();
     NotifyWaiters();

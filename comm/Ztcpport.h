@@ -37,9 +37,6 @@ public:
 
     int32_t Configure(const std::string& text) override;
     int32_t GetConfiguration(std::string& text) override;
-    // Connects within ReadTimeout (1 s when it is not positive); SetAbort
-    // stops a connect at once (-2).
-    int32_t Open() override;
     int32_t Close() override;
     bool IsOpen() const override { return sock_.load(std::memory_order_acquire) >= 0; }
     int32_t Purge() override;
@@ -49,6 +46,9 @@ public:
     int32_t Poll(uint8_t* destination = nullptr) override;
 
 protected:
+    // Connects within ReadTimeout (1 s when it is not positive; SetAbort
+    // stops a connect at once: -2) and starts the reader (-8 when it cannot).
+    int32_t OpenConnection() override;
     bool LinkLost() const override { return disconnected_.load(std::memory_order_acquire); }
 
 private:

@@ -116,12 +116,7 @@ int32_t TZTibenPort::GetConfiguration(std::string& text) {
     return kPortOk;
 }
 
-int32_t TZTibenPort::Open() {
-    if (IsOpen()) return Purge();
-    if (!AllocateBuffers()) {
-        Close();
-        return kPortOpenFailed;
-    }
+int32_t TZTibenPort::OpenConnection() {
     const TEndpoints ep = Endpoints(LineNumber(name_), static_cast<uint16_t>(sport_.load()),
                                     static_cast<uint16_t>(bport_.load()));
 
@@ -129,10 +124,7 @@ int32_t TZTibenPort::Open() {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* list = nullptr;
-    if (addr_.empty() || getaddrinfo(addr_.c_str(), nullptr, &hints, &list) != 0 || !list) {
-        Close();
-        return kPortOpenFailed;
-    }
+    if (addr_.empty() || getaddrinfo(addr_.c_str(), nullptr, &hints, &list) != 0 || !list) return kPortOpenFailed;
     std::memcpy(&server_, list->ai_addr, sizeof server_);
     freeaddrinfo(list);
     server_.sin_port = htons(ep.RemotePort);
@@ -142,18 +134,12 @@ int32_t TZTibenPort::Open() {
     FrameComplete = false;
     ReceiveLength = 0;
 
-    if (ep.HasControl && SendInit(ep) < 0) {
-        Close();
-        return kPortSettingsReadFailed;
-    }
+    if (ep.HasControl && SendInit(ep) < 0) return kPortSettingsReadFailed;
     disconnected_ = false;
     openEndpoints_ = ep;
 
     const int data = OpenUdp(ep.DataPort, server_);
-    if (data < 0) {
-        Close();
-        return kPortSettingsReadFailed;
-    }
+    if (data < 0) return kPortSettingsReadFailed;
     sock_.store(data, std::memory_order_release);
     return kPortOk;
 }

@@ -19,7 +19,6 @@ public:
 
     int32_t Configure(const std::string& text) override;
     int32_t GetConfiguration(std::string& text) override;
-    int32_t Open() override;
     int32_t Close() override;
     bool IsOpen() const override { return sock_.load(std::memory_order_acquire) >= 0; }
     int32_t Purge() override;
@@ -53,6 +52,11 @@ public:
     static TEndpoints Endpoints(int line, uint16_t serverPort, uint16_t bindBase);
     // "init <baud> <parity letter n/o/e> <data bits> <stop bits>".
     static std::string InitCommand(int32_t baud, int32_t parity, int32_t data, int32_t stop);
+
+protected:
+    // Sends the line's settings to the server ("init") and opens the data
+    // socket.
+    int32_t OpenConnection() override;
 
 private:
     // Sends one datagram once the socket is writable (within WriteTimeout),

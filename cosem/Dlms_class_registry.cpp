@@ -93,12 +93,6 @@ const TClassDef* FindInterfaceClass(std::int16_t classId) {
     return nullptr;
 }
 
-bool IsSecretAttribute(std::int16_t classId, int index) {
-    const TClassDef* def = FindInterfaceClass(classId);
-    if (def == nullptr || index < 2 || index > def->attributeCount) return false;
-    return (def->attributes[index - 2].flags & kSecret) != 0;
-}
-
 void RegisterInterfaceClasses() {
     for (const TClassDef* def : kClasses) {
         RegisterDLMSClass(static_cast<std::uint16_t>(def->classId), def->create);

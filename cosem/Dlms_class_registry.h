@@ -15,11 +15,8 @@ std::span<const TClassDef* const> InterfaceClasses();
 // The row of a class_id; null for a class_id without a class.
 const TClassDef* FindInterfaceClass(std::int16_t classId);
 
-// Whether attribute index of a class_id holds a secret (a password, a PIN, a
-// key): the object pages show it, as reading and writing meter parameters is
-// the workbench's job, but no log line or trace may carry its value. False
-// for a class_id without a class and for an index outside its table.
-bool IsSecretAttribute(std::int16_t classId, int index);
+// Which attributes hold a secret the class descriptions of the data model
+// say: IsSecretAttribute (Dlms_names.h, included here through the engine).
 
 // Registers the constructor of every class with the object factory
 // (CreateDLMSObject). The program calls it once at start-up, before the first

@@ -3,6 +3,7 @@
 #include "Dlms_names.h"
 #include "Exception.h"
 #include "Language.h"
+#include "Text_codec.h"
 
 namespace {
 
@@ -13,17 +14,9 @@ std::string TagErrorName(const TAttributeDef& a) {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trim(const std::string& text) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && IsBlank(text[b])) ++b;
-    while (e > b && IsBlank(text[e - 1])) --e;
-    return text.substr(b, e - b);
-}
-
 // A register value typed with its unit behind it ("123 W·h"): the number only.
 std::string CutAtBlank(const std::string& text) {
-    std::string t = Trim(text);
+    const std::string t(textcodec::Trim(text));
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (IsBlank(t[i])) return t.substr(0, i);
     }
@@ -216,15 +209,15 @@ void TDLMSInterfaceClass::EncodeAttribute(TBytes& bytes, int index) const {
     const TDLMSDataType& member = *Member(index);
     // Never send what was never read or set: an untyped value without a type,
     // or a record structure that misses elements.
-    if (member.TypeTag == 255 && !IsAttributeValid(index)) Raise("Attribute Encode");
+    if (member.TypeTag == dtDontCare && !IsAttributeValid(index)) Raise("Attribute Encode");
     if (!RecordsComplete(member)) Raise("Attribute Encode");
     member.Encode(bytes);
 }
 
 int32_t TDLMSInterfaceClass::GetAttributeType(int index) const {
-    if (index == 1) return 9;
+    if (index == 1) return dtOctetString;
     const TAttributeDef* a = Attribute(index);
-    if (a == nullptr) return 255;
+    if (a == nullptr) return dtDontCare;
     switch (a->kind) {
         case TMemberKind::ScalerUnit:
             return a->typeTag;
@@ -282,11 +275,11 @@ void TDLMSInterfaceClass::SetAttributeText(const std::string& text, int index, i
                 break;
             default: {
                 TDLMSDataType& member = *Member(index);
-                if ((a->flags & kTypeArgSetsTag) != 0 && type != 250) member.TypeTag = type;
+                if ((a->flags & kTypeArgSetsTag) != 0 && type != dtError) member.TypeTag = type;
                 try {
                     member.FromText((a->flags & kCutAtBlank) != 0 ? CutAtBlank(text) : text);
                 } catch (const Exception&) {
-                    if ((a->flags & kSecret) == 0) throw;
+                    if (!IsSecretAttribute(def_.classId, index)) throw;
                     // A conversion message quotes the text typed, and the pages
                     // log messages: a mistyped PIN must not reach the log.
                     throw Exception("Parse Error: " + GetDataTypeName(static_cast<int16_t>(member.TypeTag)));
@@ -360,7 +353,7 @@ void TDLMSInterfaceClass::SetMethodParameterText(const std::string& text, int in
 
 int32_t TDLMSInterfaceClass::GetMethodParameterType(int index) const {
     const TMethodDef* m = Method(index);
-    if (m == nullptr) return 255;
+    if (m == nullptr) return dtDontCare;
     if (m->kind == TMethodKind::Member) return MethodParameter(index)->TypeTag;
     return m->paramType;
 }

@@ -42,14 +42,16 @@ enum class TMemberKind : std::uint8_t {
 
 // Attribute flags.
 enum : std::uint8_t {
-    kTypeArgSetsTag = 1,  // a type argument other than 250 becomes the member's tag
+    kTypeArgSetsTag = 1,  // a type argument other than dtError becomes the member's tag
     kCutAtBlank = 2,      // the text is trimmed and cut before its first blank (a unit behind a number)
-    kSecret = 4,          // a password, PIN or key: shown on the object pages, never in a log or trace
 };
+// Which attributes hold a secret (a password, PIN or key: shown on the object
+// pages, never in a log or trace) the class descriptions of the data model
+// say: IsSecretAttribute (Dlms_names.h).
 
 struct TAttributeDef {
     TMemberKind kind = TMemberKind::Untyped;
-    std::uint8_t typeTag = 255;            // Typed: the member's class, by its tag
+    std::uint8_t typeTag = dtDontCare;     // Typed: the member's class, by its tag
     const TRecordDef* record = nullptr;    // Record
     TTagSet tags;                          // tags accepted at the position before the member decodes
     const char* tagError = nullptr;        // text after "Decode Error: " when the test fails;
@@ -92,7 +94,7 @@ constexpr TAttributeDef AttrRecord(const TRecordDef& record, TTextFn text = null
 constexpr TAttributeDef AttrScalerUnit() {
     TAttributeDef a;
     a.kind = TMemberKind::ScalerUnit;
-    a.typeTag = 2;
+    a.typeTag = dtStructure;
     return a;
 }
 constexpr TAttributeDef AttrCustom(std::uint8_t typeTag) {
@@ -104,11 +106,6 @@ constexpr TAttributeDef AttrCustom(std::uint8_t typeTag) {
 // A tag test with a text of the class's own ("Decode Error: STATUS_WORD").
 constexpr TAttributeDef WithTagError(TAttributeDef a, const char* tagError) {
     a.tagError = tagError;
-    return a;
-}
-// An attribute that holds a secret (see kSecret and IsSecretAttribute).
-constexpr TAttributeDef Secret(TAttributeDef a) {
-    a.flags |= kSecret;
     return a;
 }
 constexpr TAttributeDef Scaled(TAttributeDef a, std::uint8_t scalerUnitIndex) {
@@ -124,14 +121,14 @@ enum class TMethodKind : std::uint8_t {
 
 struct TMethodDef {
     TMethodKind kind = TMethodKind::Refused;
-    std::uint8_t paramType = 255;        // reported parameter type (Fixed: the tag sent)
+    std::uint8_t paramType = dtDontCare; // reported parameter type (Fixed: the tag sent)
     bool anyValue = false;               // Fixed: a read-back result may hold any value byte
     std::uint8_t typeTag = 0;            // Member: the member's class, by its tag
     const TRecordDef* record = nullptr;  // Member: a record parameter
     TTagSet resultTags;                  // Member: tag the read-back value must carry after 01
 };
 
-constexpr TMethodDef MethodFixed(std::uint8_t tag = 15, bool anyValue = false) {
+constexpr TMethodDef MethodFixed(std::uint8_t tag = dtInt8, bool anyValue = false) {
     TMethodDef m;
     m.kind = TMethodKind::Fixed;
     m.paramType = tag;

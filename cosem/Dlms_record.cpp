@@ -49,22 +49,22 @@ TDLMSDataType DecodeAs(TElementKind kind, std::uint8_t typeTag, const TRecordDef
 
 std::unique_ptr<TDLMSDataType> MakeTypedValue(std::uint8_t tag) {
     switch (tag) {
-        case 1: return std::make_unique<TARRAY>();
-        case 2: return std::make_unique<TSTRUCTURE>();
-        case 3: return std::make_unique<TBOOLEAN>();
-        case 4: return std::make_unique<TBITSTRING>();
-        case 6: return std::make_unique<TUINT32>();
-        case 9: return std::make_unique<TOCTET_STRING>();
-        case 10: return std::make_unique<TVISIBLE_STRING>();
-        case 15: return std::make_unique<TINT8>();
-        case 16: return std::make_unique<TINT16>();
-        case 17: return std::make_unique<TUINT8>();
-        case 18: return std::make_unique<TUINT16>();
-        case 21: return std::make_unique<TUINT64>();
-        case 22: return std::make_unique<TENUM>();
-        case 25: return std::make_unique<TDATETIME>();
-        case 26: return std::make_unique<TDATE>();
-        case 27: return std::make_unique<TTIME>();
+        case dtArray: return std::make_unique<TARRAY>();
+        case dtStructure: return std::make_unique<TSTRUCTURE>();
+        case dtBoolean: return std::make_unique<TBOOLEAN>();
+        case dtBitString: return std::make_unique<TBITSTRING>();
+        case dtUInt32: return std::make_unique<TUINT32>();
+        case dtOctetString: return std::make_unique<TOCTET_STRING>();
+        case dtVisibleString: return std::make_unique<TVISIBLE_STRING>();
+        case dtInt8: return std::make_unique<TINT8>();
+        case dtInt16: return std::make_unique<TINT16>();
+        case dtUInt8: return std::make_unique<TUINT8>();
+        case dtUInt16: return std::make_unique<TUINT16>();
+        case dtUInt64: return std::make_unique<TUINT64>();
+        case dtEnum: return std::make_unique<TENUM>();
+        case dtDateTime: return std::make_unique<TDATETIME>();
+        case dtDate: return std::make_unique<TDATE>();
+        case dtTime: return std::make_unique<TTIME>();
         default: break;
     }
     auto value = std::make_unique<TDLMSDataType>();
@@ -75,7 +75,7 @@ std::unique_ptr<TDLMSDataType> MakeTypedValue(std::uint8_t tag) {
 void InitRecordValue(TDLMSDataType& value, const TRecordDef& def) {
     value.TypeTag = def.tag;
     value.Format = def.kind;
-    if (def.tag == 2) {
+    if (def.tag == dtStructure) {
         value.ElementCount = def.count;
         value.ElementNames = def.names;
     } else {
@@ -101,12 +101,13 @@ TDLMSDataType DecodeElement(const TElementDef& def, TByteView bytes, std::size_t
 
 void DecodeRecord(const TRecordDef& def, TDLMSDataType& value, TByteView bytes, std::size_t& pos) {
     value.Items.clear();
-    const std::string header = def.headerError != nullptr ? def.headerError : (def.tag == 2 ? "STRUCTURE" : "ARRAY");
+    const std::string header =
+        def.headerError != nullptr ? def.headerError : (def.tag == dtStructure ? "STRUCTURE" : "ARRAY");
     try {
         if (pos >= bytes.size()) Fail(header);
         if (bytes[pos++] != def.tag) Fail(header);
         const std::uint32_t count = DecodeLength(bytes, pos);
-        if (def.tag == 2) {
+        if (def.tag == dtStructure) {
             if (count < def.count) Fail(header);
             value.Items.reserve(def.count);
             for (std::uint8_t i = 0; i < def.count; ++i) {
@@ -136,8 +137,8 @@ void DecodeRecord(const TRecordDef& def, TDLMSDataType& value, TByteView bytes, 
 }
 
 bool RecordsComplete(const TDLMSDataType& value) {
-    if (value.TypeTag != 1 && value.TypeTag != 2) return true;
-    if (value.TypeTag == 2 && value.Format >= RecordKind::First && value.ElementCount > 0 &&
+    if (value.TypeTag != dtArray && value.TypeTag != dtStructure) return true;
+    if (value.TypeTag == dtStructure && value.Format >= RecordKind::First && value.ElementCount > 0 &&
         value.Items.size() < static_cast<std::size_t>(value.ElementCount)) {
         return false;
     }

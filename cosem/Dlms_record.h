@@ -75,14 +75,14 @@ struct TElementDef {
     TTagSet tags;                          // tags accepted at the position; empty: no test
     const char* tagError = nullptr;        // text after "Decode Error: " when the test fails;
                                            // null: the type name of typeTag
-    std::uint8_t format = 0;               // 1: an octet string that holds a logical name
+    std::uint8_t format = fmtPlain;        // fmtLogicalName: an octet string that holds a logical name
     const TTagChoice* choices = nullptr;   // ByTag
     std::uint8_t choiceCount = 0;
 };
 
 struct TRecordDef {
     std::uint8_t kind = 0;                   // program-wide kind number (RecordKind)
-    std::uint8_t tag = 2;                    // 2 structure, 1 array
+    std::uint8_t tag = dtStructure;          // dtStructure or dtArray
     const char* name = "";                   // the record's name ("DayProfileActionStruct"):
                                              // the getters' "Get Error: " text
     const char* fallback = "";               // "Decode Error: " / "Set Error: " text for failures
@@ -96,7 +96,7 @@ struct TRecordDef {
 };
 
 // Builders for element definitions, so that record tables read like the layout.
-constexpr TElementDef ElemTyped(std::uint8_t typeTag, TTagSet tags = {}, std::uint8_t format = 0) {
+constexpr TElementDef ElemTyped(std::uint8_t typeTag, TTagSet tags = {}, std::uint8_t format = fmtPlain) {
     TElementDef e;
     e.kind = TElementKind::Typed;
     e.typeTag = typeTag;
@@ -107,7 +107,7 @@ constexpr TElementDef ElemTyped(std::uint8_t typeTag, TTagSet tags = {}, std::ui
 // A typed element that must arrive with its own tag ("tag 17 only").
 constexpr TElementDef ElemOnly(std::uint8_t typeTag) { return ElemTyped(typeTag, TTagSet{typeTag}); }
 // An octet string holding a logical name: whatever the octet-string decoding takes.
-constexpr TElementDef ElemLogicalName() { return ElemTyped(9, {}, 1); }
+constexpr TElementDef ElemLogicalName() { return ElemTyped(dtOctetString, {}, fmtLogicalName); }
 constexpr TElementDef ElemRecord(const TRecordDef& record) {
     TElementDef e;
     e.kind = TElementKind::Record;
@@ -129,6 +129,17 @@ constexpr TElementDef ElemByTag(const TTagChoice* choices, std::uint8_t count, c
     e.tagError = error;
     return e;
 }
+
+// The elements of a start and end window (the listening window of auto
+// answer, the calling window of auto connect, the communication window of
+// push setup): a window limit is a
+// date-time, sent as such or as an octet string of twelve bytes; either way
+// it is held, and written back, as the octet string.
+inline const char* const kWindowElementNames[] = {"start_time", "end_time"};
+inline constexpr TElementDef kWindowElements[] = {
+    ElemTyped(dtDateTime, {dtOctetString, dtDateTime}),
+    ElemTyped(dtDateTime, {dtOctetString, dtDateTime}),
+};
 
 // Sets tag, kind number and element names of a value from its definition.
 void InitRecordValue(TDLMSDataType& value, const TRecordDef& def);
@@ -165,7 +176,7 @@ protected:
     template <typename Builder>
     void BuildFromValues(Builder&& build);
     // Appends a value of the typed class of tag parsed from text.
-    void AppendParsed(std::uint8_t tag, const std::string& text, std::uint8_t format = 0);
+    void AppendParsed(std::uint8_t tag, const std::string& text, std::uint8_t format = fmtPlain);
     // Appends a value of the typed class of tag holding a number.
     void AppendNumber(std::uint8_t tag, std::uint64_t value);
 

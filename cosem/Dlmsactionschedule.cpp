@@ -7,30 +7,31 @@ namespace {
 const char* const kScriptNames[] = {"script_logical_name", "script_selector"};
 constexpr TElementDef kScriptElements[] = {
     ElemLogicalName(),
-    ElemOnly(18),
+    ElemOnly(dtUInt16),
 };
 
 const char* const kExecutionTimeNames[] = {"time", "date"};
 constexpr TElementDef kExecutionTimeElements[] = {
-    ElemTyped(27, {9, 27}),  // a time, or an octet string of four bytes
-    ElemTyped(26, {9, 26}),  // a date, or an octet string of five bytes
+    ElemTyped(dtTime, {dtOctetString, dtTime}),  // a time, or an octet string of four bytes
+    ElemTyped(dtDate, {dtOctetString, dtDate}),  // a date, or an octet string of five bytes
 };
 constexpr TElementDef kExecutionTimeElement[] = {ElemRecord(kExecutionTimeDateStructDef)};
 
 }  // namespace
 
-const TRecordDef kScriptStructDef{RecordKind::ScriptStruct, 2, "ScriptStruct", "Script", kScriptNames, 2,
+const TRecordDef kScriptStructDef{RecordKind::ScriptStruct, dtStructure, "ScriptStruct", "Script", kScriptNames, 2,
                                   kScriptElements};
-const TRecordDef kExecutionTimeDateStructDef{RecordKind::ExecutionTimeDateStruct, 2, "ExecutionTimeDateStruct",
-                                             "ExecutionTimeDate", kExecutionTimeNames, 2, kExecutionTimeElements};
-const TRecordDef kExecutionTimeArrayDef{RecordKind::ExecutionTimeArray, 1, "ExecutionTimeArray", "ExecutionTime",
+const TRecordDef kExecutionTimeDateStructDef{RecordKind::ExecutionTimeDateStruct, dtStructure,
+                                             "ExecutionTimeDateStruct", "ExecutionTimeDate", kExecutionTimeNames, 2,
+                                             kExecutionTimeElements};
+const TRecordDef kExecutionTimeArrayDef{RecordKind::ExecutionTimeArray, dtArray, "ExecutionTimeArray", "ExecutionTime",
                                         nullptr, 0, kExecutionTimeElement};
 
 namespace {
 
 const TAttributeDef kAttributes[] = {
     AttrRecord(kScriptStructDef),        // executed_script
-    AttrOnly(22),                        // type
+    AttrOnly(dtEnum),                    // type
     AttrRecord(kExecutionTimeArrayDef),  // execution_time
 };
 

@@ -12,29 +12,31 @@ void CheckRange(int value, int max, const TRecordDef& def) {
 
 const char* const kDayProfileActionNames[] = {"start_time", "script_logical_name", "script_selector"};
 constexpr TElementDef kDayProfileActionElements[] = {
-    ElemTyped(27, {9, 27}),  // start_time: a time, or an octet string of four bytes
-    ElemLogicalName(),       // script_logical_name
-    ElemOnly(18),            // script_selector
+    ElemTyped(dtTime, {dtOctetString, dtTime}),  // start_time: a time, or an octet string of four bytes
+    ElemLogicalName(),                           // script_logical_name
+    ElemOnly(dtUInt16),                          // script_selector
 };
 
 const char* const kDayProfileNames[] = {"day_id", "day_schedule"};
 constexpr TElementDef kDayProfileElements[] = {
-    ElemOnly(17),
+    ElemOnly(dtUInt8),
     ElemRecord(kDayScheduleArrayDef),
 };
 
 const char* const kWeekProfileNames[] = {"week_profile_name", "monday", "tuesday", "wednesday",
                                          "thursday", "friday", "saturday", "sunday"};
 constexpr TElementDef kWeekProfileElements[] = {
-    ElemOnly(9),  ElemOnly(17), ElemOnly(17), ElemOnly(17),
-    ElemOnly(17), ElemOnly(17), ElemOnly(17), ElemOnly(17),
+    ElemOnly(dtOctetString),
+    ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8),
+    ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8),
 };
 
 const char* const kSeasonProfileNames[] = {"season_profile_name", "season_start", "week_name"};
 constexpr TElementDef kSeasonProfileElements[] = {
-    ElemOnly(9),
-    ElemTyped(25, {9, 25}),  // season_start: a date-time, or an octet string of twelve bytes
-    ElemOnly(9),
+    ElemOnly(dtOctetString),
+    // season_start: a date-time, or an octet string of twelve bytes
+    ElemTyped(dtDateTime, {dtOctetString, dtDateTime}),
+    ElemOnly(dtOctetString),
 };
 
 constexpr TElementDef kDayProfileActionElement[] = {ElemRecord(kDayProfileActionStructDef)};
@@ -44,22 +46,21 @@ constexpr TElementDef kSeasonProfileElement[] = {ElemRecord(kSeasonProfileStruct
 
 }  // namespace
 
-const TRecordDef kDayProfileActionStructDef{RecordKind::DayProfileActionStruct, 2, "DayProfileActionStruct",
-                                            "DayProfileAction", kDayProfileActionNames, 3,
-                                            kDayProfileActionElements};
-const TRecordDef kDayScheduleArrayDef{RecordKind::DayScheduleArray, 1, "DayScheduleArray", "DaySchedule",
-                                      nullptr, 0, kDayProfileActionElement};
-const TRecordDef kDayProfileStructDef{RecordKind::DayProfileStruct, 2, "DayProfileStruct", "DayProfileElement",
-                                      kDayProfileNames, 2, kDayProfileElements};
-const TRecordDef kDayProfileArrayDef{RecordKind::DayProfileArray, 1, "DayProfileArray", "DayProfile", nullptr, 0,
+const TRecordDef kDayProfileActionStructDef{RecordKind::DayProfileActionStruct, dtStructure, "DayProfileActionStruct",
+                                            "DayProfileAction", kDayProfileActionNames, 3, kDayProfileActionElements};
+const TRecordDef kDayScheduleArrayDef{RecordKind::DayScheduleArray, dtArray, "DayScheduleArray", "DaySchedule", nullptr,
+                                      0, kDayProfileActionElement};
+const TRecordDef kDayProfileStructDef{RecordKind::DayProfileStruct, dtStructure, "DayProfileStruct",
+                                      "DayProfileElement", kDayProfileNames, 2, kDayProfileElements};
+const TRecordDef kDayProfileArrayDef{RecordKind::DayProfileArray, dtArray, "DayProfileArray", "DayProfile", nullptr, 0,
                                      kDayProfileElement};
-const TRecordDef kWeekProfileStructDef{RecordKind::WeekProfileStruct, 2, "WeekProfileStruct",
+const TRecordDef kWeekProfileStructDef{RecordKind::WeekProfileStruct, dtStructure, "WeekProfileStruct",
                                        "WeekProfileElement", kWeekProfileNames, 8, kWeekProfileElements};
-const TRecordDef kWeekProfileArrayDef{RecordKind::WeekProfileArray, 1, "WeekProfileArray", "WeekProfile", nullptr,
+const TRecordDef kWeekProfileArrayDef{RecordKind::WeekProfileArray, dtArray, "WeekProfileArray", "WeekProfile", nullptr,
                                       0, kWeekProfileElement};
-const TRecordDef kSeasonProfileStructDef{RecordKind::SeasonProfileStruct, 2, "SeasonProfileStruct",
+const TRecordDef kSeasonProfileStructDef{RecordKind::SeasonProfileStruct, dtStructure, "SeasonProfileStruct",
                                          "SeasonProfileElement", kSeasonProfileNames, 3, kSeasonProfileElements};
-const TRecordDef kSeasonProfileArrayDef{RecordKind::SeasonProfileArray, 1, "SeasonProfileArray", "SeasonProfile",
+const TRecordDef kSeasonProfileArrayDef{RecordKind::SeasonProfileArray, dtArray, "SeasonProfileArray", "SeasonProfile",
                                         nullptr, 0, kSeasonProfileElement};
 
 // ------------------------------------------------------------ records
@@ -69,9 +70,9 @@ TDayProfileActionStruct::TDayProfileActionStruct(const std::string& startTime, c
     : TRecord(kDayProfileActionStructDef) {
     BuildFromValues([&] {
         CheckRange(scriptSelector, 0xFFFF, kDayProfileActionStructDef);
-        AppendParsed(27, startTime);
-        AppendParsed(9, scriptLogicalName, 1);
-        AppendNumber(18, static_cast<std::uint64_t>(scriptSelector));
+        AppendParsed(dtTime, startTime);
+        AppendParsed(dtOctetString, scriptLogicalName, fmtLogicalName);
+        AppendNumber(dtUInt16, static_cast<std::uint64_t>(scriptSelector));
     });
 }
 
@@ -86,7 +87,7 @@ TDLMSDataType& TDayProfileActionStruct::GetScriptSelector(TDLMSDataType& record)
 TDayProfileStruct::TDayProfileStruct(int dayId, const TDLMSDataType& schedule) : TRecord(kDayProfileStructDef) {
     BuildFromValues([&] {
         CheckRange(dayId, 0xFF, kDayProfileStructDef);
-        AppendNumber(17, static_cast<std::uint64_t>(dayId));
+        AppendNumber(dtUInt8, static_cast<std::uint64_t>(dayId));
         Items.push_back(TDLMSDataType(schedule));
     });
 }
@@ -103,8 +104,8 @@ TWeekProfileStruct::TWeekProfileStruct(const std::string& name, const std::array
     : TRecord(kWeekProfileStructDef) {
     BuildFromValues([&] {
         for (int id : dayIds) CheckRange(id, 0xFF, kWeekProfileStructDef);
-        AppendParsed(9, name);
-        for (int id : dayIds) AppendNumber(17, static_cast<std::uint64_t>(id));
+        AppendParsed(dtOctetString, name);
+        for (int id : dayIds) AppendNumber(dtUInt8, static_cast<std::uint64_t>(id));
     });
 }
 
@@ -121,9 +122,9 @@ TSeasonProfileStruct::TSeasonProfileStruct(const std::string& name, const std::s
                                            const std::string& weekName)
     : TRecord(kSeasonProfileStructDef) {
     BuildFromValues([&] {
-        AppendParsed(9, name);
-        AppendParsed(25, seasonStart);
-        AppendParsed(9, weekName);
+        AppendParsed(dtOctetString, name);
+        AppendParsed(dtDateTime, seasonStart);
+        AppendParsed(dtOctetString, weekName);
     });
 }
 
@@ -144,18 +145,18 @@ TDLMSDataType& TSeasonProfileStruct::GetWeekName(TDLMSDataType& record) {
 namespace {
 
 const TAttributeDef kAttributes[] = {
-    AttrOnly(9),                              // calendar_name_active
-    AttrRecord(kSeasonProfileArrayDef),       // season_profile_active
-    AttrRecord(kWeekProfileArrayDef),         // week_profile_table_active
-    AttrRecord(kDayProfileArrayDef),          // day_profile_table_active
-    AttrOnly(9),                              // calendar_name_passive
-    AttrRecord(kSeasonProfileArrayDef),       // season_profile_passive
-    AttrRecord(kWeekProfileArrayDef),         // week_profile_table_passive
-    AttrRecord(kDayProfileArrayDef),          // day_profile_table_passive
-    AttrTyped(25, {9, 25}),                   // activate_passive_calendar_time
+    AttrOnly(dtOctetString),                             // calendar_name_active
+    AttrRecord(kSeasonProfileArrayDef),                  // season_profile_active
+    AttrRecord(kWeekProfileArrayDef),                    // week_profile_table_active
+    AttrRecord(kDayProfileArrayDef),                     // day_profile_table_active
+    AttrOnly(dtOctetString),                             // calendar_name_passive
+    AttrRecord(kSeasonProfileArrayDef),                  // season_profile_passive
+    AttrRecord(kWeekProfileArrayDef),                    // week_profile_table_passive
+    AttrRecord(kDayProfileArrayDef),                     // day_profile_table_passive
+    AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),  // activate_passive_calendar_time
 };
 
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodFixed(),  // activate_passive_calendar
 };
 

@@ -16,27 +16,27 @@ constexpr TLabel kAssociationStates[] = {
 };
 
 constexpr TAttributeDef kAttributes[] = {
-    AttrCustom(1),                                     // object_list: an array of entries, kept as a list
-    AttrUntyped(),                                     // associated_partners_id
-    AttrUntyped(),                                     // application_context_name
-    AttrUntyped(),                                     // xDLMS_context_info
-    AttrUntyped(),                                     // authentication_mechanism_name
-    Secret(AttrOnly(9)),                               // secret: shown, never logged
-    AttrOnly(22, AssociationStatusText),               // association_status
-    AttrOnly(9),                                       // security_setup_reference
-    AttrUntyped(kTypeArgSetsTag, {1}, "ARRAY"),        // user_list
-    AttrUntyped(kTypeArgSetsTag, {2}, "STRUCTURE"),    // current_user
+    AttrCustom(dtArray),                                       // object_list: an array of entries, kept as a list
+    AttrUntyped(),                                             // associated_partners_id
+    AttrUntyped(),                                             // application_context_name
+    AttrUntyped(),                                             // xDLMS_context_info
+    AttrUntyped(),                                             // authentication_mechanism_name
+    AttrOnly(dtOctetString),                                   // secret: shown, never logged
+    AttrOnly(dtEnum, AssociationStatusText),                   // association_status
+    AttrOnly(dtOctetString),                                   // security_setup_reference
+    AttrUntyped(kTypeArgSetsTag, {dtArray}, "ARRAY"),          // user_list
+    AttrUntyped(kTypeArgSetsTag, {dtStructure}, "STRUCTURE"),  // current_user
 };
 
 // The workbench performs no HLS authentication and manages no secrets, objects
 // or users: every method is refused before anything is sent.
 constexpr TMethodDef kMethods[] = {
-    MethodRefused(9),  // reply_to_HLS_authentication
-    MethodRefused(9),  // change_HLS_secret
-    MethodRefused(2),  // add_object
-    MethodRefused(2),  // remove_object
-    MethodRefused(2),  // add_user
-    MethodRefused(2),  // remove_user
+    MethodRefused(dtOctetString),  // reply_to_HLS_authentication
+    MethodRefused(dtOctetString),  // change_HLS_secret
+    MethodRefused(dtStructure),    // add_object
+    MethodRefused(dtStructure),    // remove_object
+    MethodRefused(dtStructure),    // add_user
+    MethodRefused(dtStructure),    // remove_user
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSAssociationLogicalName>(); }

@@ -4,20 +4,13 @@
 
 namespace {
 
-// A window limit is a date-time, sent as such or as an octet string of twelve
-// bytes; either way it is held, and written back, as the octet string.
-const char* const kWindowNames[] = {"start_time", "end_time"};
-constexpr TElementDef kWindowElements[] = {
-    ElemTyped(25, {9, 25}),
-    ElemTyped(25, {9, 25}),
-};
 constexpr TElementDef kWindowElement[] = {ElemRecord(kListeningWindowStructDef)};
 
 const char* const kRingNames[] = {"nr_rings_in_window", "nr_rings_out_of_window"};
-constexpr TElementDef kRingElements[] = {ElemOnly(17), ElemOnly(17)};
+constexpr TElementDef kRingElements[] = {ElemOnly(dtUInt8), ElemOnly(dtUInt8)};
 
 const char* const kCallerNames[] = {"caller_id", "call_type"};
-constexpr TElementDef kCallerElements[] = {ElemOnly(9), ElemOnly(22)};
+constexpr TElementDef kCallerElements[] = {ElemOnly(dtOctetString), ElemOnly(dtEnum)};
 constexpr TElementDef kCallerElement[] = {ElemRecord(kListOfAllowedCallersStructDef)};
 
 // Fixed texts: these labels are not translated.
@@ -29,16 +22,16 @@ constexpr TLabel kStatus[] = {
 
 }  // namespace
 
-const TRecordDef kListeningWindowStructDef{RecordKind::ListeningWindowStruct, 2, "ListeningWindowStruct",
-                                           "ListeningWindow", kWindowNames, 2, kWindowElements};
-const TRecordDef kListeningWindowArrayDef{RecordKind::ListeningWindowArray, 1, "ListeningWindowArray",
+const TRecordDef kListeningWindowStructDef{RecordKind::ListeningWindowStruct, dtStructure, "ListeningWindowStruct",
+                                           "ListeningWindow", kWindowElementNames, 2, kWindowElements};
+const TRecordDef kListeningWindowArrayDef{RecordKind::ListeningWindowArray, dtArray, "ListeningWindowArray",
                                           "ListeningWindow", nullptr, 0, kWindowElement};
-const TRecordDef kNrRingsTypeStructDef{RecordKind::NrRingsTypeStruct, 2, "NrRingsTypeStruct", "NrRingsType",
+const TRecordDef kNrRingsTypeStructDef{RecordKind::NrRingsTypeStruct, dtStructure, "NrRingsTypeStruct", "NrRingsType",
                                        kRingNames, 2, kRingElements};
-const TRecordDef kListOfAllowedCallersStructDef{RecordKind::ListOfAllowedCallersStruct, 2,
-                                                "ListOfAllowedCallersStruct", "ListOfAllowedCallers", kCallerNames,
-                                                2, kCallerElements};
-const TRecordDef kListOfAllowedCallersArrayDef{RecordKind::ListOfAllowedCallersArray, 1,
+const TRecordDef kListOfAllowedCallersStructDef{RecordKind::ListOfAllowedCallersStruct, dtStructure,
+                                                "ListOfAllowedCallersStruct", "ListOfAllowedCallers", kCallerNames, 2,
+                                                kCallerElements};
+const TRecordDef kListOfAllowedCallersArrayDef{RecordKind::ListOfAllowedCallersArray, dtArray,
                                                "ListOfAllowedCallersArray", "ListOfAllowedCallers", nullptr, 0,
                                                kCallerElement};
 
@@ -47,12 +40,12 @@ std::string AutoAnswerStatusText(const TDLMSDataType& status) { return EnumText(
 namespace {
 
 const TAttributeDef kAttributes[] = {
-    AttrOnly(22),                                 // mode: the number alone
-    AttrRecord(kListeningWindowArrayDef),         // listening_window
-    AttrOnly(22, AutoAnswerStatusText),           // status
-    AttrOnly(17),                                 // number_of_calls
-    AttrRecord(kNrRingsTypeStructDef),            // number_of_rings
-    AttrRecord(kListOfAllowedCallersArrayDef),    // list_of_allowed_callers
+    AttrOnly(dtEnum),                           // mode: the number alone
+    AttrRecord(kListeningWindowArrayDef),       // listening_window
+    AttrOnly(dtEnum, AutoAnswerStatusText),     // status
+    AttrOnly(dtUInt8),                          // number_of_calls
+    AttrRecord(kNrRingsTypeStructDef),          // number_of_rings
+    AttrRecord(kListOfAllowedCallersArrayDef),  // list_of_allowed_callers
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSAutoAnswer>(); }

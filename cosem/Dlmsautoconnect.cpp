@@ -4,40 +4,33 @@
 
 namespace {
 
-// A window limit is a date-time, sent as such or as an octet string of twelve
-// bytes; either way it is held, and written back, as the octet string.
-const char* const kWindowNames[] = {"start_time", "end_time"};
-constexpr TElementDef kWindowElements[] = {
-    ElemTyped(25, {9, 25}),
-    ElemTyped(25, {9, 25}),
-};
 constexpr TElementDef kWindowElement[] = {ElemRecord(kWindowStructDef)};
 
 // A destination (a telephone number or an address) is whatever the octet
 // string decoding takes: an octet or visible string, or null data as an empty
 // one; it goes back as an octet string.
-constexpr TElementDef kDestinationElement[] = {ElemTyped(9)};
+constexpr TElementDef kDestinationElement[] = {ElemTyped(dtOctetString)};
 
 }  // namespace
 
-const TRecordDef kWindowStructDef{RecordKind::WindowStruct, 2, "WindowStruct", "WindowElement", kWindowNames, 2,
-                                  kWindowElements};
-const TRecordDef kCallingWindowArrayDef{RecordKind::CallingWindowArray, 1, "CallingWindowArray", "CallingWindow",
+const TRecordDef kWindowStructDef{RecordKind::WindowStruct, dtStructure, "WindowStruct", "WindowElement",
+                                  kWindowElementNames, 2, kWindowElements};
+const TRecordDef kCallingWindowArrayDef{RecordKind::CallingWindowArray, dtArray, "CallingWindowArray", "CallingWindow",
                                         nullptr, 0, kWindowElement};
-const TRecordDef kDestinationArrayDef{RecordKind::DestinationArray, 1, "DestinationArray", "DestinationList",
+const TRecordDef kDestinationArrayDef{RecordKind::DestinationArray, dtArray, "DestinationArray", "DestinationList",
                                       nullptr, 0, kDestinationElement};
 
 namespace {
 
 const TAttributeDef kAttributes[] = {
-    AttrOnly(22),                           // mode: the number alone
-    AttrOnly(17),                           // repetitions
-    AttrOnly(18),                           // repetition_delay
-    AttrRecord(kCallingWindowArrayDef),     // calling_window
-    AttrRecord(kDestinationArrayDef),       // destination_list
+    AttrOnly(dtEnum),                    // mode: the number alone
+    AttrOnly(dtUInt8),                   // repetitions
+    AttrOnly(dtUInt16),                  // repetition_delay
+    AttrRecord(kCallingWindowArrayDef),  // calling_window
+    AttrRecord(kDestinationArrayDef),    // destination_list
 };
 
-constexpr TMethodDef kMethods[] = {
+const TMethodDef kMethods[] = {
     MethodFixed(),  // connect: integer 0
 };
 

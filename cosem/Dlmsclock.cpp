@@ -23,23 +23,23 @@ constexpr TLabel kClockBase[] = {
 };
 
 constexpr TAttributeDef kAttributes[] = {
-    AttrTyped(25, {9, 25}),             // time
-    AttrOnly(16),                       // time_zone (minutes)
-    AttrOnly(17, ClockStatusText),      // status
-    AttrTyped(25, {9, 25}),             // daylight_savings_begin
-    AttrTyped(25, {9, 25}),             // daylight_savings_end
-    AttrOnly(15),                       // daylight_savings_deviation
-    AttrOnly(3),                        // daylight_savings_enabled
-    AttrOnly(22, ClockBaseText),        // clock_base
+    AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),  // time
+    AttrOnly(dtInt16),                                   // time_zone (minutes)
+    AttrOnly(dtUInt8, ClockStatusText),                  // status
+    AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),  // daylight_savings_begin
+    AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),  // daylight_savings_end
+    AttrOnly(dtInt8),                                    // daylight_savings_deviation
+    AttrOnly(dtBoolean),                                 // daylight_savings_enabled
+    AttrOnly(dtEnum, ClockBaseText),                     // clock_base
 };
 
 constexpr TMethodDef kMethods[] = {
-    MethodFixed(),      // adjust_to_quarter
-    MethodFixed(),      // adjust_to_measuring_period
-    MethodFixed(),      // adjust_to_minute
-    MethodFixed(),      // adjust_to_preset_time
-    MethodRefused(2),   // preset_adjusting_time: its structure parameter is not built
-    MethodMember(16),   // shift_time (seconds)
+    MethodFixed(),               // adjust_to_quarter
+    MethodFixed(),               // adjust_to_measuring_period
+    MethodFixed(),               // adjust_to_minute
+    MethodFixed(),               // adjust_to_preset_time
+    MethodRefused(dtStructure),  // preset_adjusting_time: its structure parameter is not built
+    MethodMember(dtInt16),       // shift_time (seconds)
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSClock>(); }

@@ -3,14 +3,14 @@
 namespace {
 
 constexpr TAttributeDef kAttributes[] = {
-    Scaled(AttrUntyped(), 4),  // current_average_value (parsed whole: no unit is cut off)
-    Scaled(AttrUntyped(), 4),  // last_average_value
-    AttrScalerUnit(),          // scaler_unit
-    AttrUntyped(),             // status
-    AttrTyped(25, {9, 25}),    // capture_time
-    AttrTyped(25, {9, 25}),    // start_time_current
-    AttrOnly(6),               // period (seconds)
-    AttrOnly(18),              // number_of_periods
+    Scaled(AttrUntyped(), 4),                            // current_average_value (parsed whole: no unit is cut off)
+    Scaled(AttrUntyped(), 4),                            // last_average_value
+    AttrScalerUnit(),                                    // scaler_unit
+    AttrUntyped(),                                       // status
+    AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),  // capture_time
+    AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),  // start_time_current
+    AttrOnly(dtUInt32),                                  // period (seconds)
+    AttrOnly(dtUInt16),                                  // number_of_periods
 };
 
 constexpr TMethodDef kMethods[] = {

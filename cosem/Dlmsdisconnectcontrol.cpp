@@ -12,9 +12,9 @@ constexpr TLabel kControlStates[] = {
 constexpr unsigned kHighestControlMode = 6;
 
 constexpr TAttributeDef kAttributes[] = {
-    AttrOnly(3),                     // output_state
-    AttrOnly(22, ControlStateText),  // control_state
-    AttrOnly(22, ControlModeText),   // control_mode
+    AttrOnly(dtBoolean),                 // output_state
+    AttrOnly(dtEnum, ControlStateText),  // control_state
+    AttrOnly(dtEnum, ControlModeText),   // control_mode
 };
 
 constexpr TMethodDef kMethods[] = {

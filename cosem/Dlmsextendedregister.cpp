@@ -6,7 +6,7 @@ constexpr TAttributeDef kAttributes[] = {
     Scaled(AttrUntyped(kTypeArgSetsTag | kCutAtBlank), 3),  // value
     AttrScalerUnit(),                                       // scaler_unit
     AttrUntyped(),                                          // status
-    AttrTyped(25, {9, 25}),                                 // capture_time
+    AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),     // capture_time
 };
 
 constexpr TMethodDef kMethods[] = {

@@ -5,22 +5,24 @@
 namespace {
 
 const char* const kQoSNames[] = {"precedence", "delay", "reliability", "peak_throughput", "mean_throughput"};
-constexpr TElementDef kQoSElements[] = {ElemOnly(17), ElemOnly(17), ElemOnly(17), ElemOnly(17), ElemOnly(17)};
+constexpr TElementDef kQoSElements[] = {ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8), ElemOnly(dtUInt8),
+                                        ElemOnly(dtUInt8)};
 
 const char* const kQualityNames[] = {"default", "requested"};
 constexpr TElementDef kQualityElements[] = {ElemRecord(kQoSStructDef), ElemRecord(kQoSStructDef)};
 
 }  // namespace
 
-const TRecordDef kQoSStructDef{RecordKind::QoSStruct, 2, "QoSStruct", "QoSElement", kQoSNames, 5, kQoSElements};
-const TRecordDef kQualityOfServiceStructDef{RecordKind::QualityOfServiceStruct, 2, "QualityOfServiceStruct",
+const TRecordDef kQoSStructDef{RecordKind::QoSStruct, dtStructure, "QoSStruct", "QoSElement", kQoSNames, 5,
+                               kQoSElements};
+const TRecordDef kQualityOfServiceStructDef{RecordKind::QualityOfServiceStruct, dtStructure, "QualityOfServiceStruct",
                                             "QualityOfService", kQualityNames, 2, kQualityElements};
 
 namespace {
 
 const TAttributeDef kAttributes[] = {
-    AttrOnly(9),                             // APN
-    Secret(AttrOnly(18)),                    // PIN_code
+    AttrOnly(dtOctetString),                 // APN
+    AttrOnly(dtUInt16),                      // PIN_code (a secret)
     AttrRecord(kQualityOfServiceStructDef),  // quality_of_service
 };
 

@@ -5,10 +5,11 @@
 namespace {
 
 const char* const kCellInfoNames[] = {"cell_ID", "location_ID", "signal_quality", "ber"};
-constexpr TElementDef kCellInfoElements[] = {ElemOnly(18), ElemOnly(18), ElemOnly(17), ElemOnly(17)};
+constexpr TElementDef kCellInfoElements[] = {ElemOnly(dtUInt16), ElemOnly(dtUInt16), ElemOnly(dtUInt8),
+                                             ElemOnly(dtUInt8)};
 
 const char* const kAdjacentNames[] = {"cell_ID", "signal_quality"};
-constexpr TElementDef kAdjacentElements[] = {ElemOnly(18), ElemOnly(17)};
+constexpr TElementDef kAdjacentElements[] = {ElemOnly(dtUInt16), ElemOnly(dtUInt8)};
 constexpr TElementDef kAdjacentElement[] = {ElemRecord(kAdjacentCellInfoStructDef)};
 
 // Status 2 ("not registered, but searching") shares the text of status 0.
@@ -36,11 +37,11 @@ constexpr const char* kNoLabel = "...";
 
 }  // namespace
 
-const TRecordDef kCellInfoTypeStructDef{RecordKind::CellInfoTypeStruct, 2, "CellInfoTypeStruct", "CellInfoType",
-                                        kCellInfoNames, 4, kCellInfoElements};
-const TRecordDef kAdjacentCellInfoStructDef{RecordKind::AdjacentCellInfoStruct, 2, "AdjacentCellInfoStruct",
+const TRecordDef kCellInfoTypeStructDef{RecordKind::CellInfoTypeStruct, dtStructure, "CellInfoTypeStruct",
+                                        "CellInfoType", kCellInfoNames, 4, kCellInfoElements};
+const TRecordDef kAdjacentCellInfoStructDef{RecordKind::AdjacentCellInfoStruct, dtStructure, "AdjacentCellInfoStruct",
                                             "AdjacentCellInfo", kAdjacentNames, 2, kAdjacentElements};
-const TRecordDef kAdjacentCellArrayDef{RecordKind::AdjacentCellArray, 1, "AdjacentCellArray", "AdjacentCell",
+const TRecordDef kAdjacentCellArrayDef{RecordKind::AdjacentCellArray, dtArray, "AdjacentCellArray", "AdjacentCell",
                                        nullptr, 0, kAdjacentElement};
 
 std::string GsmStatusText(const TDLMSDataType& status) { return EnumText(status, kStatus, kNoLabel); }
@@ -51,13 +52,13 @@ namespace {
 
 const TAttributeDef kAttributes[] = {
     // operator: a visible string, also taken from an octet string
-    WithTagError(AttrTyped(10, {9, 10}), "DLMSGsmDiagnostic"),
-    AttrOnly(22, GsmStatusText),            // status
-    AttrOnly(22, GsmCsAttachmentText),      // cs_attachment
-    AttrOnly(22, GsmPsStatusText),          // ps_status
-    AttrRecord(kCellInfoTypeStructDef),     // cell_info
-    AttrRecord(kAdjacentCellArrayDef),      // adjacent_cells
-    AttrTyped(25, {9, 25}),                 // capture_time
+    WithTagError(AttrTyped(dtVisibleString, {dtOctetString, dtVisibleString}), "DLMSGsmDiagnostic"),
+    AttrOnly(dtEnum, GsmStatusText),                     // status
+    AttrOnly(dtEnum, GsmCsAttachmentText),               // cs_attachment
+    AttrOnly(dtEnum, GsmPsStatusText),                   // ps_status
+    AttrRecord(kCellInfoTypeStructDef),                  // cell_info
+    AttrRecord(kAdjacentCellArrayDef),                   // adjacent_cells
+    AttrTyped(dtDateTime, {dtOctetString, dtDateTime}),  // capture_time
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSGsmDiagnostic>(); }

@@ -10,14 +10,14 @@ constexpr TLabel kBaudRates[] = {
 };
 
 constexpr TAttributeDef kAttributes[] = {
-    AttrOnly(22, BaudRateText),  // comm_speed
-    AttrOnly(17),                // window_size_transmit
-    AttrOnly(17),                // window_size_receive
-    AttrOnly(18),                // max_info_field_length_transmit
-    AttrOnly(18),                // max_info_field_length_receive
-    AttrOnly(18),                // inter_octet_time_out
-    AttrOnly(18),                // inactivity_time_out
-    AttrOnly(18),                // device_address
+    AttrOnly(dtEnum, BaudRateText),  // comm_speed
+    AttrOnly(dtUInt8),               // window_size_transmit
+    AttrOnly(dtUInt8),               // window_size_receive
+    AttrOnly(dtUInt16),              // max_info_field_length_transmit
+    AttrOnly(dtUInt16),              // max_info_field_length_receive
+    AttrOnly(dtUInt16),              // inter_octet_time_out
+    AttrOnly(dtUInt16),              // inactivity_time_out
+    AttrOnly(dtUInt16),              // device_address
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSHdlcSetup>(); }

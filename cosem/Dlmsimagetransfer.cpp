@@ -7,9 +7,9 @@ namespace {
 const char* const kInfoNames[] = {"image_to_activate_size", "image_to_activate_identification",
                                   "image_to_activate_signature"};
 constexpr TElementDef kInfoElements[] = {
-    ElemOnly(6),  // image_to_activate_size
-    ElemOnly(9),  // image_to_activate_identification
-    ElemOnly(9),  // image_to_activate_signature
+    ElemOnly(dtUInt32),       // image_to_activate_size
+    ElemOnly(dtOctetString),  // image_to_activate_identification
+    ElemOnly(dtOctetString),  // image_to_activate_signature
 };
 constexpr TElementDef kInfoElement[] = {ElemRecord(kImageToActivateInfoStructDef)};
 
@@ -26,10 +26,10 @@ constexpr TLabel kTransferStates[] = {
 
 }  // namespace
 
-const TRecordDef kImageToActivateInfoStructDef{RecordKind::ImageToActivateInfoStruct, 2,
-                                               "ImageToActivateInfoStruct", "ImageToActivateInfoElement",
-                                               kInfoNames, 3, kInfoElements};
-const TRecordDef kImageToActivateInfoArrayDef{RecordKind::ImageToActivateInfoArray, 1, "ImageToActivateInfoArray",
+const TRecordDef kImageToActivateInfoStructDef{RecordKind::ImageToActivateInfoStruct, dtStructure,
+                                               "ImageToActivateInfoStruct", "ImageToActivateInfoElement", kInfoNames, 3,
+                                               kInfoElements};
+const TRecordDef kImageToActivateInfoArrayDef{RecordKind::ImageToActivateInfoArray, dtArray, "ImageToActivateInfoArray",
                                               "ImageToActivateInfo", nullptr, 0, kInfoElement};
 
 std::string ImageTransferStatusText(const TDLMSDataType& status) { return EnumText(status, kTransferStates); }
@@ -37,19 +37,19 @@ std::string ImageTransferStatusText(const TDLMSDataType& status) { return EnumTe
 namespace {
 
 const TAttributeDef kAttributes[] = {
-    AttrOnly(6),                                    // image_block_size
-    AttrOnly(4),                                    // image_transferred_blocks_status
-    AttrOnly(6),                                    // image_first_not_transferred_block_number
-    AttrOnly(3),                                    // image_transfer_enabled
-    AttrOnly(22, ImageTransferStatusText),          // image_transfer_status
-    AttrRecord(kImageToActivateInfoArrayDef),       // image_to_activate_info
+    AttrOnly(dtUInt32),                         // image_block_size
+    AttrOnly(dtBitString),                      // image_transferred_blocks_status
+    AttrOnly(dtUInt32),                         // image_first_not_transferred_block_number
+    AttrOnly(dtBoolean),                        // image_transfer_enabled
+    AttrOnly(dtEnum, ImageTransferStatusText),  // image_transfer_status
+    AttrRecord(kImageToActivateInfoArrayDef),   // image_to_activate_info
 };
 
-constexpr TMethodDef kMethods[] = {
-    MethodRefused(2),  // image_transfer_initiate: carries the image identification and size
-    MethodRefused(2),  // image_block_transfer: carries the image blocks
-    MethodFixed(),     // image_verify
-    MethodFixed(),     // image_activate
+const TMethodDef kMethods[] = {
+    MethodRefused(dtStructure),  // image_transfer_initiate: carries the image identification and size
+    MethodRefused(dtStructure),  // image_block_transfer: carries the image blocks
+    MethodFixed(),               // image_verify
+    MethodFixed(),               // image_activate
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSImageTransfer>(); }

@@ -16,14 +16,14 @@ constexpr TLabel kResponseTimes[] = {
 };
 
 constexpr TAttributeDef kAttributes[] = {
-    AttrOnly(22, LocalPortModeText),  // default_mode
-    AttrOnly(22, BaudRateText),       // default_baud
-    AttrOnly(22, BaudRateText),       // prop_baud
-    AttrOnly(22, ResponseTimeText),   // response_time
-    AttrOnly(9),                      // device_addr
-    Secret(AttrOnly(9)),              // pass_p1
-    Secret(AttrOnly(9)),              // pass_p2
-    Secret(AttrOnly(9)),              // pass_w5
+    AttrOnly(dtEnum, LocalPortModeText),  // default_mode
+    AttrOnly(dtEnum, BaudRateText),       // default_baud
+    AttrOnly(dtEnum, BaudRateText),       // prop_baud
+    AttrOnly(dtEnum, ResponseTimeText),   // response_time
+    AttrOnly(dtOctetString),              // device_addr
+    AttrOnly(dtOctetString),              // pass_p1 (a secret)
+    AttrOnly(dtOctetString),              // pass_p2 (a secret)
+    AttrOnly(dtOctetString),              // pass_w5 (a secret)
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSLocalPortSetup>(); }

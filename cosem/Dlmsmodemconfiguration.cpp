@@ -8,10 +8,10 @@ namespace {
 // Request and response are whatever the octet string decoding takes (an octet
 // or visible string, null data as an empty one); they go back as octet strings.
 const char* const kInitNames[] = {"request", "response", "delay_after_response"};
-constexpr TElementDef kInitElements[] = {ElemTyped(9), ElemTyped(9), ElemOnly(18)};
+constexpr TElementDef kInitElements[] = {ElemTyped(dtOctetString), ElemTyped(dtOctetString), ElemOnly(dtUInt16)};
 constexpr TElementDef kInitElement[] = {ElemRecord(kInitializationStringStructDef)};
 
-constexpr TElementDef kProfileElement[] = {ElemTyped(9)};
+constexpr TElementDef kProfileElement[] = {ElemTyped(dtOctetString)};
 
 // The modem profile names at least the 17 answers of the standard (OK,
 // CONNECT, RING, ...); a meter may send more, and every one is kept so that
@@ -20,21 +20,21 @@ constexpr std::uint32_t kModemProfileAnswers = 17;
 
 }  // namespace
 
-const TRecordDef kInitializationStringStructDef{RecordKind::InitializationStringStruct, 2,
+const TRecordDef kInitializationStringStructDef{RecordKind::InitializationStringStruct, dtStructure,
                                                 "InitializationStringStruct", "InitializationString", kInitNames, 3,
                                                 kInitElements};
-const TRecordDef kInitializationStringArrayDef{RecordKind::InitializationStringArray, 1,
+const TRecordDef kInitializationStringArrayDef{RecordKind::InitializationStringArray, dtArray,
                                                "InitializationStringArray", "InitializationString", nullptr, 0,
                                                kInitElement};
-const TRecordDef kModemProfileArrayDef{RecordKind::ModemProfileArray, 1, "ModemProfileArray", "ModemProfile",
+const TRecordDef kModemProfileArrayDef{RecordKind::ModemProfileArray, dtArray, "ModemProfileArray", "ModemProfile",
                                        nullptr, 0, kProfileElement, nullptr, kModemProfileAnswers};
 
 namespace {
 
 const TAttributeDef kAttributes[] = {
-    AttrOnly(22, BaudRateText),                  // comm_speed
-    AttrRecord(kInitializationStringArrayDef),   // initialization_string
-    AttrRecord(kModemProfileArrayDef),           // modem_profile
+    AttrOnly(dtEnum, BaudRateText),             // comm_speed
+    AttrRecord(kInitializationStringArrayDef),  // initialization_string
+    AttrRecord(kModemProfileArrayDef),          // modem_profile
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSModemConfiguration>(); }

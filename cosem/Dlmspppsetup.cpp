@@ -7,78 +7,79 @@ namespace {
 
 // The data of an option, by the tag found at its position.
 constexpr TTagChoice kLcpData[] = {
-    {2, TElementKind::Record, 0, &kCallbackDataStructDef},
-    {3, TElementKind::Typed, 3, nullptr},
-    {6, TElementKind::Typed, 6, nullptr},
-    {17, TElementKind::Typed, 17, nullptr},
-    {18, TElementKind::Typed, 18, nullptr},
+    {dtStructure, TElementKind::Record, 0, &kCallbackDataStructDef},
+    {dtBoolean, TElementKind::Typed, dtBoolean, nullptr},
+    {dtUInt32, TElementKind::Typed, dtUInt32, nullptr},
+    {dtUInt8, TElementKind::Typed, dtUInt8, nullptr},
+    {dtUInt16, TElementKind::Typed, dtUInt16, nullptr},
 };
 constexpr TTagChoice kIpcpData[] = {
-    {1, TElementKind::Record, 0, &kPrefPeerIPArrayDef},
-    {3, TElementKind::Typed, 3, nullptr},
-    {6, TElementKind::Typed, 6, nullptr},
-    {18, TElementKind::Typed, 18, nullptr},
+    {dtArray, TElementKind::Record, 0, &kPrefPeerIPArrayDef},
+    {dtBoolean, TElementKind::Typed, dtBoolean, nullptr},
+    {dtUInt32, TElementKind::Typed, dtUInt32, nullptr},
+    {dtUInt16, TElementKind::Typed, dtUInt16, nullptr},
 };
 
 const char* const kLcpNames[] = {"LCP_Option_Type", "LCP_Option_Length", "LCP_Option_Data"};
 constexpr TElementDef kLcpElements[] = {
-    ElemOnly(17),
-    ElemOnly(17),
+    ElemOnly(dtUInt8),
+    ElemOnly(dtUInt8),
     ElemByTag(kLcpData, 5, "LCP_Option_Data"),
 };
 constexpr TElementDef kLcpElement[] = {ElemRecord(kLCPOptionsStructDef)};
 
 const char* const kIpcpNames[] = {"IPCP_Option_Type", "IPCP_Option_Length", "IPCP_Option_Data"};
 constexpr TElementDef kIpcpElements[] = {
-    ElemOnly(17),
-    ElemOnly(17),
+    ElemOnly(dtUInt8),
+    ElemOnly(dtUInt8),
     ElemByTag(kIpcpData, 4, "IPCP_Option_Data"),
 };
 constexpr TElementDef kIpcpElement[] = {ElemRecord(kIPCPOptionsStructDef)};
 
 const char* const kCallbackNames[] = {"callback_active", "callback_data_length", "callback_operation",
                                       "callback_message"};
-constexpr TElementDef kCallbackElements[] = {ElemOnly(3), ElemOnly(17), ElemOnly(17), ElemOnly(9)};
+constexpr TElementDef kCallbackElements[] = {ElemOnly(dtBoolean), ElemOnly(dtUInt8), ElemOnly(dtUInt8),
+                                             ElemOnly(dtOctetString)};
 
-constexpr TElementDef kPeerElement[] = {ElemTyped(6)};
+constexpr TElementDef kPeerElement[] = {ElemTyped(dtUInt32)};
 
 const char* const kPapNames[] = {"user-name", "PAP-password"};
-constexpr TElementDef kPapElements[] = {ElemTyped(9), ElemTyped(9)};
+constexpr TElementDef kPapElements[] = {ElemTyped(dtOctetString), ElemTyped(dtOctetString)};
 
 const char* const kChapNames[] = {"user-name", "algorithm_id"};
-constexpr TElementDef kChapElements[] = {ElemTyped(9), ElemOnly(17)};
+constexpr TElementDef kChapElements[] = {ElemTyped(dtOctetString), ElemOnly(dtUInt8)};
 
 const char* const kEapNames[] = {"md5_challenge", "one_time_password", "generic_token_card"};
-constexpr TElementDef kEapElements[] = {ElemOnly(3), ElemOnly(3), ElemOnly(3)};
+constexpr TElementDef kEapElements[] = {ElemOnly(dtBoolean), ElemOnly(dtBoolean), ElemOnly(dtBoolean)};
 
 }  // namespace
 
-const TRecordDef kLCPOptionsArrayDef{RecordKind::LCPOptionsArray, 1, "LCPOptionsArray", "LCPOptions", nullptr, 0,
+const TRecordDef kLCPOptionsArrayDef{RecordKind::LCPOptionsArray, dtArray, "LCPOptionsArray", "LCPOptions", nullptr, 0,
                                      kLcpElement};
-const TRecordDef kLCPOptionsStructDef{RecordKind::LCPOptionsStruct, 2, "LCPOptionsStruct", "LCPOptions", kLcpNames, 3,
-                                      kLcpElements};
-const TRecordDef kIPCPOptionsArrayDef{RecordKind::IPCPOptionsArray, 1, "IPCPOptionsArray", "IPCPOptions", nullptr, 0,
-                                      kIpcpElement};
-const TRecordDef kIPCPOptionsStructDef{RecordKind::IPCPOptionsStruct, 2, "IPCPOptionsStruct", "IPCPOptions",
+const TRecordDef kLCPOptionsStructDef{RecordKind::LCPOptionsStruct, dtStructure, "LCPOptionsStruct", "LCPOptions",
+                                      kLcpNames, 3, kLcpElements};
+const TRecordDef kIPCPOptionsArrayDef{RecordKind::IPCPOptionsArray, dtArray, "IPCPOptionsArray", "IPCPOptions", nullptr,
+                                      0, kIpcpElement};
+const TRecordDef kIPCPOptionsStructDef{RecordKind::IPCPOptionsStruct, dtStructure, "IPCPOptionsStruct", "IPCPOptions",
                                        kIpcpNames, 3, kIpcpElements};
-const TRecordDef kCallbackDataStructDef{RecordKind::CallbackDataStruct, 2, "CallbackDataStruct", "CallbackData",
-                                        kCallbackNames, 4, kCallbackElements};
-const TRecordDef kPrefPeerIPArrayDef{RecordKind::PrefPeerIPArray, 1, "PrefPeerIPArray", "PrefPeerIP", nullptr, 0,
+const TRecordDef kCallbackDataStructDef{RecordKind::CallbackDataStruct, dtStructure, "CallbackDataStruct",
+                                        "CallbackData", kCallbackNames, 4, kCallbackElements};
+const TRecordDef kPrefPeerIPArrayDef{RecordKind::PrefPeerIPArray, dtArray, "PrefPeerIPArray", "PrefPeerIP", nullptr, 0,
                                      kPeerElement};
-const TRecordDef kPAPLoginStructDef{RecordKind::PAPLoginStruct, 2, "PAPLoginStruct", "PAPLogin", kPapNames, 2,
+const TRecordDef kPAPLoginStructDef{RecordKind::PAPLoginStruct, dtStructure, "PAPLoginStruct", "PAPLogin", kPapNames, 2,
                                     kPapElements};
-const TRecordDef kCHAPAlgorithmStructDef{RecordKind::CHAPAlgorithmStruct, 2, "CHAPAlgorithmStruct", "CHAPAlgorithm",
-                                         kChapNames, 2, kChapElements};
-const TRecordDef kEAPParamsStructDef{RecordKind::EAPParamsStruct, 2, "EAPParamsStruct", "EAPParams", kEapNames, 3,
-                                     kEapElements};
+const TRecordDef kCHAPAlgorithmStructDef{RecordKind::CHAPAlgorithmStruct, dtStructure, "CHAPAlgorithmStruct",
+                                         "CHAPAlgorithm", kChapNames, 2, kChapElements};
+const TRecordDef kEAPParamsStructDef{RecordKind::EAPParamsStruct, dtStructure, "EAPParamsStruct", "EAPParams",
+                                     kEapNames, 3, kEapElements};
 
 namespace {
 
 const TAttributeDef kAttributes[] = {
-    AttrOnly(9),                       // PHY_reference: shown as an octet string
+    AttrOnly(dtOctetString),           // PHY_reference: shown as an octet string
     AttrRecord(kLCPOptionsArrayDef),   // LCP_options
     AttrRecord(kIPCPOptionsArrayDef),  // IPCP_options
-    Secret(AttrCustom(2)),             // PPP_authentication: a choice of forms
+    AttrCustom(dtStructure),           // PPP_authentication (a secret): a choice of forms
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSPppSetup>(); }
@@ -119,22 +120,22 @@ const TDLMSDataType& TDLMSPppSetup::Authentication() const {
 void TDLMSPppSetup::DecodeCustom(TByteView bytes, std::size_t& pos, int) {
     if (pos >= bytes.size()) AuthenticationError();
     switch (bytes[pos]) {
-        case 0:
+        case dtNullData:
             ++pos;
             choice_ = kNone;
-            none_.TypeTag = 0;
+            none_.TypeTag = dtNullData;
             return;
-        case 2: {
+        case dtStructure: {
             // Read the whole structure first; the form is chosen by its shape,
             // and nothing changes unless it has one of the three shapes.
             TDLMSDataType read;
             read.Decode(bytes, pos);
             TChoice shape;
-            if (HasTags(read, {9, 9})) {
+            if (HasTags(read, {dtOctetString, dtOctetString})) {
                 shape = kPap;
-            } else if (HasTags(read, {9, 17})) {
+            } else if (HasTags(read, {dtOctetString, dtUInt8})) {
                 shape = kChap;
-            } else if (HasTags(read, {3, 3, 3})) {
+            } else if (HasTags(read, {dtBoolean, dtBoolean, dtBoolean})) {
                 shape = kEap;
             } else {
                 AuthenticationError();
@@ -152,7 +153,7 @@ void TDLMSPppSetup::EncodeCustom(TBytes& bytes, int) const {
     const TDLMSDataType& value = Authentication();
     // "No authentication" goes out as null data once it was read or typed;
     // never before, and never a form that misses elements.
-    if (value.TypeTag == 255 || !RecordsComplete(value)) Raise("Attribute Encode");
+    if (value.TypeTag == dtDontCare || !RecordsComplete(value)) Raise("Attribute Encode");
     value.Encode(bytes);
 }
 
@@ -164,7 +165,7 @@ std::string TDLMSPppSetup::CustomText(int) const {
 void TDLMSPppSetup::SetCustomText(const std::string& text, int) {
     if (choice_ == kNone) {
         // Nothing to type: the text confirms "no authentication".
-        none_.TypeTag = 0;
+        none_.TypeTag = dtNullData;
         return;
     }
     Authentication().FromText(text);  // a structure: "Parse Error: STRUCTURE"

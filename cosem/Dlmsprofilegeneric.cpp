@@ -7,10 +7,10 @@ namespace {
 
 const char* const kCaptureObjectNames[] = {"class_id", "logical_name", "attribute_index", "data_index"};
 constexpr TElementDef kCaptureObjectElements[] = {
-    ElemOnly(18),        // class_id
+    ElemOnly(dtUInt16),  // class_id
     ElemLogicalName(),   // logical_name
-    ElemOnly(15),        // attribute_index
-    ElemOnly(18),        // data_index
+    ElemOnly(dtInt8),    // attribute_index
+    ElemOnly(dtUInt16),  // data_index
 };
 constexpr TElementDef kCaptureObjectElement[] = {ElemRecord(kCaptureObjectDefinitionStructDef)};
 
@@ -25,10 +25,10 @@ constexpr TLabel kSortMethods[] = {
 
 }  // namespace
 
-const TRecordDef kCaptureObjectDefinitionStructDef{RecordKind::CaptureObjectDefinitionStruct, 2,
+const TRecordDef kCaptureObjectDefinitionStructDef{RecordKind::CaptureObjectDefinitionStruct, dtStructure,
                                                    "CaptureObjectDefinitionStruct", "CaptureObjectDefinition",
                                                    kCaptureObjectNames, 4, kCaptureObjectElements};
-const TRecordDef kCaptureObjectsArrayDef{RecordKind::CaptureObjectsArray, 1, "CaptureObjectsArray",
+const TRecordDef kCaptureObjectsArrayDef{RecordKind::CaptureObjectsArray, dtArray, "CaptureObjectsArray",
                                          "CaptureObjects", nullptr, 0, kCaptureObjectElement};
 
 TDLMSDataType& TCaptureObjectDefinitionStruct::GetClassId(TDLMSDataType& record) {
@@ -56,20 +56,20 @@ std::string SortMethodText(const TDLMSDataType& value) { return EnumText(value, 
 namespace {
 
 const TAttributeDef kAttributes[] = {
-    AttrUntyped(kTypeArgSetsTag, {1, 19}, "ARRAY"),     // buffer: the rows as sent
-    AttrRecord(kCaptureObjectsArrayDef),                // capture_objects
-    AttrOnly(6),                                        // capture_period
-    AttrOnly(22, SortMethodText),                       // sort_method
-    AttrRecord(kCaptureObjectDefinitionStructDef),      // sort_object
-    AttrOnly(6),                                        // entries_in_use
-    AttrOnly(6),                                        // profile_entries
+    AttrUntyped(kTypeArgSetsTag, {dtArray, dtCompactArray}, "ARRAY"),  // buffer: the rows as sent
+    AttrRecord(kCaptureObjectsArrayDef),                               // capture_objects
+    AttrOnly(dtUInt32),                                                // capture_period
+    AttrOnly(dtEnum, SortMethodText),                                  // sort_method
+    AttrRecord(kCaptureObjectDefinitionStructDef),                     // sort_object
+    AttrOnly(dtUInt32),                                                // entries_in_use
+    AttrOnly(dtUInt32),                                                // profile_entries
 };
 
-constexpr TMethodDef kMethods[] = {
-    MethodFixed(),       // reset
-    MethodFixed(),       // capture
-    MethodRefused(255),  // reserved
-    MethodRefused(255),  // reserved
+const TMethodDef kMethods[] = {
+    MethodFixed(),              // reset
+    MethodFixed(),              // capture
+    MethodRefused(dtDontCare),  // reserved
+    MethodRefused(dtDontCare),  // reserved
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSProfileGeneric>(); }

@@ -6,42 +6,37 @@ namespace {
 
 const char* const kPushObjectNames[] = {"class_id", "logical_name", "attribute_index", "data_index"};
 constexpr TElementDef kPushObjectElements[] = {
-    ElemOnly(18),       // class_id
-    ElemLogicalName(),  // logical_name
-    ElemOnly(15),       // attribute_index
-    ElemOnly(18),       // data_index
+    ElemOnly(dtUInt16),  // class_id
+    ElemLogicalName(),   // logical_name
+    ElemOnly(dtInt8),    // attribute_index
+    ElemOnly(dtUInt16),  // data_index
 };
 constexpr TElementDef kPushObjectElement[] = {ElemRecord(kPushObjectDefinitionStructDef)};
 
 // The transport service and the message type are shown as plain numbers.
 const char* const kSendDestinationNames[] = {"transport_service", "destination", "message"};
 constexpr TElementDef kSendDestinationElements[] = {
-    ElemOnly(22),  // transport_service
-    ElemOnly(9),   // destination
-    ElemOnly(22),  // message
+    ElemOnly(dtEnum),         // transport_service
+    ElemOnly(dtOctetString),  // destination
+    ElemOnly(dtEnum),         // message
 };
 
-const char* const kWindowNames[] = {"start_time", "end_time"};
-constexpr TElementDef kWindowElements[] = {
-    ElemTyped(25, {25, 9}),  // a date-time, or an octet string of 12 bytes
-    ElemTyped(25, {25, 9}),
-};
 constexpr TElementDef kWindowElement[] = {ElemRecord(kCommunicationWindowStructDef)};
 
 }  // namespace
 
-const TRecordDef kPushObjectDefinitionStructDef{RecordKind::PushObjectDefinitionStruct, 2,
-                                                "PushObjectDefinitionStruct", "PushObjectDefinition",
-                                                kPushObjectNames, 4, kPushObjectElements};
-const TRecordDef kPushObjectsArrayDef{RecordKind::PushObjectsArray, 1, "PushObjectsArray", "PushObjects", nullptr, 0,
-                                      kPushObjectElement};
-const TRecordDef kSendDestinationAndMethodStructDef{RecordKind::SendDestinationAndMethodStruct, 2,
+const TRecordDef kPushObjectDefinitionStructDef{RecordKind::PushObjectDefinitionStruct, dtStructure,
+                                                "PushObjectDefinitionStruct", "PushObjectDefinition", kPushObjectNames,
+                                                4, kPushObjectElements};
+const TRecordDef kPushObjectsArrayDef{RecordKind::PushObjectsArray, dtArray, "PushObjectsArray", "PushObjects", nullptr,
+                                      0, kPushObjectElement};
+const TRecordDef kSendDestinationAndMethodStructDef{RecordKind::SendDestinationAndMethodStruct, dtStructure,
                                                     "SendDestinationAndMethodStruct", "SendDestinationAndMethod",
                                                     kSendDestinationNames, 3, kSendDestinationElements};
-const TRecordDef kCommunicationWindowStructDef{RecordKind::CommunicationWindowStruct, 2,
-                                               "CommunicationWindowStruct", "CommunicationWindow", kWindowNames, 2,
-                                               kWindowElements};
-const TRecordDef kCommunicationWindowArrayDef{RecordKind::CommunicationWindowArray, 1, "CommunicationWindowArray",
+const TRecordDef kCommunicationWindowStructDef{RecordKind::CommunicationWindowStruct, dtStructure,
+                                               "CommunicationWindowStruct", "CommunicationWindow", kWindowElementNames,
+                                               2, kWindowElements};
+const TRecordDef kCommunicationWindowArrayDef{RecordKind::CommunicationWindowArray, dtArray, "CommunicationWindowArray",
                                               "CommunicationWindow", nullptr, 0, kWindowElement};
 
 namespace {
@@ -50,9 +45,9 @@ const TAttributeDef kAttributes[] = {
     AttrRecord(kPushObjectsArrayDef),                // push_object_list
     AttrRecord(kSendDestinationAndMethodStructDef),  // send_destination_and_method
     AttrRecord(kCommunicationWindowArrayDef),        // communication_window
-    AttrOnly(18),                                    // randomisation_start_interval (seconds)
-    AttrOnly(17),                                    // number_of_retries
-    AttrOnly(18),                                    // repetition_delay (seconds)
+    AttrOnly(dtUInt16),                              // randomisation_start_interval (seconds)
+    AttrOnly(dtUInt8),                               // number_of_retries
+    AttrOnly(dtUInt16),                              // repetition_delay (seconds)
 };
 
 constexpr TMethodDef kMethods[] = {

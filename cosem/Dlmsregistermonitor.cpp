@@ -15,11 +15,11 @@ constexpr TElementDef kActionSetElement[] = {ElemRecord(kActionSetStructDef)};
 
 }  // namespace
 
-const TRecordDef kTresholdsArrayDef{RecordKind::TresholdsArray, 1, "TresholdsArray", "Tresholds", nullptr, 0,
+const TRecordDef kTresholdsArrayDef{RecordKind::TresholdsArray, dtArray, "TresholdsArray", "Tresholds", nullptr, 0,
                                     kThresholdElement};
-const TRecordDef kActionSetStructDef{RecordKind::ActionSetStruct, 2, "ActionSetStruct", "ActionSet",
+const TRecordDef kActionSetStructDef{RecordKind::ActionSetStruct, dtStructure, "ActionSetStruct", "ActionSet",
                                      kActionSetNames, 2, kActionSetElements};
-const TRecordDef kActionsArrayDef{RecordKind::ActionsArray, 1, "ActionsArray", "ActionSet", nullptr, 0,
+const TRecordDef kActionsArrayDef{RecordKind::ActionsArray, dtArray, "ActionsArray", "ActionSet", nullptr, 0,
                                   kActionSetElement};
 
 namespace {

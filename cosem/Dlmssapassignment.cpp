@@ -6,18 +6,18 @@ namespace {
 
 const char* const kAssListNames[] = {"SAP", "logical_device_name"};
 constexpr TElementDef kAssListElements[] = {
-    ElemTyped(18),  // SAP: any number that fits 16 bits
-    ElemOnly(9),    // logical_device_name
+    ElemTyped(dtUInt16),      // SAP: any number that fits 16 bits
+    ElemOnly(dtOctetString),  // logical_device_name
 };
 constexpr TElementDef kAssListElement[] = {ElemRecord(kAssListStructDef)};
 
 }  // namespace
 
 // An entry names its own failures ("Decode Error: ASS_LIST_ELEMENT"), not "STRUCTURE".
-const TRecordDef kAssListStructDef{RecordKind::AssListStruct, 2, "AssListStruct", "ASS_LIST_ELEMENT", kAssListNames,
-                                   2, kAssListElements, "ASS_LIST_ELEMENT"};
-const TRecordDef kAssignmentArrayDef{RecordKind::AssignmentArray, 1, "AssignmentArray", "ASSIGNMENT_LIST", nullptr, 0,
-                                     kAssListElement};
+const TRecordDef kAssListStructDef{RecordKind::AssListStruct, dtStructure, "AssListStruct", "ASS_LIST_ELEMENT",
+                                   kAssListNames, 2, kAssListElements, "ASS_LIST_ELEMENT"};
+const TRecordDef kAssignmentArrayDef{RecordKind::AssignmentArray, dtArray, "AssignmentArray", "ASSIGNMENT_LIST",
+                                     nullptr, 0, kAssListElement};
 
 namespace {
 
@@ -26,7 +26,7 @@ const TAttributeDef kAttributes[] = {
 };
 
 constexpr TMethodDef kMethods[] = {
-    MethodRefused(2),  // connect_logical_device
+    MethodRefused(dtStructure),  // connect_logical_device
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSSapAssignment>(); }

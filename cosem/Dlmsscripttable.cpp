@@ -8,17 +8,17 @@ namespace {
 
 const char* const kActionNames[] = {"service_id", "class_id", "logical_name", "index", "parameter"};
 constexpr TElementDef kActionElements[] = {
-    ElemOnly(22),       // service_id
-    ElemOnly(18),       // class_id
-    ElemLogicalName(),  // logical_name
-    ElemOnly(15),       // index
-    ElemAny(),          // parameter: any element, null data included
+    ElemOnly(dtEnum),    // service_id
+    ElemOnly(dtUInt16),  // class_id
+    ElemLogicalName(),   // logical_name
+    ElemOnly(dtInt8),    // index
+    ElemAny(),           // parameter: any element, null data included
 };
 constexpr TElementDef kActionElement[] = {ElemRecord(kActionSpecificationStructDef)};
 
 const char* const kScriptNames[] = {"script_identifier", "actions"};
 constexpr TElementDef kScriptElements[] = {
-    ElemOnly(18),
+    ElemOnly(dtUInt16),
     ElemRecord(kActionSpecificationArrayDef),
 };
 constexpr TElementDef kScriptElement[] = {ElemRecord(kScriptsStructDef)};
@@ -41,14 +41,14 @@ std::string ServiceLabel(const std::string& text) {
 
 }  // namespace
 
-const TRecordDef kActionSpecificationStructDef{RecordKind::ActionSpecificationStruct, 2,
-                                               "ActionSpecificationStruct", "ActionSpecificationElement",
-                                               kActionNames, 5, kActionElements};
-const TRecordDef kActionSpecificationArrayDef{RecordKind::ActionSpecificationArray, 1, "ActionSpecificationArray",
+const TRecordDef kActionSpecificationStructDef{RecordKind::ActionSpecificationStruct, dtStructure,
+                                               "ActionSpecificationStruct", "ActionSpecificationElement", kActionNames,
+                                               5, kActionElements};
+const TRecordDef kActionSpecificationArrayDef{RecordKind::ActionSpecificationArray, dtArray, "ActionSpecificationArray",
                                               "ActionSpecification", nullptr, 0, kActionElement};
-const TRecordDef kScriptsStructDef{RecordKind::ScriptsStruct, 2, "ScriptsStruct", "ScriptsElement", kScriptNames, 2,
-                                   kScriptElements};
-const TRecordDef kScriptsArrayDef{RecordKind::ScriptsArray, 1, "ScriptsArray", "Scripts", nullptr, 0,
+const TRecordDef kScriptsStructDef{RecordKind::ScriptsStruct, dtStructure, "ScriptsStruct", "ScriptsElement",
+                                   kScriptNames, 2, kScriptElements};
+const TRecordDef kScriptsArrayDef{RecordKind::ScriptsArray, dtArray, "ScriptsArray", "Scripts", nullptr, 0,
                                   kScriptElement};
 
 std::string ActionSpecificationText(const TDLMSDataType& action) {
@@ -61,13 +61,13 @@ std::string ActionSpecificationText(const TDLMSDataType& action) {
 
 std::string ScriptsText(const TDLMSDataType& value) {
     if (value.Format == RecordKind::ActionSpecificationStruct) return ActionSpecificationText(value);
-    if (value.TypeTag != 1 && value.TypeTag != 2) return value.ToText();
-    std::string text = value.TypeTag == 1 ? "[" : "{";
+    if (value.TypeTag != dtArray && value.TypeTag != dtStructure) return value.ToText();
+    std::string text = value.TypeTag == dtArray ? "[" : "{";
     for (std::size_t i = 0; i < value.Items.size(); ++i) {
         if (i > 0) text += ", ";
         text += ScriptsText(value.Items[i]);
     }
-    return text + (value.TypeTag == 1 ? "]" : "}");
+    return text + (value.TypeTag == dtArray ? "]" : "}");
 }
 
 namespace {
@@ -77,7 +77,7 @@ const TAttributeDef kAttributes[] = {
 };
 
 constexpr TMethodDef kMethods[] = {
-    MethodMember(18),  // execute: the script_identifier
+    MethodMember(dtUInt16),  // execute: the script_identifier
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSScriptTable>(); }

@@ -7,17 +7,17 @@ namespace {
 
 const char* const kEntryNames[] = {"index", "specialday_date", "day_id"};
 constexpr TElementDef kEntryElements[] = {
-    ElemOnly(18),            // index
-    ElemTyped(26, {9, 26}),  // specialday_date: a date, or an octet string of five bytes
-    ElemOnly(17),            // day_id
+    ElemOnly(dtUInt16),                          // index
+    ElemTyped(dtDate, {dtOctetString, dtDate}),  // specialday_date: a date, or an octet string of five bytes
+    ElemOnly(dtUInt8),                           // day_id
 };
 constexpr TElementDef kEntryElement[] = {ElemRecord(kSpecDayEntryStructDef)};
 
 }  // namespace
 
-const TRecordDef kSpecDayEntryStructDef{RecordKind::SpecDayEntryStruct, 2, "SpecDayEntryStruct", "SpecDayEntry",
-                                        kEntryNames, 3, kEntryElements};
-const TRecordDef kEntriesArrayDef{RecordKind::EntriesArray, 1, "EntriesArray", "Entries", nullptr, 0,
+const TRecordDef kSpecDayEntryStructDef{RecordKind::SpecDayEntryStruct, dtStructure, "SpecDayEntryStruct",
+                                        "SpecDayEntry", kEntryNames, 3, kEntryElements};
+const TRecordDef kEntriesArrayDef{RecordKind::EntriesArray, dtArray, "EntriesArray", "Entries", nullptr, 0,
                                   kEntryElement};
 
 TSpecDayEntryStruct::TSpecDayEntryStruct(int index, const std::string& date, int dayId)
@@ -26,9 +26,9 @@ TSpecDayEntryStruct::TSpecDayEntryStruct(int index, const std::string& date, int
         if (index < 0 || index > 0xFFFF || dayId < 0 || dayId > 0xFF) {
             throw Exception(std::string("Set Error: ") + kSpecDayEntryStructDef.fallback);
         }
-        AppendNumber(18, static_cast<std::uint64_t>(index));
-        AppendParsed(26, date);
-        AppendNumber(17, static_cast<std::uint64_t>(dayId));
+        AppendNumber(dtUInt16, static_cast<std::uint64_t>(index));
+        AppendParsed(dtDate, date);
+        AppendNumber(dtUInt8, static_cast<std::uint64_t>(dayId));
     });
 }
 
@@ -51,8 +51,8 @@ const TAttributeDef kAttributes[] = {
 };
 
 constexpr TMethodDef kMethods[] = {
-    MethodRefused(2),   // insert: its entry parameter is not built
-    MethodMember(18),   // delete: the index of the entry
+    MethodRefused(dtStructure),  // insert: its entry parameter is not built
+    MethodMember(dtUInt16),      // delete: the index of the entry
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSSpecialDaysTable>(); }

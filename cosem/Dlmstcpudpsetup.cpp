@@ -3,11 +3,11 @@
 namespace {
 
 constexpr TAttributeDef kAttributes[] = {
-    AttrOnly(18),  // TCP-UDP_port
-    AttrOnly(9),   // IP_reference: shown as an octet string
-    AttrOnly(18),  // MSS
-    AttrOnly(17),  // nb_of_sim_conn
-    AttrOnly(18),  // inactivity_time_out
+    AttrOnly(dtUInt16),       // TCP-UDP_port
+    AttrOnly(dtOctetString),  // IP_reference: shown as an octet string
+    AttrOnly(dtUInt16),       // MSS
+    AttrOnly(dtUInt8),        // nb_of_sim_conn
+    AttrOnly(dtUInt16),       // inactivity_time_out
 };
 
 std::unique_ptr<TDLMSObject> Create() { return std::make_unique<TDLMSTcpUdpSetup>(); }

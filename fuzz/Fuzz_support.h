@@ -95,6 +95,7 @@ public:
         return kPortOk;
     }
     int32_t Open() override { return kPortOpenFailed; }
+    int32_t OpenConnection() override { return kPortOpenFailed; }
     int32_t Close() override {
         open_ = false;
         return kPortOk;

@@ -1,7 +1,8 @@
 #pragma once
 // One COSEM data value of any A-XDR type, its A-XDR coding, its display text
 // and its parsing from text; the typed value classes that accept compatible
-// encodings; the A-XDR length form.
+// encodings; the A-XDR length form. The coding is in Dlms_data_type.cpp, the
+// display text in Dlms_value_text.cpp, the parsing in Dlms_value_parse.cpp.
 //
 // Decoders take the received bytes and a read position that they advance past
 // what they read; encoders append to the end of a byte vector and never clear
@@ -17,51 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "Dlms_tags.h"
 #include "Exception.h"
 
 using TBytes = std::vector<uint8_t>;
 using TByteView = std::span<const uint8_t>;
-
-// A-XDR tags as the program numbers them (the data-type name of each is given
-// by GetDataTypeName).
-enum TDLMSTag : int32_t {
-    dtNullData = 0,
-    dtArray = 1,
-    dtStructure = 2,
-    dtBoolean = 3,
-    dtBitString = 4,
-    dtInt32 = 5,
-    dtUInt32 = 6,
-    dtFloatingPoint = 7,
-    dtOctetString = 9,
-    dtVisibleString = 10,
-    dtGeneralizedTime = 11,
-    dtStringUtf8 = 12,
-    dtBcd = 13,
-    dtInt8 = 15,
-    dtInt16 = 16,
-    dtUInt8 = 17,
-    dtUInt16 = 18,
-    dtCompactArray = 19,
-    dtInt64 = 20,
-    dtUInt64 = 21,
-    dtEnum = 22,
-    dtFloat32 = 23,
-    dtFloat64 = 24,
-    dtDateTime = 25,
-    dtDate = 26,
-    dtTime = 27,
-    dtError = 250,     // the program's own error record (see Dlmsobject.h)
-    dtDontCare = 255,  // also: a value that was never decoded or set
-};
-
-// Display formats (TDLMSDataType::Format).
-enum TDLMSFormat : int32_t {
-    fmtPlain = 0,
-    fmtLogicalName = 1,   // a six-byte octet string shown as A-B:C.D.E*F
-    fmtScalerUnit = 2,    // a scaler_unit structure
-    fmtFirstRecordKind = 3,  // 3 and above: kind number of a composite record type
-};
 
 // How deep arrays and structures may nest in a decoded value.
 constexpr int kMaxNestingDepth = 64;
@@ -123,8 +84,6 @@ public:
     int64_t AsInt64() const;
     uint64_t AsUInt64() const;
     double AsDouble() const;
-    bool IsSignedInteger() const;
-    bool IsUnsignedInteger() const;  // unsigned types, enum and boolean
 
     // Value builders.
     static TDLMSDataType Make(int32_t tag);

@@ -42,3 +42,16 @@ std::unique_ptr<TDLMSObject> CreateDLMSObject(int16_t classId) {
     }
     return std::make_unique<TDLMSUndefined>();
 }
+
+// The object base clones through the factory, which makes the object of the
+// right class.
+std::unique_ptr<TDLMSObject> TDLMSObject::Clone() const {
+    std::unique_ptr<TDLMSObject> copy = CreateDLMSObject(classId_);
+    if (!copy || copy->classId_ != classId_ || copy->attributeCount_ != attributeCount_ ||
+        copy->methodCount_ != methodCount_)
+        throw Exception("Clone Error: DLMSObject");
+    copy->logicalName_ = logicalName_;
+    for (int i = 1; i <= attributeCount_; ++i) copy->AssignAttribute(*this, i);
+    for (int i = 1; i <= methodCount_; ++i) copy->AssignMethodParameter(*this, i);
+    return copy;
+}

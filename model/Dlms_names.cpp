@@ -1,6 +1,9 @@
 #include "Dlms_names.h"
 
 #include <array>
+#include <initializer_list>
+
+#include "Cosem_classes.h"
 
 namespace {
 
@@ -25,6 +28,20 @@ struct UnitTable {
     }
 };
 constexpr UnitTable kUnits;
+
+// ---------------------------------------------------------------- class names
+
+// Class names by class id: the picker table's name of every id it holds,
+// "Undefined" for the others.
+struct ClassNameTable {
+    const char* names[kClassNameCount];
+    constexpr ClassNameTable() : names() {
+        for (auto& n : names) n = "Undefined";
+        for (const TCosemClassDescr& c : CosemClasses)
+            if (c.ClassId > 0 && c.ClassId < kClassNameCount) names[c.ClassId] = c.Name.data();
+    }
+};
+constexpr ClassNameTable kClassNames;
 
 // ---------------------------------------------------------------- class descriptions
 
@@ -124,6 +141,11 @@ template <size_t A, size_t M>
 constexpr TClassDescription Both(const char* const (&a)[A], const char* const (&m)[M]) {
     return {a, static_cast<uint8_t>(A), m, static_cast<uint8_t>(M), true};
 }
+// The same description with the given attributes marked secret.
+constexpr TClassDescription WithSecrets(TClassDescription d, std::initializer_list<int> indices) {
+    for (int i : indices) d.SecretAttributes |= uint32_t(1) << i;
+    return d;
+}
 // A class the program models without describing its attributes.
 constexpr TClassDescription kEmptyDescribed{nullptr, 0, nullptr, 0, true};
 
@@ -140,10 +162,10 @@ struct DescriptionTable {
         rows[8] = Both(kClock, kClockM);
         rows[9] = Both(kScriptTable, kScriptTableM);
         rows[11] = Both(kSpecialDays, kSpecialDaysM);
-        rows[15] = Both(kAssociationLN, kAssociationLNM);
+        rows[15] = WithSecrets(Both(kAssociationLN, kAssociationLNM), {7});  // secret
         rows[17] = Both(kSapAssignment, kSapAssignmentM);
         rows[18] = Both(kImageTransfer, kImageTransferM);
-        rows[19] = Attrs(kLocalPortSetup);
+        rows[19] = WithSecrets(Attrs(kLocalPortSetup), {7, 8, 9});  // pass_p1, pass_p2, pass_w5
         rows[20] = Both(kActivityCalendar, kActivityCalendarM);
         rows[21] = Attrs(kRegisterMonitor);
         rows[22] = Attrs(kActionSchedule);
@@ -154,8 +176,8 @@ struct DescriptionTable {
         rows[40] = Both(kPushSetup, kPushSetupM);
         rows[41] = Attrs(kTcpUdpSetup);
         rows[42] = Both(kIp4Setup, kIp4SetupM);
-        rows[44] = Attrs(kPppSetup);
-        rows[45] = Attrs(kGprsSetup);
+        rows[44] = WithSecrets(Attrs(kPppSetup), {5});  // PPP_authentication
+        rows[45] = WithSecrets(Attrs(kGprsSetup), {3});  // PIN_code
         rows[47] = Attrs(kGsmDiagnostic);
         rows[48] = Both(kIp6Setup, kIp6SetupM);
         rows[63] = Attrs(kStatusMapping);
@@ -216,26 +238,7 @@ std::string NameAt(const char* const* table, int count, int16_t index) {
 
 const char* const (&UnitNames)[256] = kUnits.names;
 
-const char* const ClassNames[kClassNameCount] = {
-    "Undefined", "Data", "Undefined", "Register", "Extended register", "Demand register",
-    "Register activation", "Profile generic", "Clock", "Script table", "Schedule",                  // 10
-    "Special days table", "Association Short Name", "Undefined", "Undefined",
-    "Association Logical Name", "Undefined", "SAP Assignment", "Image transfer",
-    "IEC local port setup", "Activity calendar",                                                    // 20
-    "Register monitor", "Single action schedule", "IEC HDLC setup", "IEC twisted pair setup",
-    "M-BUS slave port setup", "Utility tables", "Modem configuration", "Auto answer", "Auto connect",
-    "Data protection",                                                                              // 30
-    "Undefined", "Undefined", "Undefined", "Undefined", "Undefined", "Undefined", "Undefined",
-    "Undefined", "Undefined", "Push setup",                                                         // 40
-    "TCP-UDP setup", "IPv4 setup", "MAC address setup", "PPP setup", "GPRS modem setup", "SMTP setup",
-    "GSM diagnostic", "IPv6 setup", "Undefined", "S-FSK Phy&MAC setup",                             // 50
-    "S-FSK Active initiator", "S-FSK MAC synchronization timeouts", "S-FSK MAC counters", "Undefined",
-    "S-FSK IEC 61334-4-32 LLC setup", "S-FSK Reporting system list", "IEC 8802-2 LLC Type 1 setup",
-    "IEC 8802-2 LLC Type 2 setup", "IEC 8802-2 LLC Type 3 setup", "Undefined",                      // 60
-    "Register table", "Compact data", "Status mapping", "Security setup", "Parameter monitor",
-    "Undefined", "Sensor manager", "Arbitrator", "Undefined", "Disconnect control",                 // 70
-    "Limiter", "M-Bus client", "Wireless Mode Q channel", "M-Bus master port setup",
-};
+const char* const (&ClassNames)[kClassNameCount] = kClassNames.names;
 
 const TClassDescription& GetClassDescription(int16_t classId) { return kDescriptions.rows[ClassIndex(classId)]; }
 
@@ -253,6 +256,12 @@ int GetMethodCount(int16_t classId) { return GetClassDescription(classId).Method
 std::string GetMethodName(int16_t classId, int16_t index) {
     const auto& d = GetClassDescription(classId);
     return NameAt(d.MethodNames, d.MethodCount, index);
+}
+
+bool IsSecretAttribute(int16_t classId, int index) {
+    const auto& d = GetClassDescription(classId);
+    if (index < 2 || index > d.AttributeCount) return false;
+    return (d.SecretAttributes >> index) & 1;
 }
 
 std::string GetDataTypeName(int16_t tag) { return DataTypeName(static_cast<uint16_t>(tag)); }

@@ -1,6 +1,5 @@
 #include "Dlmsobject.h"
 
-#include "Dlms_factory.h"
 #include "Text_codec.h"
 
 namespace {
@@ -67,17 +66,6 @@ TDLMSObject::TDLMSObject(int16_t classId, const char* const* attributeNames, uin
 TDLMSObject::TDLMSObject(int16_t classId)
     : TDLMSObject(classId, GetClassDescription(classId).AttributeNames, GetClassDescription(classId).AttributeCount,
                   GetClassDescription(classId).MethodNames, GetClassDescription(classId).MethodCount) {}
-
-std::unique_ptr<TDLMSObject> TDLMSObject::Clone() const {
-    std::unique_ptr<TDLMSObject> copy = CreateDLMSObject(classId_);
-    if (!copy || copy->classId_ != classId_ || copy->attributeCount_ != attributeCount_ ||
-        copy->methodCount_ != methodCount_)
-        Fail("Clone Error: DLMSObject");
-    copy->logicalName_ = logicalName_;
-    for (int i = 1; i <= attributeCount_; ++i) copy->AssignAttribute(*this, i);
-    for (int i = 1; i <= methodCount_; ++i) copy->AssignMethodParameter(*this, i);
-    return copy;
-}
 
 void TDLMSObject::AssignAttribute(const TDLMSObject& other, int index) {
     if (!IsAttributeIndex(index) || other.classId_ != classId_ || other.attributeCount_ != attributeCount_)

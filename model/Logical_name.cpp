@@ -1,10 +1,5 @@
 #include "Logical_name.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
-#include <atomic>
-
 #include "Dlms_names.h"
 #include "Text_codec.h"
 
@@ -18,52 +13,9 @@ std::string Multiplier(int scaler) {
     return "* 1" + std::string(static_cast<size_t>(scaler), '0');
 }
 
-std::atomic<char32_t> gSeparator{0};
-
-char32_t LocaleSeparator() {
-    locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0)) return ',';
-    const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-    std::u32string sep = textcodec::DecodeUtf8(radix ? radix : "");
-    freelocale(loc);
-    return sep.size() == 1 ? sep[0] : ',';
-}
-
 }  // namespace
 
 // ==================================================================== logical name
-
-bool StrToLogicalName(const std::string& text, uint8_t out[6]) {
-    int count = 0;
-    unsigned value = 0;
-    bool ok = true;
-    for (char32_t c : textcodec::DecodeUtf8(text)) {
-        if (c >= '0' && c <= '9') {
-            value = value * 10 + static_cast<unsigned>(c - '0');
-            if (value > 255) {
-                ok = false;
-                break;
-            }
-        } else {
-            if (count == 6) {
-                ok = false;
-                break;
-            }
-            out[count++] = static_cast<uint8_t>(value);
-            value = 0;
-        }
-    }
-    if (ok && count == 5) out[count++] = static_cast<uint8_t>(value);
-    if (ok && count == 6) return true;
-    for (int i = 0; i < 5; ++i) out[i] = 0;
-    out[5] = 255;
-    return false;
-}
-
-std::string LogicalNameToStr(const uint8_t b[6]) {
-    return std::to_string(b[0]) + "-" + std::to_string(b[1]) + ":" + std::to_string(b[2]) + "." +
-           std::to_string(b[3]) + "." + std::to_string(b[4]) + "*" + std::to_string(b[5]);
-}
 
 std::string TLogicalName::ToText() const { return LogicalNameToStr(Bytes.data()); }
 
@@ -182,20 +134,3 @@ std::string TScalerUnitStruct::ScaleText(const std::string& valueText) const {
     }
     return (negative ? "-" : "") + scaled + unitSuffix;
 }
-
-// ==================================================================== decimal separator
-
-std::string GetDecimalSeparator() {
-    char32_t sep = gSeparator.load(std::memory_order_acquire);
-    if (sep == 0) {
-        sep = LocaleSeparator();
-        char32_t expected = 0;
-        // Another thread may have filled it meanwhile; either answer is the same.
-        if (!gSeparator.compare_exchange_strong(expected, sep, std::memory_order_acq_rel)) sep = expected;
-    }
-    std::string out;
-    textcodec::AppendUtf8(out, sep);
-    return out;
-}
-
-void SetDecimalSeparator(char32_t separator) { gSeparator.store(separator, std::memory_order_release); }

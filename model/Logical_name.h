@@ -1,21 +1,15 @@
 #pragma once
 // The six-byte OBIS logical name and the scaler_unit pair of the register
-// family, with their A-XDR coding and texts; the locale's decimal separator.
+// family, with their A-XDR coding and texts. The OBIS text form
+// (Obis_text.h) and the locale's decimal separator (Model_text.h) come along.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "Dlms_data_type.h"
-
-// Parses an OBIS text: decimal groups 0..255, any non-digit ending a group.
-// Exactly six groups give the bytes and true (a separator after the sixth
-// group is accepted; digits after it are dropped); otherwise the bytes become
-// 0.0.0.0.0.255 and the result is false.
-bool StrToLogicalName(const std::string& text, uint8_t out[6]);
-
-// The form A-B:C.D.E*F ("1-0:1.8.0*255").
-std::string LogicalNameToStr(const uint8_t bytes[6]);
+#include "Model_text.h"
+#include "Obis_text.h"
 
 class TLogicalName {
 public:
@@ -78,11 +72,3 @@ private:
     int8_t scaler_ = 1;  // scaler 1, unit 0: never read
     uint8_t unit_ = 0;
 };
-
-// The decimal separator of the user's locale (LC_ALL / LC_NUMERIC / LANG), as
-// UTF-8; "," when it cannot be read or is longer than one character. It is
-// computed once and may be read from any thread.
-std::string GetDecimalSeparator();
-// Sets the separator (tests, or a settings choice); 0 makes the next call ask
-// the locale again.
-void SetDecimalSeparator(char32_t separator);

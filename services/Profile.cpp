@@ -1,28 +1,5 @@
 #include "Profile.h"
 
-#include <atomic>
-
-#include "Host.h"
-
-namespace {
-std::atomic<TDLMSReleaseFunction> gDLMSRelease{nullptr};
-}  // namespace
-
-TDLMSReleaseFunction SetDLMSRelease(TDLMSReleaseFunction release) {
-    return gDLMSRelease.exchange(release, std::memory_order_acq_rel);
-}
-
-void TDLMSRelease::operator()(TDLMS* client) const noexcept {
-    if (!client) return;
-    if (TDLMSReleaseFunction release = gDLMSRelease.load(std::memory_order_acquire)) {
-        release(client);
-        return;
-    }
-    // Only the client module makes clients, and it installs the release
-    // function; without it the client cannot be freed here.
-    Host().ReportMessage("Meter client left open: no release function installed", clError, kLogKindNormal);
-}
-
 TParamElement::TParamElement() = default;
 TParamElement::~TParamElement() = default;
 

@@ -34,6 +34,7 @@
 
 #include "About_dialog.h"
 #include "Dialog_boxes.h"
+#include "Dlg_chart.h"
 #include "Dlg_connection.h"
 #include "Dlg_edit_struct.h"
 #include "Dlg_profile_generic_capture_objects.h"
@@ -333,6 +334,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         controller_->ShowHint = [this](const std::string& text) { ShowHintText(text); };
         controller_->FileChooser = [this](TFileKind kind, const std::string& title) {
             return ChooseFile(static_cast<int>(kind), title);
+        };
+        controller_->ChartWindow = [this](TMeterNode* node, const std::string& title, bool load) {
+            ShowChartWindow(this, Scale(), node->Data.Profile, node->Data.FrameElement(), title, load);
+        };
+        controller_->ChartReload = [](TMeterNode* node) {
+            ReloadChartWindow(node->Data.Profile, node->Data.FrameElement());
         };
         controller_->MeterSettingsDialog = [this](TProfileElement& profile) -> int {
             TConnectionDialog dialog(this, Scale());

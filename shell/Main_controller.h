@@ -177,7 +177,11 @@ public:
     // The window's hint, file chooser and chart window (unset: nothing).
     std::function<void(const std::string& text)> ShowHint;
     std::function<std::string(TFileKind kind, const std::string& title)> FileChooser;
-    std::function<void()> ChartWindow;
+    // The chart window of a frame node, shown modally: titled with its
+    // page's caption, loaded from the node's meter and frame when load is
+    // true (false: the node's frame is being read; the reload at the end of
+    // that read fills it).
+    std::function<void(TMeterNode* node, const std::string& title, bool load)> ChartWindow;
     // Fills the open chart window again from its node (the read of its frame ended).
     std::function<void(TMeterNode* node)> ChartReload;
 

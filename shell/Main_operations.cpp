@@ -368,7 +368,17 @@ std::string TMainController::ChooseFile(TFileKind kind, const std::string& title
 }
 
 void TMainController::ShowChart() {
-    if (ChartWindow) ChartWindow();
+    // The Graph command of a frame page: the chart of the focused frame node.
+    TMeterNode* node = FocusedNode();
+    TFramePage* page = PageOfNode(node);
+    if (!page || !node->Data.Profile || !node->Data.FrameElement() || !ChartWindow || ChartNode) return;
+    ChartNode = node;
+    try {
+        ChartWindow(node, page->Caption(), node != ActiveNode);
+    } catch (...) {
+        // A chart that fails to load or show is not shown.
+    }
+    ChartNode = nullptr;
 }
 
 void TMainController::ReleaseAllClients() {

@@ -438,3 +438,52 @@ TEST(UserFramePage, GraphAsksTheMainWindowForTheChart) {
     page.ShowGraph();
     EXPECT_EQ(host.charts, 1);
 }
+
+TEST(UserFramePage, RowsSharedAcrossColumnsAfterARead) {
+    // Three registers, each with its value and its scaler and unit side by
+    // side; the voltage a second time in the value column opens a second row.
+    frame_test::FramePageOnMeter<TUserFrame> f(
+        "Registers", kFrameManual,
+        [](TFrameElement& fr) {
+            fr.Params.Add(Param("Voltage L1", "Value", 3, e2e::kVoltage, 2));
+            fr.Params.Add(Param("Voltage L1", "Scaler and unit", 3, e2e::kVoltage, 3));
+            fr.Params.Add(Param("Frequency", "Value", 3, e2e::kFrequency, 2));
+            fr.Params.Add(Param("Frequency", "Scaler and unit", 3, e2e::kFrequency, 3));
+            fr.Params.Add(Param("Active energy import", "Value", 3, e2e::kActiveImport, 2));
+            fr.Params.Add(Param("Active energy import", "Logical name", 3, e2e::kActiveImport, 1));
+            fr.Params.Add(Param("Voltage L1", "Value", 3, e2e::kVoltage, 2));
+        },
+        QSize(720, 200));
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    TValueListModel& m = f.Model();
+    EXPECT_EQ(m.Columns(), (std::vector<std::string>{"Parameter", "Value", "Scaler and unit", "Logical name"}));
+    ASSERT_EQ(m.TopLevelCount(), 4);
+    const std::vector<std::string> captions{"Voltage L1", "Frequency", "Active energy import", "Voltage L1"};
+    for (int r = 0; r < 4; ++r) {
+        const TValueRow& row = *m.TopLevel(r);
+        EXPECT_EQ(m.CellText(row, 0), captions[static_cast<size_t>(r)]);
+        EXPECT_FALSE(m.CellText(row, 1).empty()) << r;
+    }
+    EXPECT_EQ(m.CellText(*m.TopLevel(0), 1), m.CellText(*m.TopLevel(3), 1));
+    EXPECT_FALSE(m.CellText(*m.TopLevel(0), 2).empty());
+    EXPECT_EQ(m.CellText(*m.TopLevel(0), 3), "");
+    EXPECT_EQ(m.CellText(*m.TopLevel(2), 3), "1-0:1.8.0*255");
+    EXPECT_EQ(m.CellText(*m.TopLevel(3), 2), "");
+    // Every column shows its texts whole.
+    QApplication::processEvents();
+    const QFontMetrics metrics(f.page->ValueList->font());
+    for (int c = 0; c < m.ColumnCount(); ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_GE(f.page->ValueList->columnWidth(c),
+                      metrics.horizontalAdvance(QString::fromStdString(m.CellText(*m.TopLevel(r), c))))
+                << r << ", " << c;
+    if (const char* out = std::getenv("ULVET_RENDER_DIR")) {
+        f.page->grab().save(QString::fromUtf8(out) + "/user_frame_columns.png");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromUtf8(out) + "/user_frame_columns.pdf");
+        f.page->Printer = &printer;
+        f.page->Print();
+        f.page->Printer = nullptr;
+    }
+}

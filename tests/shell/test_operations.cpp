@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 
 #include "../comm/Dlms_test_support.h"
 #include "Client_release.h"
@@ -393,4 +394,49 @@ TEST(Operations, TheTimerFollowsTheConnectionAndTheErrorPanelItsCounters) {
     EXPECT_EQ(widths.last().at(0).toInt(), 10);
     o.c->TimerTick();
     EXPECT_EQ(texts.last().at(0).toString(), "");
+}
+
+TEST(Operations, GraphChartsTheFocusedFrameAndTheEndOfItsReadRefreshesTheChart) {
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Chart meter");
+    TMeterNode* frame = Ops::FrameNode(meter);
+    struct Shown {
+        TMeterNode* node;
+        std::string title;
+        bool load;
+        bool charted;  // the controller's chart node while the window is shown
+    };
+    std::vector<Shown> shown;
+    std::vector<TMeterNode*> reloads;
+    std::function<void()> whileShown;
+    o.c->ChartWindow = [&](TMeterNode* node, const std::string& title, bool load) {
+        shown.push_back({node, title, load, o.c->ChartNode == node});
+        if (whileShown) whileShown();
+    };
+    o.c->ChartReload = [&](TMeterNode* node) { reloads.push_back(node); };
+
+    // Only a frame node has a chart.
+    o.Focus(meter);
+    o.c->ShowChart();
+    EXPECT_TRUE(shown.empty());
+
+    o.Focus(frame);
+    o.c->ShowChart();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].node, frame);
+    EXPECT_EQ(shown[0].title, AsFramePage(frame->Data.Page)->Caption());
+    EXPECT_TRUE(shown[0].load);
+    EXPECT_TRUE(shown[0].charted);
+    EXPECT_EQ(o.c->ChartNode, nullptr);
+    EXPECT_TRUE(reloads.empty());
+
+    // Opened while its frame is read: empty at first, filled when the read ends.
+    o.c->StartRead(false);
+    ASSERT_TRUE(o.Busy());
+    whileShown = [&] { EXPECT_TRUE(o.WaitReady()); };
+    o.c->ShowChart();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown[1].load);
+    EXPECT_EQ(reloads, std::vector<TMeterNode*>{frame});
+    EXPECT_EQ(o.c->ChartNode, nullptr);
 }

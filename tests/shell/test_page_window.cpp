@@ -1,7 +1,8 @@
 // The main window with its pages, headless: a frame node's page is made and
 // shown when the node is focused, read from the test meter by the Read
 // button (Shift widens the walk to the following frames), saved as a text
-// report through the page command, and the window with the page open after
+// report through the page command, charted by the Graph command (the frame
+// of parameters), and the window with the page open after
 // the read is rendered (ULVET_RENDER_DIR: main_window_page.png there).
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -17,7 +19,9 @@
 
 #include "../comm/Dlms_test_support.h"
 #include "../frames/Page_test_support.h"
+#include "Dlg_chart.h"
 #include "Dlms_class_registry.h"
+#include "Frame_user.h"
 #include "Main.h"
 #include "Page_factory.h"
 #include "Qt_test_app.h"
@@ -138,4 +142,41 @@ TEST(PageWindow, TheActivityPanelShowsThePageOfTheRunningOperation) {
     w.StopAction->trigger();
     ASSERT_TRUE(win.WaitReady());
     win.session.meter.faults().Clear();
+}
+
+TEST(PageWindow, GraphOpensTheChartOfTheFocusedFrameWithItsValues) {
+    Window win;
+    RegisterUserFramePages();  // the frame of parameters itself on frame nodes
+    TMainForm& w = *win.w;
+    w.Controller().FocusNode(win.Frame(0));
+    auto* page = dynamic_cast<TUserFrame*>(win.Frame(0)->Data.Page);
+    ASSERT_NE(page, nullptr);
+    w.ReadParamAction->trigger();
+    ASSERT_TRUE(win.WaitReady());
+    ASSERT_TRUE(w.GraphAction->isEnabled());
+    if (const char* dir = std::getenv("ULVET_RENDER_DIR")) {
+        QTest::qWait(50);
+        w.grab().save(QString::fromStdString(std::string(dir) + "/main_window_user_frame.png"));
+    }
+
+    std::string title;
+    size_t curves = 0;
+    size_t clockPoints = 0;
+    // The window is modal: it is looked at and closed from its own event loop.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!gChartForm || !gChartForm->isVisible()) return;
+        title = gChartForm->ChartData().Title();
+        curves = gChartForm->ChartData().Series().size();
+        if (curves > 0) clockPoints = gChartForm->ChartData().Series()[0].Y.size();
+        gChartForm->reject();
+    });
+    closer.start(10);
+    w.GraphAction->trigger();
+    closer.stop();
+    EXPECT_EQ(title, "Instant values");
+    EXPECT_EQ(curves, static_cast<size_t>(win.Frame(0)->Data.FrameElement()->Params.Count()));
+    EXPECT_EQ(clockPoints, 1u) << "one point per read";
+    EXPECT_EQ(gChartForm, nullptr);
+    EXPECT_EQ(w.Controller().ChartNode, nullptr);
 }

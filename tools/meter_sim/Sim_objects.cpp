@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Sim_families.h"
 #include "Sim_time.h"
 
 namespace meter_sim {
@@ -174,21 +175,7 @@ uint8_t CosemObject::Invoke(int method, const Value& param, CallContext& ctx, st
     return Run(method, param, ctx, result);
 }
 
-// ---------------------------------------------------------------- helpers
-
-namespace {
-
-const Obis kClockLn{0, 0, 1, 0, 0, 255};
-const Obis kStatusLn{0, 0, 96, 10, 1, 255};
-const Obis kActiveImportLn{1, 0, 1, 8, 0, 255};
-const Obis kActiveExportLn{1, 0, 2, 8, 0, 255};
-const Obis kReactiveImportLn{1, 0, 3, 8, 0, 255};
-const Obis kReactiveExportLn{1, 0, 4, 8, 0, 255};
-const Obis kTariffScriptsLn{0, 0, 10, 0, 100, 255};
-const Obis kDisconnectScriptsLn{0, 0, 10, 0, 106, 255};
-const Obis kCurrentTariffLn{0, 0, 96, 14, 0, 255};
-const Obis kDisconnectControlLn{0, 0, 96, 3, 10, 255};
-const Obis kSecuritySetupLn{0, 0, 43, 0, 0, 255};
+// ---------------------------------------------------------------- helpers of the families
 
 Value LnValue(const Obis& ln) { return Value::Octets(Bytes(ln.begin(), ln.end())); }
 
@@ -198,7 +185,6 @@ Value DateTimeValue(int64_t local, int16_t deviation) {
     return Value::Octets(EncodeDateTime(local, deviation, 0));
 }
 
-// A date-time with every field "not specified".
 Value UnspecifiedDateTime() {
     return Value::Octets(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0xFF});
 }
@@ -226,32 +212,7 @@ bool SameCapture(const CaptureObject& a, const CaptureObject& b) {
     return a.classId == b.classId && a.ln == b.ln && a.attribute == b.attribute && a.dataIndex == b.dataIndex;
 }
 
-// Integer value of any integer type (method parameters are lenient about the width).
 bool IsDummy(const Value& v) { return v.tag == kNull || v.IsInteger(); }
-
-// ---------------------------------------------------------------- data, register
-
-class DataObject : public CosemObject {
-public:
-    DataObject(const Obis& ln, uint8_t access, Value value, Value tmpl = TAny())
-        : CosemObject(1, 0, ln) {
-        AddAttr(access, std::move(value), std::move(tmpl));
-    }
-};
-
-// The status word of the latest load-profile row.
-class StatusData : public CosemObject {
-public:
-    explicit StatusData(const Obis& ln) : CosemObject(1, 0, ln) { AddAttr(kRead, Value::U8(0)); }
-
-protected:
-    Value Read(int, CallContext& ctx) override {
-        return Value::U8(ctx.model.Row(ctx.model.LatestRowIndex()).status);
-    }
-};
-
-// Which value of a profile row a register shows; -1: its own value.
-enum RowColumn { kOwnValue = -1, kColActiveImport, kColActiveExport, kColReactiveImport, kColReactiveExport };
 
 uint32_t RowValue(const ProfileRow& r, int column) {
     switch (column) {
@@ -262,142 +223,7 @@ uint32_t RowValue(const ProfileRow& r, int column) {
     }
 }
 
-class RegisterObject : public CosemObject {
-public:
-    RegisterObject(const Obis& ln, Value value, int8_t scaler, uint8_t unit, bool resettable,
-                   int column = kOwnValue)
-        : CosemObject(3, 0, ln), column_(column) {
-        AddAttr(kRead, std::move(value));
-        AddAttr(kRead, ScalerUnit(scaler, unit));
-        AddMethod(resettable ? 1 : 0, TAny());  // reset (data: integer 0)
-    }
-
-protected:
-    Value Read(int attr, CallContext& ctx) override {
-        if (attr == 2 && column_ != kOwnValue)
-            return Value::U32(RowValue(ctx.model.Row(ctx.model.LatestRowIndex()), column_));
-        return Attr(attr);
-    }
-    uint8_t Run(int, const Value& param, CallContext&, std::optional<Value>&) override {
-        if (!IsDummy(param)) return kTypeUnmatched;
-        Attr(2).num = 0;
-        return kSuccess;
-    }
-
-private:
-    int column_;
-};
-
-class ExtendedRegister : public CosemObject {
-public:
-    ExtendedRegister(const Obis& ln, Value value, int8_t scaler, uint8_t unit, int64_t captured, int16_t deviation)
-        : CosemObject(4, 0, ln) {
-        AddAttr(kRead, std::move(value));
-        AddAttr(kRead, ScalerUnit(scaler, unit));
-        AddAttr(kRead, Value::U8(0));  // status
-        AddAttr(kRead, DateTimeValue(captured, deviation));
-        AddMethod(1, TAny());  // reset
-    }
-
-protected:
-    uint8_t Run(int, const Value& param, CallContext& ctx, std::optional<Value>&) override {
-        if (!IsDummy(param)) return kTypeUnmatched;
-        Attr(2).num = 0;
-        Attr(5) = DateTimeValue(ctx.model.Now(), ctx.model.Deviation());
-        return kSuccess;
-    }
-};
-
-// ---------------------------------------------------------------- clock
-
-class ClockObject : public CosemObject {
-public:
-    explicit ClockObject(const Obis& ln) : CosemObject(8, 0, ln) {
-        AddAttr(kReadWrite, Value(), TDateTime());                 // 2 time
-        AddAttr(kReadWrite, Value::I16(0), TScalar(kLong));        // 3 time_zone
-        AddAttr(kRead, Value::U8(0));                              // 4 status
-        AddAttr(kReadWrite, UnspecifiedDateTime(), TDateTime());   // 5 daylight_savings_begin
-        AddAttr(kReadWrite, UnspecifiedDateTime(), TDateTime());   // 6 daylight_savings_end
-        AddAttr(kReadWrite, Value::I8(60), TScalar(kInteger));     // 7 daylight_savings_deviation
-        AddAttr(kReadWrite, Value::Bool(false), TScalar(kBoolean));  // 8 daylight_savings_enabled
-        AddAttr(kRead, Value::Enum(1));                            // 9 clock_base: internal crystal
-        for (int m = 1; m <= 4; ++m) AddMethod(1, TAny());         // adjust_to_quarter .. adjust_to_preset_time
-        AddMethod(1, TStruct({TDateTime(), TDateTime(), TDateTime()}));  // preset_adjusting_time
-        AddMethod(1, TScalar(kLong));                              // shift_time
-    }
-
-protected:
-    Value Read(int attr, CallContext& ctx) override {
-        if (attr == 2) return DateTimeValue(ctx.model.Now(), ctx.model.Deviation());
-        if (attr == 3) return Value::I16(ctx.model.TimeZone());
-        return Attr(attr);
-    }
-
-    uint8_t Write(int attr, const Value& v, CallContext& ctx) override {
-        if (attr == 2) {
-            std::optional<int64_t> t = ToMeterLocal(v.bytes, ctx);
-            if (!t) return kOtherReason;
-            ctx.model.SetNow(*t);
-            return kSuccess;
-        }
-        if (attr == 3) {
-            if (v.num < -720 || v.num > 720) return kOtherReason;
-            ctx.model.SetTimeZone(static_cast<int16_t>(v.num));
-            return kSuccess;
-        }
-        Attr(attr) = v;
-        return kSuccess;
-    }
-
-    uint8_t Run(int method, const Value& param, CallContext& ctx, std::optional<Value>&) override {
-        Model& m = ctx.model;
-        switch (method) {
-        case 1: case 2: case 3: {
-            if (!IsDummy(param)) return kTypeUnmatched;
-            int64_t unit = method == 1 ? 900 : method == 3 ? 60 : std::max<int64_t>(1, m.Config().profilePeriod);
-            int64_t now = m.Now();
-            m.SetNow((now + unit / 2) / unit * unit);
-            return kSuccess;
-        }
-        case 4:
-            if (!IsDummy(param)) return kTypeUnmatched;
-            if (!preset_) return kOtherReason;
-            m.SetNow(*preset_);
-            preset_.reset();
-            return kSuccess;
-        case 5: {
-            std::optional<int64_t> t = ToMeterLocal(param.items[0].bytes, ctx);
-            if (!t) return kOtherReason;
-            preset_ = t;
-            return kSuccess;
-        }
-        case 6:
-            if (param.num < -900 || param.num > 900) return kOtherReason;
-            m.SetNow(m.Now() + param.num);
-            return kSuccess;
-        default:
-            return kObjectUndefined;
-        }
-    }
-
-private:
-    // A written date-time in the meter's local time: every field of the date
-    // and time must be given; a given deviation converts from that zone.
-    static std::optional<int64_t> ToMeterLocal(const Bytes& b, CallContext& ctx) {
-        if (b.size() != 12) return std::nullopt;
-        DateTimeFields f = SplitDateTime(b);
-        std::optional<int64_t> t = LocalSeconds(f);
-        if (!t) return std::nullopt;
-        if (f.deviation != kDeviationUnspecified) {
-            if (f.deviation < -720 || f.deviation > 720) return std::nullopt;
-            // local = UTC - deviation
-            *t += (static_cast<int64_t>(f.deviation) - ctx.model.Deviation()) * 60;
-        }
-        return t;
-    }
-
-    std::optional<int64_t> preset_;
-};
+namespace {
 
 // ---------------------------------------------------------------- profile generic
 
@@ -695,291 +521,6 @@ private:
     uint32_t capacity_ = 0;
 };
 
-// ---------------------------------------------------------------- script table
-
-class ScriptTable : public CosemObject {
-public:
-    ScriptTable(const Obis& ln, Value scripts) : CosemObject(9, 0, ln) {
-        AddAttr(kRead, std::move(scripts));
-        AddMethod(1, TScalar(kLongUnsigned));  // execute
-    }
-
-    static Value Action(uint8_t service, uint16_t classId, const Obis& ln, int8_t index, Value parameter) {
-        return Value::Struct({Value::Enum(service), Value::U16(classId), LnValue(ln), Value::I8(index),
-                              std::move(parameter)});
-    }
-
-protected:
-    uint8_t Run(int, const Value& param, CallContext& ctx, std::optional<Value>&) override {
-        for (const Value& script : Attr(2).items) {
-            if (script.items.size() != 2 || script.items[0].num != param.num) continue;
-            for (const Value& a : script.items[1].items) {
-                if (a.items.size() != 5 || a.items[2].bytes.size() != 6) return kOtherReason;
-                Obis ln;
-                std::copy(a.items[2].bytes.begin(), a.items[2].bytes.end(), ln.begin());
-                CosemObject* o = ctx.model.Find(ln);
-                if (!o || o->ClassId() != a.items[1].num) return kOtherReason;
-                std::optional<Value> ignored;
-                uint8_t r = a.items[0].num == 1
-                                ? o->Set(static_cast<int>(a.items[3].num), a.items[4], ctx)
-                                : o->Invoke(static_cast<int>(a.items[3].num), a.items[4], ctx, ignored);
-                if (r != kSuccess) return r;
-            }
-            return kSuccess;
-        }
-        return kOtherReason;  // no such script
-    }
-};
-
-// ---------------------------------------------------------------- special days
-
-class SpecialDaysTable : public CosemObject {
-public:
-    static constexpr size_t kMaxEntries = 64;
-
-    explicit SpecialDaysTable(const Obis& ln) : CosemObject(11, 0, ln) {
-        std::vector<Value> entries;
-        entries.push_back(Entry(1, {0xFF, 0xFF, 0x01, 0x01, 0xFF}, 2));  // 1 January, every year
-        entries.push_back(Entry(2, {0xFF, 0xFF, 12, 25, 0xFF}, 2));  // 25 December
-        AddAttr(kReadWrite, Value::Array(std::move(entries)), TArray(EntryTemplate(), kMaxEntries));
-        AddMethod(1, EntryTemplate());           // insert
-        AddMethod(1, TScalar(kLongUnsigned));    // delete
-    }
-
-protected:
-    uint8_t Run(int method, const Value& param, CallContext&, std::optional<Value>&) override {
-        std::vector<Value>& items = Attr(2).items;
-        uint16_t index = static_cast<uint16_t>(method == 1 ? param.items[0].num : param.num);
-        auto it = std::find_if(items.begin(), items.end(), [&](const Value& e) { return e.items[0].num == index; });
-        if (method == 2) {
-            if (it != items.end()) items.erase(it);
-            return kSuccess;
-        }
-        if (it != items.end()) {
-            *it = param;
-            return kSuccess;
-        }
-        if (items.size() >= kMaxEntries) return kTemporaryFailure;
-        auto pos = std::find_if(items.begin(), items.end(), [&](const Value& e) { return e.items[0].num > index; });
-        items.insert(pos, param);
-        return kSuccess;
-    }
-
-private:
-    static Value Entry(uint16_t index, Bytes date, uint8_t dayId) {
-        return Value::Struct({Value::U16(index), Value::Octets(std::move(date)), Value::U8(dayId)});
-    }
-    static Value EntryTemplate() { return TStruct({TScalar(kLongUnsigned), TOctets(5), TScalar(kUnsigned)}); }
-};
-
-// ---------------------------------------------------------------- association LN
-
-class AssociationLN : public CosemObject {
-public:
-    explicit AssociationLN(const Obis& ln) : CosemObject(15, 1, ln) {
-        AddAttr(kRead, Value());   // 2 object_list
-        AddAttr(kRead, Value());   // 3 associated_partners_id
-        AddAttr(kRead, Value::Octets(Bytes{0x60, 0x85, 0x74, 0x05, 0x08, 0x01, 0x01}));  // 4 application_context_name
-        AddAttr(kRead, Value());   // 5 xDLMS_context_info
-        AddAttr(kRead, Value());   // 6 authentication_mechanism_name
-        AddAttr(kWrite, Value::Octets(Bytes()), TOctets(0, 64));  // 7 secret (LLS password)
-        AddAttr(kRead, Value::Enum(2));   // 8 association_status: associated
-        AddAttr(kRead, LnValue(kSecuritySetupLn));  // 9 security_setup_reference
-        // reply_to_HLS_authentication, change_HLS_secret, add_object, remove_object: no HLS here
-        for (int m = 1; m <= 4; ++m) AddMethod(0);
-    }
-
-protected:
-    Value Read(int attr, CallContext& ctx) override {
-        const AssociationInfo& a = ctx.association;
-        switch (attr) {
-        case 2: return ObjectList(ctx);
-        case 3: return Value::Struct({Value::I8(static_cast<int8_t>(a.clientAddress)),
-                                      Value::U16(ctx.model.Config().logicalAddress)});
-        case 5: {
-            Bytes conformance{static_cast<uint8_t>(a.conformance >> 16), static_cast<uint8_t>(a.conformance >> 8),
-                              static_cast<uint8_t>(a.conformance)};
-            return Value::Struct({Value::BitString(conformance, 24), Value::U16(ctx.model.Config().maxReceivePdu),
-                                  Value::U16(a.clientMaxPdu), Value::U8(6), Value::I8(0), Value::Octets(Bytes())});
-        }
-        case 6: return Value::Octets(Bytes{0x60, 0x85, 0x74, 0x05, 0x08, 0x02, static_cast<uint8_t>(a.mechanism)});
-        default: return Attr(attr);
-        }
-    }
-
-    uint8_t Write(int attr, const Value& v, CallContext& ctx) override {
-        if (attr != 7) return kReadWriteDenied;
-        ClientAccount* account = ctx.model.Account(ctx.association.clientAddress);
-        if (!account || account->mechanism != 1) return kReadWriteDenied;
-        account->password.assign(v.bytes.begin(), v.bytes.end());
-        return kSuccess;
-    }
-
-private:
-    static Value ObjectList(CallContext& ctx) {
-        bool management = ctx.association.management;
-        std::vector<Value> list;
-        for (const auto& o : ctx.model.Objects()) {
-            std::vector<Value> attrs, methods;
-            for (int a = 1; a <= o->AttributeCount(); ++a) {
-                uint8_t access = o->AttributeAccessFor(a, management);
-                std::vector<int> sel = o->Selectors(a);
-                Value selectors;
-                if (!sel.empty()) {
-                    std::vector<Value> s;
-                    for (int x : sel) s.push_back(Value::I8(static_cast<int8_t>(x)));
-                    selectors = Value::Array(std::move(s));
-                }
-                attrs.push_back(Value::Struct({Value::I8(static_cast<int8_t>(a)), Value::Enum(access), selectors}));
-            }
-            for (int m = 1; m <= o->MethodCount(); ++m) {
-                uint8_t access = management ? o->MethodAccess(m) : 0;
-                methods.push_back(Value::Struct({Value::I8(static_cast<int8_t>(m)), Value::Enum(access)}));
-            }
-            list.push_back(Value::Struct({Value::U16(o->ClassId()), Value::U8(o->Version()), LnValue(o->Ln()),
-                                          Value::Struct({Value::Array(std::move(attrs)), Value::Array(std::move(methods))})}));
-        }
-        return Value::Array(std::move(list));
-    }
-};
-
-// ---------------------------------------------------------------- activity calendar
-
-class ActivityCalendar : public CosemObject {
-public:
-    explicit ActivityCalendar(const Obis& ln) : CosemObject(20, 0, ln) {
-        Value season = Value::Array({Value::Struct({Value::Octets("S1"),
-                                                    Value::Octets(Bytes{0xFF, 0xFF, 1, 1, 0xFF, 0, 0, 0, 0xFF, 0x80, 0x00, 0xFF}),
-                                                    Value::Octets("W1")})});
-        Value week = Value::Array({Value::Struct({Value::Octets("W1"), Value::U8(1), Value::U8(1), Value::U8(1),
-                                                  Value::U8(1), Value::U8(1), Value::U8(2), Value::U8(2)})});
-        auto action = [](uint8_t h, uint16_t script) {
-            return Value::Struct({Value::Octets(Bytes{h, 0, 0, 0}), LnValue(kTariffScriptsLn), Value::U16(script)});
-        };
-        Value day = Value::Array({Value::Struct({Value::U8(1), Value::Array({action(0, 1), action(7, 2), action(23, 1)})}),
-                                  Value::Struct({Value::U8(2), Value::Array({action(0, 1)})})});
-        AddAttr(kRead, Value::Octets("ACTIVE"));  // 2 calendar_name_active
-        AddAttr(kRead, season);                   // 3 season_profile_active
-        AddAttr(kRead, week);                     // 4 week_profile_table_active
-        AddAttr(kRead, day);                      // 5 day_profile_table_active
-        AddAttr(kReadWrite, Value::Octets(""), TOctets(0, 32));     // 6 calendar_name_passive
-        AddAttr(kReadWrite, Value::Array({}), SeasonTemplate());    // 7 season_profile_passive
-        AddAttr(kReadWrite, Value::Array({}), WeekTemplate());      // 8 week_profile_table_passive
-        AddAttr(kReadWrite, Value::Array({}), DayTemplate());       // 9 day_profile_table_passive
-        AddAttr(kReadWrite, UnspecifiedDateTime(), TDateTime());    // 10 activate_passive_calendar_time
-        AddMethod(1, TAny());  // activate_passive_calendar
-    }
-
-protected:
-    uint8_t Run(int, const Value& param, CallContext&, std::optional<Value>&) override {
-        if (!IsDummy(param)) return kTypeUnmatched;
-        for (int a = 2; a <= 5; ++a) Attr(a) = Attr(a + 4);
-        return kSuccess;
-    }
-
-private:
-    static Value SeasonTemplate() { return TArray(TStruct({TOctets(0, 16), TDateTime(), TOctets(0, 16)}), 16); }
-    static Value WeekTemplate() {
-        Value d = TScalar(kUnsigned);
-        return TArray(TStruct({TOctets(0, 16), d, d, d, d, d, d, d}), 16);
-    }
-    static Value DayTemplate() {
-        Value action = TStruct({TOctets(4), TOctets(6), TScalar(kLongUnsigned)});
-        return TArray(TStruct({TScalar(kUnsigned), TArray(action, 32)}), 16);
-    }
-};
-
-// ---------------------------------------------------------------- disconnect control
-
-class DisconnectControl : public CosemObject {
-public:
-    explicit DisconnectControl(const Obis& ln) : CosemObject(70, 0, ln) {
-        AddAttr(kRead, Value::Bool(true));   // 2 output_state
-        AddAttr(kRead, Value::Enum(1));      // 3 control_state: connected
-        AddAttr(kReadWrite, Value::Enum(2), TScalar(kEnum));  // 4 control_mode
-        AddMethod(1, TAny());  // remote_disconnect
-        AddMethod(1, TAny());  // remote_reconnect
-    }
-
-protected:
-    uint8_t Write(int attr, const Value& v, CallContext&) override {
-        if (v.num > 6) return kOtherReason;
-        Attr(attr) = v;
-        return kSuccess;
-    }
-
-    uint8_t Run(int method, const Value& param, CallContext&, std::optional<Value>&) override {
-        if (!IsDummy(param)) return kTypeUnmatched;
-        int64_t mode = Attr(4).num;
-        if (mode == 0) return kTemporaryFailure;  // the disconnector is not in use
-        if (method == 1) {
-            Attr(2) = Value::Bool(false);
-            Attr(3) = Value::Enum(0);
-        } else if (Attr(3).num == 0) {
-            // Modes 2 and 4 reconnect at once; the others wait for the customer.
-            bool direct = mode == 2 || mode == 4;
-            Attr(2) = Value::Bool(direct);
-            Attr(3) = Value::Enum(direct ? 1 : 2);
-        }
-        return kSuccess;
-    }
-};
-
-// ---------------------------------------------------------------- security setup
-
-// Only export_certificate is served: it returns a long octet string, the one
-// method result here that needs blocks.
-class SecuritySetup : public CosemObject {
-public:
-    SecuritySetup(const Obis& ln, const std::string& serial) : CosemObject(64, 1, ln) {
-        Bytes title{'U', 'L', 'V'};
-        for (size_t i = 0; i < 5; ++i) title.push_back(static_cast<uint8_t>(i < serial.size() ? serial[i] : '0'));
-        AddAttr(kRead, Value::Enum(0));               // 2 security_policy (enum, a bit map from version 1)
-        AddAttr(kRead, Value::Enum(0));               // 3 security_suite
-        AddAttr(kRead, Value::Octets(Bytes()));       // 4 client_system_title
-        AddAttr(kRead, Value::Octets(title));         // 5 server_system_title
-        AddAttr(kRead, Value::Array({}));             // 6 certificates
-        for (int m = 1; m <= 6; ++m) AddMethod(0);
-        AddMethod(1, TAny());                         // 7 export_certificate
-        AddMethod(0);                                 // 8 remove_certificate
-    }
-
-protected:
-    uint8_t Run(int method, const Value&, CallContext& ctx, std::optional<Value>& result) override {
-        if (method != 7) return kReadWriteDenied;
-        Bytes cert(ctx.model.Config().certificateBytes);
-        for (size_t i = 0; i < cert.size(); ++i) cert[i] = static_cast<uint8_t>(i * 7 + 3);
-        result = Value::Octets(std::move(cert));
-        return kSuccess;
-    }
-};
-
-// ---------------------------------------------------------------- IEC local port setup
-
-// The optical port's IEC 62056-21 parameters with its passwords P1, P2 and
-// W5: secret attributes that the management association reads and writes.
-class LocalPortSetup : public CosemObject {
-public:
-    LocalPortSetup(const Obis& ln, const MeterConfig& config) : CosemObject(19, 1, ln) {
-        AddAttr(kReadWrite, Value::Enum(1), TScalar(kEnum));  // 2 default_mode: HDLC
-        AddAttr(kReadWrite, Value::Enum(0), TScalar(kEnum));  // 3 default_baud: 300
-        AddAttr(kReadWrite, Value::Enum(static_cast<uint8_t>(config.modeEBaud - '0')), TScalar(kEnum));  // 4 prop_baud
-        AddAttr(kReadWrite, Value::Enum(0), TScalar(kEnum));  // 5 response_time: 20 ms
-        AddAttr(kReadWrite, Value::Octets(config.serialNumber), TOctets(0, 32));  // 6 device_addr
-        AddSecretAttr(kReadWrite, Value::Octets("P1-40711"), TOctets(0, 64));     // 7 pass_p1
-        AddSecretAttr(kReadWrite, Value::Octets("P2-61522"), TOctets(0, 64));     // 8 pass_p2
-        AddSecretAttr(kReadWrite, Value::Octets("W5-83933"), TOctets(0, 64));     // 9 pass_w5
-    }
-
-protected:
-    uint8_t Write(int attr, const Value& v, CallContext&) override {
-        static constexpr int64_t kLargest[] = {2, 9, 9, 1};  // mode, baud rates 300..115200, 20 or 200 ms
-        if (attr <= 5 && v.num > kLargest[attr - 2]) return kOtherReason;
-        Attr(attr) = v;
-        return kSuccess;
-    }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- model
@@ -993,53 +534,53 @@ Model::Model(const MeterConfig& config) : config_(config), accounts_(config.clie
                                          static_cast<int64_t>(config.timeZoneMinutes) * 60;
     int16_t dev = Deviation();
 
-    auto add = [&](CosemObject* o) { objects_.emplace_back(o); };
-    add(new AssociationLN({0, 0, 40, 0, 0, 255}));
-    add(new ClockObject(kClockLn));
+    auto add = [&](std::unique_ptr<CosemObject> o) { objects_.push_back(std::move(o)); };
+    add(MakeAssociationLN({0, 0, 40, 0, 0, 255}));
+    add(MakeClock(kClockLn));
     Bytes ldn{'U', 'L', 'V'};
     for (size_t i = 0; i < 13; ++i) ldn.push_back(static_cast<uint8_t>(i < config.serialNumber.size() ? config.serialNumber[i] : '0'));
-    add(new DataObject({0, 0, 42, 0, 0, 255}, kRead, Value::Octets(ldn)));        // logical device name
-    add(new DataObject({0, 0, 96, 1, 0, 255}, kRead, Value::Octets(config.serialNumber)));
-    add(new DataObject({1, 0, 0, 2, 0, 255}, kRead, Value::Visible("ULVET-SIM 1.0")));  // firmware
-    add(new DataObject(kCurrentTariffLn, kRead, Value::U8(1), TScalar(kUnsigned)));
-    add(new StatusData(kStatusLn));
-    add(new RegisterObject(kActiveImportLn, Value::U32(0), 0, 30, false, kColActiveImport));
-    add(new RegisterObject(kActiveExportLn, Value::U32(0), 0, 30, false, kColActiveExport));
-    add(new RegisterObject(kReactiveImportLn, Value::U32(0), 0, 32, false, kColReactiveImport));
-    add(new RegisterObject(kReactiveExportLn, Value::U32(0), 0, 32, false, kColReactiveExport));
-    add(new RegisterObject({1, 0, 32, 7, 0, 255}, Value::U16(2301), -1, 35, false));  // voltage L1, V
-    add(new RegisterObject({1, 0, 31, 7, 0, 255}, Value::U16(512), -2, 33, false));   // current L1, A
-    add(new RegisterObject({1, 0, 1, 7, 0, 255}, Value::I32(1180), 0, 27, false));    // active power, W
-    add(new RegisterObject({1, 0, 14, 7, 0, 255}, Value::U16(5000), -2, 44, false));  // frequency, Hz
-    add(new RegisterObject({0, 0, 96, 8, 0, 255}, Value::U32(3600), 0, 7, true));     // operating time, s (resettable)
-    add(new ExtendedRegister({1, 0, 1, 6, 0, 255}, Value::U32(4321), 0, 27, config.profileStart, dev));
-    auto* profile = new ProfileGeneric({1, 0, 99, 1, 0, 255}, config);
-    add(profile);
-    latestRow_ = [profile] { return profile->LatestIndex(); };
-    add(new ActivityCalendar({0, 0, 13, 0, 0, 255}));
-    add(new SpecialDaysTable({0, 0, 11, 0, 0, 255}));
+    add(MakeData({0, 0, 42, 0, 0, 255}, kRead, Value::Octets(ldn)));        // logical device name
+    add(MakeData({0, 0, 96, 1, 0, 255}, kRead, Value::Octets(config.serialNumber)));
+    add(MakeData({1, 0, 0, 2, 0, 255}, kRead, Value::Visible("ULVET-SIM 1.0")));  // firmware
+    add(MakeData(kCurrentTariffLn, kRead, Value::U8(1), TScalar(kUnsigned)));
+    add(MakeStatusData(kStatusLn));
+    add(MakeRegister(kActiveImportLn, Value::U32(0), 0, 30, false, kColActiveImport));
+    add(MakeRegister(kActiveExportLn, Value::U32(0), 0, 30, false, kColActiveExport));
+    add(MakeRegister(kReactiveImportLn, Value::U32(0), 0, 32, false, kColReactiveImport));
+    add(MakeRegister(kReactiveExportLn, Value::U32(0), 0, 32, false, kColReactiveExport));
+    add(MakeRegister({1, 0, 32, 7, 0, 255}, Value::U16(2301), -1, 35, false));  // voltage L1, V
+    add(MakeRegister({1, 0, 31, 7, 0, 255}, Value::U16(512), -2, 33, false));   // current L1, A
+    add(MakeRegister({1, 0, 1, 7, 0, 255}, Value::I32(1180), 0, 27, false));    // active power, W
+    add(MakeRegister({1, 0, 14, 7, 0, 255}, Value::U16(5000), -2, 44, false));  // frequency, Hz
+    add(MakeRegister({0, 0, 96, 8, 0, 255}, Value::U32(3600), 0, 7, true));     // operating time, s (resettable)
+    add(MakeExtendedRegister({1, 0, 1, 6, 0, 255}, Value::U32(4321), 0, 27, config.profileStart, dev));
+    auto profile = std::make_unique<ProfileGeneric>(Obis{1, 0, 99, 1, 0, 255}, config);
+    latestRow_ = [p = profile.get()] { return p->LatestIndex(); };
+    add(std::move(profile));
+    add(MakeActivityCalendar({0, 0, 13, 0, 0, 255}));
+    add(MakeSpecialDaysTable({0, 0, 11, 0, 0, 255}));
     {
         auto tariff = [](uint16_t id) {
-            return Value::Struct({Value::U16(id), Value::Array({ScriptTable::Action(1, 1, kCurrentTariffLn, 2,
+            return Value::Struct({Value::U16(id), Value::Array({ScriptAction(1, 1, kCurrentTariffLn, 2,
                                                                                     Value::U8(static_cast<uint8_t>(id)))})});
         };
-        add(new ScriptTable(kTariffScriptsLn, Value::Array({tariff(1), tariff(2), tariff(3), tariff(4)})));
+        add(MakeScriptTable(kTariffScriptsLn, Value::Array({tariff(1), tariff(2), tariff(3), tariff(4)})));
         auto call = [](uint16_t id, int8_t method) {
-            return Value::Struct({Value::U16(id), Value::Array({ScriptTable::Action(2, 70, kDisconnectControlLn, method,
+            return Value::Struct({Value::U16(id), Value::Array({ScriptAction(2, 70, kDisconnectControlLn, method,
                                                                                     Value::I8(0))})});
         };
-        add(new ScriptTable(kDisconnectScriptsLn, Value::Array({call(1, 1), call(2, 2)})));
+        add(MakeScriptTable(kDisconnectScriptsLn, Value::Array({call(1, 1), call(2, 2)})));
     }
-    add(new DisconnectControl(kDisconnectControlLn));
-    add(new SecuritySetup(kSecuritySetupLn, config.serialNumber));
-    add(new LocalPortSetup({0, 0, 20, 0, 0, 255}, config));
+    add(MakeDisconnectControl(kDisconnectControlLn));
+    add(MakeSecuritySetup(kSecuritySetupLn, config.serialNumber));
+    add(MakeLocalPortSetup({0, 0, 20, 0, 0, 255}, config));
 
     // Objects for testing the services: manufacturer-specific codes.
-    add(new DataObject({0, 0, 128, 0, 0, 255}, kReadWrite, Value::U16(1000), TScalar(kLongUnsigned)));
+    add(MakeData({0, 0, 128, 0, 0, 255}, kReadWrite, Value::U16(1000), TScalar(kLongUnsigned)));
     {
         Bytes b(16);
         for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i);
-        add(new DataObject({0, 0, 128, 0, 1, 255}, kReadWrite, Value::Octets(b), TOctets(0, 4096)));
+        add(MakeData({0, 0, 128, 0, 1, 255}, kReadWrite, Value::Octets(b), TOctets(0, 4096)));
     }
     {
         std::vector<Value> items{
@@ -1070,15 +611,15 @@ Model::Model(const MeterConfig& config) : config_(config), accounts_(config.clie
             t.tag = v.tag;
             tmpl.items.push_back(t);
         }
-        add(new DataObject({0, 0, 128, 0, 2, 255}, kReadWrite, Value::Struct(std::move(items)), tmpl));
+        add(MakeData({0, 0, 128, 0, 2, 255}, kReadWrite, Value::Struct(std::move(items)), tmpl));
     }
-    add(new DataObject({0, 0, 128, 0, 3, 255}, kNoAccess, Value::U32(12345)));   // access denied
+    add(MakeData({0, 0, 128, 0, 3, 255}, kNoAccess, Value::U32(12345)));   // access denied
     {
         std::vector<Value> many;
         for (uint16_t i = 0; i < 400; ++i) many.push_back(Value::U16(static_cast<uint16_t>(i * 3)));
-        add(new DataObject({0, 0, 128, 0, 4, 255}, kRead, Value::Array(std::move(many))));  // needs blocks
+        add(MakeData({0, 0, 128, 0, 4, 255}, kRead, Value::Array(std::move(many))));  // needs blocks
     }
-    add(new DataObject({0, 0, 128, 0, 5, 255}, kWrite, Value::U32(0), TScalar(kDoubleLongUnsigned)));  // write only
+    add(MakeData({0, 0, 128, 0, 5, 255}, kWrite, Value::U32(0), TScalar(kDoubleLongUnsigned)));  // write only
 }
 
 Model::~Model() = default;
@@ -1111,3 +652,4 @@ ClientAccount* Model::Account(uint8_t address) {
 uint32_t Model::LatestRowIndex() const { return latestRow_ ? latestRow_() : 0; }
 
 }  // namespace meter_sim
+

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Exception.h"
+#include "Text_codec.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ constexpr unsigned kFormatFlags = pugi::format_indent | pugi::format_no_declarat
 
 [[noreturn]] void Fail() { throw Exception("Fail"); }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+using textcodec::Trim;
 
 // A path split into its element steps (trimmed, empty ones dropped) and its
 // trimmed final part (empty: the element's text).

@@ -1,6 +1,21 @@
-#include "Cosem_classes.h"
+#pragma once
+// The COSEM interface classes the class pickers of the dialogs offer: one row
+// per class with its English name (as in the standard's class list, never
+// translated) and its class_id. Row 0 is the empty entry; the rows are in
+// ascending class_id order, so a combo box filled in row order has the row as
+// its item index. The class-name table of the data model (Dlms_names.h) is
+// derived from it.
 
-const TCosemClassDescr CosemClasses[kCosemClassCount] = {
+#include <cstdint>
+#include <string_view>
+
+struct TCosemClassDescr {
+    std::string_view Name;
+    int32_t ClassId;
+};
+
+constexpr int kCosemClassCount = 78;
+inline constexpr TCosemClassDescr CosemClasses[kCosemClassCount] = {
     {"", 0},
     {"Data", 1},
     {"Register", 3},
@@ -81,15 +96,9 @@ const TCosemClassDescr CosemClasses[kCosemClassCount] = {
     {"Token gateway", 115},
 };
 
-int GetCosemClassCount() { return kCosemClassCount; }
-
-int GetCosemClassIndex(int classId) {
-    for (int row = 0; row < kCosemClassCount; ++row)
-        if (CosemClasses[row].ClassId == classId) return row;
-    return 0;
-}
-
-int GetCosemClassId(int row) {
-    if (row < 0 || row >= kCosemClassCount) return 0;
-    return CosemClasses[row].ClassId;
-}
+// Number of rows (78).
+int GetCosemClassCount();
+// The row holding classId; 0 when no row does (also for class_id 0).
+int GetCosemClassIndex(int classId);
+// The class_id of a row; 0 for a row outside the table.
+int GetCosemClassId(int row);
