@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "Dialogs.h"
-#include "Dlg_chart.h"
 #include "Dlg_columns.h"
 #include "Host.h"
 #include "Language.h"
@@ -285,11 +284,6 @@ void TProfileFrame::EditCell(TValueRow* row, int column) {
     std::optional<TDecodedBuffer> decoded;
     if (param && param->Object && param->Object.get() == KeptBufferObject()) decoded.emplace(*this);
     TUserFrame::EditCell(row, column);
-}
-
-int ShowProfileChart(TProfileFrame& page, QWidget* owner) {
-    if (page.Running()) return 0;
-    return ShowChartWindow(owner, page.Scale, page.Profile(), page.Frame(), page.Caption(), true);
 }
 
 // ---------------------------------------------------------------- registration

@@ -11,8 +11,9 @@
 // change; a read takes the values they show when it starts (an edit still
 // being typed in a picker is committed first), so a change while a read
 // runs acts on the next read. The page's text and spreadsheet reports are
-// the load-profile reports of its table; the Graph command opens the chart
-// of the frame (ShowProfileChart) unless a worker runs on the page.
+// the load-profile reports of its table; the Graph command asks the main
+// window for the chart of the frame (its records, one curve per column)
+// unless a worker runs on the page.
 
 #include <QDialog>
 #include <functional>
@@ -91,11 +92,6 @@ private:
     void ShowSelection();
     bool showing_ = false;
 };
-
-// The Graph command of a load-profile page: the chart of its frame, titled
-// with the page caption, shown modally (ShowChartWindow). 0 while a worker
-// runs on the page, or without a meter or frame.
-int ShowProfileChart(TProfileFrame& page, QWidget* owner);
 
 // Registers the load-profile page's maker (frame type 102) with the main
 // window's page factory.

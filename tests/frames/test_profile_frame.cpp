@@ -299,8 +299,10 @@ TEST(ProfileFrame, ReportsAndChartOfARead) {
     SetPageHost(&f.host);
     size_t curves = 0, points = 0;
     std::string title;
-    QTimer::singleShot(0, [&] {
-        ASSERT_NE(gChartForm, nullptr);
+    // The window is modal: it is looked at and closed from its own event loop.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!gChartForm || !gChartForm->isVisible()) return;
         curves = gChartForm->ChartData().Series().size();
         points = curves ? gChartForm->ChartData().Series()[2].Y.size() : 0;
         title = gChartForm->ChartData().Title();
@@ -309,7 +311,10 @@ TEST(ProfileFrame, ReportsAndChartOfARead) {
         }
         gChartForm->reject();
     });
-    ShowProfileChart(p, &p);
+    closer.start(10);
+    // As the main window's Graph command shows it for the page's node.
+    ShowChartWindow(&p, p.Scale, f.node->Data.Profile, f.node->Data.FrameElement(), p.Caption(), true);
+    closer.stop();
     EXPECT_EQ(curves, 6u);
     EXPECT_EQ(points, 3u);
     EXPECT_EQ(title, "Load profile");
@@ -326,7 +331,6 @@ TEST(ProfileFrame, NoChartWhileAReadRunsAndACfgLoadResetsTheSelection) {
     // While the read runs, Graph does nothing.
     ASSERT_EQ(p.Read(), 0);
     p.ShowGraph();
-    EXPECT_EQ(ShowProfileChart(p, &p), 0);
     EXPECT_EQ(chartHost.charts, 0);
     ASSERT_TRUE(WaitFor([&] { return chartHost.receiver.ends == 1; }, 60000));
     ASSERT_EQ(f.Model().TopLevelCount(), 2 + 200);
