@@ -246,8 +246,8 @@ TFrameRunResult TUserFrameReader::Run() {
 // ---------------------------------------------------------------- write
 
 TUserFrameWriter::TUserFrameWriter(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame,
-                                   TFrameRunControl control)
-    : page_(page), profile_(profile), frame_(frame), control_(std::move(control)) {}
+                                   TFrameRunControl control, TWriteRowGate gate)
+    : page_(page), profile_(profile), frame_(frame), control_(std::move(control)), gate_(std::move(gate)) {}
 
 TFrameRunResult TUserFrameWriter::Run() {
     TFrameRunResult result;
@@ -286,6 +286,12 @@ TFrameRunResult TUserFrameWriter::Run() {
                                Translate("Interface/ReadWriteDeniedText"));
                     return;
                 }
+                if (std::string reason; gate_.MaySend && !gate_.MaySend(*p, reason)) {
+                    p->ErrorText = reason;
+                    Log(p->Title.empty() ? reason : p->Title + ": " + reason, clError);
+                    firstError(reason);
+                    return;
+                }
                 run.SetActiveCell(*p);
                 page_.AccessSelection.clear();
                 job.Param = p;
@@ -302,6 +308,7 @@ TFrameRunResult TUserFrameWriter::Run() {
                     if (run.IsStop(e)) throw;
                     p->ErrorText = e.Message();
                     firstError(e.Message());
+                    if (gate_.Sent) gate_.Sent(*p, false);
                 }
             });
             if (!request) continue;
@@ -325,7 +332,9 @@ TFrameRunResult TUserFrameWriter::Run() {
             }
             run.Sync([&] {
                 TParamElement* p = ParamAt(frame_, i);
-                if (p && p == job.Param) p->ErrorText = rowError;
+                if (!p || p != job.Param) return;
+                p->ErrorText = rowError;
+                if (gate_.Sent) gate_.Sent(*p, rowError.empty());
             });
             if (!rowError.empty()) firstError(rowError);
         }

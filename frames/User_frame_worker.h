@@ -40,11 +40,22 @@ private:
     TFrameRunControl control_;
 };
 
+// A page's say in one write, row by row (called on the window thread, inside
+// the synchronised steps): whether a row that is due is sent at all, and how
+// each row that was sent (or failed to encode) went. Both may be empty.
+struct TWriteRowGate {
+    // False: the row is not sent; reason becomes its error text and is
+    // logged in red.
+    std::function<bool(const TParamElement& row, std::string& reason)> MaySend;
+    std::function<void(const TParamElement& row, bool ok)> Sent;
+};
+
 // Writes the rows marked for writing (SET of the attribute, or ACTION of the
 // method with its parameter).
 class TUserFrameWriter {
 public:
-    TUserFrameWriter(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame, TFrameRunControl control);
+    TUserFrameWriter(TUserFrameLogic& page, TProfileElement* profile, TFrameElement* frame, TFrameRunControl control,
+                     TWriteRowGate gate = {});
     TFrameRunResult Run();
 
 private:
@@ -52,4 +63,5 @@ private:
     TProfileElement* profile_;
     TFrameElement* frame_;
     TFrameRunControl control_;
+    TWriteRowGate gate_;
 };

@@ -7,6 +7,7 @@
 
 #include "Dlms_class_registry.h"
 #include "Frame_profile.h"
+#include "Frame_tarifs.h"
 #include "Frame_user.h"
 #include "Logical_name.h"
 #include "Main.h"
@@ -38,6 +39,7 @@ TWorkbenchApplication::TWorkbenchApplication(int& argc, char** argv) : QApplicat
     RegisterInterfaceClasses();
     RegisterUserFramePages();
     RegisterProfileFramePage();
+    RegisterTariffPages();
     SetDecimalSeparatorFrom(QLocale::system());
 }
 

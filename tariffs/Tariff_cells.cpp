@@ -284,19 +284,19 @@ void TTariffEditor::NameEdited(const std::string& text) {
 
 // ------------------------------------------------------------------ drawing
 
-TCellStyle TTariffEditor::CellStyle(TGridId id, int col, int row, bool selected, bool gridFocused) const {
-    TCellStyle style;
+TGridCellStyle TTariffEditor::CellStyle(TGridId id, int col, int row, bool selected, bool gridFocused) const {
+    TGridCellStyle style;
     style.Bold = row == 0;
     style.LineAfter = id == TGridId::Weeks && col == 5;
     if (col == 0 || row == 0) {
         const bool red = row == 0 && !GridError(id).empty();
-        style.Background = red ? TCellBackground::Error : TCellBackground::Fixed;
-        style.Foreground = red ? TCellForeground::White : TCellForeground::WindowText;
+        style.Background = red ? TGridBackground::Error : TGridBackground::Fixed;
+        style.Foreground = red ? TGridForeground::White : TGridForeground::WindowText;
     } else if (selected && gridFocused) {
-        style.Background = TCellBackground::Highlight;
-        style.Foreground = TCellForeground::White;
+        style.Background = TGridBackground::Highlight;
+        style.Foreground = TGridForeground::White;
     } else {
-        style.Background = row % 2 ? TCellBackground::Window : TCellBackground::InfoBk;
+        style.Background = row % 2 ? TGridBackground::Window : TGridBackground::InfoBk;
     }
     return style;
 }

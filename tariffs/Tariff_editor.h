@@ -99,12 +99,12 @@ struct TMouseDownResult {
 };
 
 // Colours of a drawn cell, as roles the view maps to its palette.
-enum class TCellBackground : uint8_t { Fixed, Error, Highlight, Window, InfoBk };
-enum class TCellForeground : uint8_t { WindowText, White };
-struct TCellStyle {
+enum class TGridBackground : uint8_t { Fixed, Error, Highlight, Window, InfoBk };
+enum class TGridForeground : uint8_t { WindowText, White };
+struct TGridCellStyle {
     bool Bold = false;
-    TCellBackground Background = TCellBackground::Window;
-    TCellForeground Foreground = TCellForeground::WindowText;
+    TGridBackground Background = TGridBackground::Window;
+    TGridForeground Foreground = TGridForeground::WindowText;
     bool LineAfter = false;  // a silver line at the cell's right edge (after Friday)
 };
 
@@ -202,7 +202,7 @@ public:
     std::string FitName(const std::string& text) const;
 
     // ---- drawing, menu, hints
-    TCellStyle CellStyle(TGridId id, int col, int row, bool selected, bool gridFocused) const;
+    TGridCellStyle CellStyle(TGridId id, int col, int row, bool selected, bool gridFocused) const;
     // A press of a mouse button on a cell (col, row; -1 outside the cells).
     TMouseDownResult MouseDown(TGridId id, int col, int row, bool rightButton);
     // The popup items for a right press on a cell of an editable grid; empty

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "Exception.h"
+#include "Host.h"
 #include "Text_codec.h"
 
 namespace {
@@ -169,4 +171,23 @@ std::vector<TXlsOp> BuildTariffXlsLayout(TTariffEditor& editor, const std::strin
     x.SelectAllCells();
     x.AutoFitColumns();
     return x.ops;
+}
+
+bool SaveTariffXlsReport(TTariffEditor& editor, const std::string& pageCaption, const TValueListSnapshot& values,
+                         const std::string& fileName, const std::function<void(int)>& progress) {
+    TExcelReport report;
+    bool ok = false;
+    try {
+        if (!report.IsOpen()) throw Exception("Open error");
+        ReplayXlsOps(BuildTariffXlsLayout(editor, pageCaption, values, progress), report);
+        if (report.SaveAs(fileName) != 0)
+            throw Exception(report.LastError.empty() ? std::string("Save error") : "Save error: " + report.LastError);
+        ok = true;
+    } catch (const Exception& e) {
+        Host().ReportMessage(e.Message(), clError, kLogKindNormal);
+    } catch (const std::exception& e) {
+        Host().ReportMessage(e.what(), clError, kLogKindNormal);
+    }
+    report.Quit();
+    return ok;
 }

@@ -68,3 +68,10 @@ void ReplayXlsOps(const std::vector<TXlsOp>& ops, Writer& writer) {
         }
     }
 }
+
+// Builds the report (BuildTariffXlsLayout) and saves it as a workbook. A
+// failure ("Open error", "Save error" with the reason) is logged in red and
+// gives false; the file is then left as it was (it is replaced in one step
+// or not at all).
+bool SaveTariffXlsReport(TTariffEditor& editor, const std::string& pageCaption, const TValueListSnapshot& values,
+                         const std::string& fileName, const std::function<void(int)>& progress = {});

@@ -278,19 +278,19 @@ TEST(TariffCells, CalendarNameFittedByFamily) {
 
 TEST(TariffCells, CellColours) {
     TTariffEditor e(T);
-    using B = TCellBackground;
-    struct Case { TGridId grid; int col, row; bool selected, focused; bool bold; B background; TCellForeground fg; bool line; } cases[] = {
-        {TGridId::Seasons, 1, 0, false, false, true, B::Fixed, TCellForeground::WindowText, false},
-        {TGridId::Seasons, 0, 3, false, false, false, B::Fixed, TCellForeground::WindowText, false},
-        {TGridId::Seasons, 1, 1, false, false, false, B::Window, TCellForeground::WindowText, false},
-        {TGridId::Seasons, 1, 2, false, false, false, B::InfoBk, TCellForeground::WindowText, false},
-        {TGridId::Seasons, 1, 2, true, false, false, B::InfoBk, TCellForeground::WindowText, false},
-        {TGridId::Seasons, 1, 2, true, true, false, B::Highlight, TCellForeground::White, false},
-        {TGridId::Weeks, 5, 3, false, false, false, B::Window, TCellForeground::WindowText, true},
-        {TGridId::Weeks, 6, 3, false, false, false, B::Window, TCellForeground::WindowText, false},
+    using B = TGridBackground;
+    struct Case { TGridId grid; int col, row; bool selected, focused; bool bold; B background; TGridForeground fg; bool line; } cases[] = {
+        {TGridId::Seasons, 1, 0, false, false, true, B::Fixed, TGridForeground::WindowText, false},
+        {TGridId::Seasons, 0, 3, false, false, false, B::Fixed, TGridForeground::WindowText, false},
+        {TGridId::Seasons, 1, 1, false, false, false, B::Window, TGridForeground::WindowText, false},
+        {TGridId::Seasons, 1, 2, false, false, false, B::InfoBk, TGridForeground::WindowText, false},
+        {TGridId::Seasons, 1, 2, true, false, false, B::InfoBk, TGridForeground::WindowText, false},
+        {TGridId::Seasons, 1, 2, true, true, false, B::Highlight, TGridForeground::White, false},
+        {TGridId::Weeks, 5, 3, false, false, false, B::Window, TGridForeground::WindowText, true},
+        {TGridId::Weeks, 6, 3, false, false, false, B::Window, TGridForeground::WindowText, false},
     };
     for (const auto& c : cases) {
-        const TCellStyle s = e.CellStyle(c.grid, c.col, c.row, c.selected, c.focused);
+        const TGridCellStyle s = e.CellStyle(c.grid, c.col, c.row, c.selected, c.focused);
         EXPECT_EQ(s.Bold, c.bold);
         EXPECT_EQ(s.Background, c.background) << c.col << "," << c.row;
         EXPECT_EQ(s.Foreground, c.fg);
@@ -298,7 +298,7 @@ TEST(TariffCells, CellColours) {
     }
     e.DaysError = "x";
     EXPECT_EQ(e.CellStyle(TGridId::Days, 0, 0, false, false).Background, B::Error);
-    EXPECT_EQ(e.CellStyle(TGridId::Days, 0, 0, false, false).Foreground, TCellForeground::White);
+    EXPECT_EQ(e.CellStyle(TGridId::Days, 0, 0, false, false).Foreground, TGridForeground::White);
     EXPECT_EQ(e.CellStyle(TGridId::Days, 0, 1, false, false).Background, B::Fixed);
 }
 

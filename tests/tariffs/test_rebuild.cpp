@@ -225,7 +225,7 @@ TEST(TariffRebuild, NothingCommittedWhenARowDoesNotParse) {
     p.editor.Rebuild(TGridId::Holidays);
     EXPECT_EQ(EncodedHex(p.Row(TK::SpecialDays)), before);
     EXPECT_EQ(p.editor.SpecialDaysError, "Parse Error: DATE");
-    EXPECT_EQ(p.editor.CellStyle(TGridId::Holidays, 1, 0, false, false).Background, TCellBackground::Error);
+    EXPECT_EQ(p.editor.CellStyle(TGridId::Holidays, 1, 0, false, false).Background, TGridBackground::Error);
 
     p.editor.ShowSchedule(1);
     TTariffGrid& days = p.editor.Grid(TGridId::Days);

@@ -240,8 +240,8 @@ TEST(TariffShow, ReadErrorsLeaveThePlaceholders) {
     p.Bind();
     EXPECT_EQ(RowText(p.editor.Grid(TGridId::Seasons), 1), "--.--|---");
     EXPECT_EQ(p.editor.SeasonsError, "Access error: Read/Write denied");
-    EXPECT_EQ(p.editor.CellStyle(TGridId::Seasons, 0, 0, false, false).Background, TCellBackground::Error);
-    EXPECT_EQ(p.editor.CellStyle(TGridId::Seasons, 0, 1, false, false).Background, TCellBackground::Fixed);
+    EXPECT_EQ(p.editor.CellStyle(TGridId::Seasons, 0, 0, false, false).Background, TGridBackground::Error);
+    EXPECT_EQ(p.editor.CellStyle(TGridId::Seasons, 0, 1, false, false).Background, TGridBackground::Fixed);
     EXPECT_EQ(p.editor.GridHint(TGridId::Seasons, 1, 0, true), "Access error: Read/Write denied");
     EXPECT_EQ(p.editor.GridHint(TGridId::Weeks, 1, 0, true), "No errors");
     EXPECT_EQ(p.editor.GridHint(TGridId::Seasons, 1, 0, false), "");

@@ -1,0 +1,155 @@
+// The tariff editor pages: the editor and its widgets inside the family
+// page, the page's hooks, the CFG load, the reports, the gated write worker
+// and the page makers.
+
+#include "Frame_tarifs.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
+#include <QVBoxLayout>
+
+#include "Dialogs.h"
+#include "Frame_host.h"
+#include "Language.h"
+#include "Meter_tree.h"
+#include "Page_factory.h"
+#include "Scale.h"
+#include "Tariff_session.h"
+#include "Tariff_text_report.h"
+#include "Tariff_view.h"
+#include "Tariff_xls_layout.h"
+#include "User_frame_worker.h"
+
+// ---------------------------------------------------------------- the parts
+
+TTariffPageParts::TTariffPageParts(TUserFrame& page, TFamily family) : Editor(family), page_(page) {
+    // No edit and no rebuild while an operation works on the page's meter.
+    Editor.OperationRunning = [&page] {
+        return page.Running() || (page.Node && (page.Node->Data.Flags & kNodeActivePath) != 0);
+    };
+    designHeight_ = ScaledSize(family == TFamily::Tiben ? 146 : 181, page.Scale);
+    page.ValueList->setFixedHeight(designHeight_);
+    View = new TTariffView(page.MainPanel, Editor, page.Scale, [&page] { page.MainPanel->setFocus(Qt::MouseFocusReason); });
+    static_cast<QVBoxLayout*>(page.MainPanel->layout())->addWidget(View, 1);
+}
+
+TTariffPageParts::~TTariffPageParts() {
+    // The widgets show the editor: they go first.
+    delete View;
+}
+
+void TTariffPageParts::Refresh() {
+    page_.ValueList->Model().Refresh();
+    FitValueList();
+    View->Refresh();
+}
+
+void TTariffPageParts::FitValueList() {
+    // The family's design height, or what the rows need in this font: the
+    // rows are never scrolled.
+    TValueList& list = *page_.ValueList;
+    const int rows = list.Model().TopLevelCount();
+    const int rowHeight = rows > 0 ? std::max(list.RowHeight(), list.sizeHintForRow(0)) : list.RowHeight();
+    const int header = std::max(list.header()->height(), list.header()->sizeHint().height());
+    int needed = 2 * list.frameWidth() + header + rows * rowHeight;
+    if (list.horizontalScrollBar()->isVisible()) needed += list.horizontalScrollBar()->sizeHint().height();
+    list.setFixedHeight(std::max(designHeight_, needed));
+}
+
+void TTariffPageParts::ResetData() {
+    View->CommitEdits();
+    Editor.ResetData();
+    View->Refresh();
+}
+
+void TTariffPageParts::ProcessData() {
+    View->CommitEdits();
+    if (TFrameElement* frame = page_.Frame()) Editor.ProcessData(frame->Params);
+    Refresh();
+}
+
+void TTariffPageParts::BeforeWrite() {
+    View->CommitEdits();
+    if (TFrameElement* frame = page_.Frame()) Editor.BeforeWrite(frame->Params);
+}
+
+void TTariffPageParts::AfterWrite() {
+    Editor.AfterWrite();
+    View->Refresh();
+}
+
+void TTariffPageParts::LoadCfg(const std::function<void()>& load) {
+    ResetData();
+    load();
+    ProcessData();
+}
+
+void TTariffPageParts::Forget() {
+    View->CommitEdits();
+    Editor.ResetData();
+    View->Refresh();
+}
+
+TValueListSnapshot TTariffPageParts::Snapshot() const {
+    const TPageTable table = page_.ReportTable();
+    return TValueListSnapshot{table.Columns, table.Rows};
+}
+
+void TTariffPageParts::SaveTxt(const std::string& fileName) {
+    View->CommitEdits();
+    const TValueListSnapshot values = Snapshot();
+    {
+        auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingTxtText"),
+                                                          static_cast<int>(values.Rows.size()));
+        SaveTariffTextReport(Editor, page_.Caption(), values, fileName, [&](int done) { progress->SetPosition(done); });
+    }
+    View->Refresh();
+}
+
+void TTariffPageParts::SaveXls(const std::string& fileName) {
+    View->CommitEdits();
+    const TValueListSnapshot values = Snapshot();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingXlsText"),
+                                                          static_cast<int>(values.Rows.size()));
+        SaveTariffXlsReport(Editor, page_.Caption(), values, fileName, [&](int done) { progress->SetPosition(done); });
+    }
+    QApplication::restoreOverrideCursor();
+    View->Refresh();
+}
+
+// ---------------------------------------------------------------- the write
+
+TTariffWriteThread::TTariffWriteThread(TUserFrame* page, TFamily family) : TUserFrameWriteThread(page), family_(family) {}
+
+void TTariffWriteThread::Execute() {
+    // Asked and told on the window thread only (inside the run's steps).
+    TTariffWriteGate gate(family_);
+    TWriteRowGate rows;
+    rows.MaySend = [&gate](const TParamElement& row, std::string& reason) { return gate.MaySend(row, &reason); };
+    rows.Sent = [&gate](const TParamElement& row, bool ok) { gate.Sent(row, ok); };
+    const TFrameRunResult result = TUserFrameWriter(*Page, Profile, FrameElement, RunControl(), rows).Run();
+    try {
+        Synchronize([&] {
+            TOperationFlags& flags = PageHost().OperationFlags();
+            if (Flags.Parameterizing && flags.ParamErrorText.empty()) flags.ParamErrorText = result.ParamErrorText;
+            Page->UpdateView(nullptr);
+        });
+    } catch (...) {
+        // The page is going away.
+    }
+}
+
+// ---------------------------------------------------------------- page makers
+
+void RegisterTariffPages() {
+    RegisterNodePage(kFrameTibenTariffs,
+                     [](QWidget* owner, int scale) -> TBaseFrame* { return new TTarifsTibenFrame(owner, scale); });
+    RegisterNodePage(kFrameUlvetTariffs,
+                     [](QWidget* owner, int scale) -> TBaseFrame* { return new TTarifsUlvetFrame(owner, scale); });
+    RegisterNodePage(kFrameMorvaskTariffs,
+                     [](QWidget* owner, int scale) -> TBaseFrame* { return new TTarifsMorvaskFrame(owner, scale); });
+}

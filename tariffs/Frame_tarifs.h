@@ -1,0 +1,135 @@
+#pragma once
+// The tariff-schedule editors: the family page's value list on top (meter
+// type and number, clock, current tariff, "Write tariff schedule", the
+// activation rows), below it the schedule panel and the grids of the active
+// or passive schedule (Tariff_view.h over a TTariffEditor).
+//
+// The page's read binds the calendar and special-day rows to the editor at
+// its end and shows the active schedule; the user edits the passive one; the
+// page's write sends the schedule rows when "Write tariff schedule" is
+// marked, and never activates a schedule that did not reach the meter whole
+// (TTariffWriteGate). The reports take what the editor shows.
+//
+// TTarifsTibenFrame, TTarifsUlvetFrame and TTarifsMorvaskFrame are the pages
+// the main window makes for frame types 151, 152 and 150.
+
+#include <string>
+
+#include "Frame_family.h"
+#include "Tariff_editor.h"
+#include "Tariff_report.h"
+
+class TTariffView;
+
+// What the three editor pages share: the editor, its widgets, and the work
+// of the page's hooks, CFG load and reports. The page owns it.
+class TTariffPageParts {
+public:
+    TTariffPageParts(TUserFrame& page, TFamily family);
+    ~TTariffPageParts();
+    TTariffPageParts(const TTariffPageParts&) = delete;
+    TTariffPageParts& operator=(const TTariffPageParts&) = delete;
+
+    TTariffEditor Editor;
+    TTariffView* View = nullptr;  // in the page's main panel, below the value list
+
+    // The hooks of the page's read, CFG load and write.
+    void ResetData();
+    void ProcessData();
+    void BeforeWrite();
+    void AfterWrite();
+    // ResetData, the frame's CFG load (load), ProcessData.
+    void LoadCfg(const std::function<void()>& load);
+    void SaveTxt(const std::string& fileName);
+    void SaveXls(const std::string& fileName);
+    // The node went away: the rows are let go.
+    void Forget();
+    // Shows the editor and the page's rows again.
+    void Refresh();
+    // The value list as the reports take it.
+    TValueListSnapshot Snapshot() const;
+
+private:
+    // The value list as high as its rows need, at least the design height.
+    void FitValueList();
+    TUserFrame& page_;
+    int designHeight_ = 0;
+};
+
+template <class FamilyPage>
+class TTarifsFrame : public FamilyPage {
+public:
+    TTarifsFrame(QWidget* owner, int scale) : FamilyPage(owner, scale), Parts(*this, this->Family()) {}
+    ~TTarifsFrame() override {
+        // Hidden while whole: hiding lays the value list out, which asks
+        // the page for its texts.
+        this->hide();
+        // The workers call the hooks, which reach the editor: they end first.
+        this->StopAndWait();
+    }
+
+    TTariffPageParts Parts;
+
+    void ResetData() override { Parts.ResetData(); }
+    void ProcessData() override { Parts.ProcessData(); }
+    void BeforeWrite() override { Parts.BeforeWrite(); }
+    void AfterWrite() override { Parts.AfterWrite(); }
+    void LoadCfg(const std::string& fileName) override {
+        if (this->Running()) {
+            FamilyPage::LoadCfg(fileName);  // refused while a worker holds the rows
+            return;
+        }
+        Parts.LoadCfg([&] { FamilyPage::LoadCfg(fileName); });
+    }
+    void SaveTxt(const std::string& fileName) override { Parts.SaveTxt(fileName); }
+    void SaveXls(const std::string& fileName) override { Parts.SaveXls(fileName); }
+    void UpdateView(TMeterNode* node) override {
+        FamilyPage::UpdateView(node);
+        Parts.Refresh();
+    }
+    void NodeForgotten() override {
+        Parts.Forget();
+        FamilyPage::NodeForgotten();
+    }
+    int Write() override;
+};
+
+class TTarifsTibenFrame : public TTarifsFrame<TTibenFrame> {
+public:
+    using TTarifsFrame::TTarifsFrame;
+};
+
+class TTarifsUlvetFrame : public TTarifsFrame<TUlvetFrame> {
+public:
+    using TTarifsFrame::TTarifsFrame;
+};
+
+class TTarifsMorvaskFrame : public TTarifsFrame<TMorvaskFrame> {
+public:
+    using TTarifsFrame::TTarifsFrame;
+};
+
+// Writes the marked rows of a tariff page through the family's write gate:
+// after a schedule row failed, the activation rows of the same write are
+// skipped, logged and marked with the reason.
+class TTariffWriteThread : public TUserFrameWriteThread {
+public:
+    TTariffWriteThread(TUserFrame* page, TFamily family);
+
+protected:
+    void Execute() override;
+
+private:
+    TFamily family_;
+};
+
+template <class FamilyPage>
+int TTarifsFrame<FamilyPage>::Write() {
+    this->BreakFlag = false;
+    if (!this->HasFrameToRun()) return -1;
+    return this->StartFrameWorker(new TTariffWriteThread(this, this->Family()));
+}
+
+// Registers the tariff editors for their frame types with the main window's
+// page factory.
+void RegisterTariffPages();

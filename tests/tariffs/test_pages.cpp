@@ -1,0 +1,656 @@
+// The family pages and the tariff-schedule editor pages, headless: rows by
+// client address, the Morvask model name, the page makers, a new editor's
+// grids; against the test meter a read shown in the grids, cells typed and
+// chosen from the popup, the passive calendar and special days written and
+// activated through the page's own workers, a write whose schedule part
+// fails (the grids keep the user's records, only the caption turns red, no
+// activation), no editing while the meter is busy, hints, and the reports.
+// With ULVET_RENDER_DIR set the filled editors are saved there as pictures.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../e2e/E2e_support.h"
+#include "../frames/Frame_page_on_meter.h"
+#include "Dlms_class_registry.h"
+#include "Frame_tarifs.h"
+#include "Meter_tree.h"
+#include "Page_factory.h"
+#include "Qt_test_app.h"
+#include "Tariff_session.h"
+#include "Tariff_test_support.h"
+#include "Tariff_view.h"
+
+namespace {
+
+namespace TK = TariffKind;
+using page_test::WaitFor;
+
+int32_t FrameType(TFamily f) { return FamilyFrameType(f); }
+TGridId DayGrid(TFamily f) { return f == TFamily::Ulvet ? TGridId::Workdays : TGridId::Days; }
+
+TTariffPageParts& PartsOf(TBaseFrame* page) {
+    if (auto* p = dynamic_cast<TTarifsTibenFrame*>(page)) return p->Parts;
+    if (auto* p = dynamic_cast<TTarifsUlvetFrame*>(page)) return p->Parts;
+    return dynamic_cast<TTarifsMorvaskFrame&>(*page).Parts;
+}
+
+std::unique_ptr<TFamilyFrame> MakeEditor(TFamily family, int scale = 100) {
+    ClearPageMakers();
+    RegisterTariffPages();
+    const TPageMaker maker = NodePageMaker(FrameType(family));
+    return std::unique_ptr<TFamilyFrame>(dynamic_cast<TFamilyFrame*>(maker(nullptr, scale)));
+}
+
+// What a grid shows in a cell (row 0: the caption row).
+std::string Shown(TTariffGridView* g, int col, int row) {
+    if (row == 0) return g->model()->headerData(col, Qt::Horizontal).toString().toStdString();
+    return g->model()->index(row - 1, col).data().toString().toStdString();
+}
+
+// The cells of a shown row from column firstCol on, joined by "|".
+std::string ShownRow(TTariffGridView* g, int row, int firstCol = 1) {
+    std::string s;
+    for (int c = firstCol; c < g->model()->columnCount(); ++c) s += (c > firstCol ? "|" : "") + Shown(g, c, row);
+    return s;
+}
+
+QPoint CellCentre(TTariffGridView* g, int col, int row) {
+    return g->visualRect(g->model()->index(row - 1, col)).center();
+}
+
+void Click(TTariffGridView* g, int col, int row, Qt::MouseButton button = Qt::LeftButton) {
+    g->scrollTo(g->model()->index(row - 1, col));
+    QTest::mouseClick(g->viewport(), button, Qt::NoModifier, CellCentre(g, col, row));
+}
+
+// The user selects a cell, types and presses Enter.
+void Type(TTariffGridView* g, int col, int row, const QString& text) {
+    Click(g, col, row);
+    ASSERT_FALSE(text.isEmpty());
+    QTest::keyClick(g, text.at(0).toLatin1());
+    QWidget* editor = g->Delegate()->OpenEditor();
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor closes with the next turn of the event loop.
+    ASSERT_TRUE(WaitFor([&] { return g->Delegate()->OpenEditor() == nullptr; }, 5000));
+}
+
+// A right press on a cell; the popup's item with this caption is chosen
+// (none: the menu is closed without a choice). The captions offered.
+std::vector<std::string> Choose(TTariffView& v, TTariffGridView* g, int col, int row, const std::string& caption) {
+    std::vector<std::string> offered;
+    v.PopupExec = [&](QMenu& menu, const QPoint&) -> QAction* {
+        QAction* chosen = nullptr;
+        for (QAction* a : menu.actions()) {
+            offered.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+            if (!a->isSeparator() && a->text().toStdString() == caption) chosen = a;
+        }
+        return chosen;
+    };
+    Click(g, col, row, Qt::RightButton);
+    return offered;
+}
+
+void Activate(QComboBox* box, int item) {
+    box->setCurrentIndex(item);
+    emit box->activated(item);
+}
+
+template <class Page>
+TFamily FamilyOfPage();
+template <>
+TFamily FamilyOfPage<TTarifsTibenFrame>() { return TFamily::Tiben; }
+template <>
+TFamily FamilyOfPage<TTarifsUlvetFrame>() { return TFamily::Ulvet; }
+template <>
+TFamily FamilyOfPage<TTarifsMorvaskFrame>() { return TFamily::Morvask; }
+
+// A tariff editor on a frame node of the test meter (client 1, object list
+// read), its window active.
+template <class Page>
+struct TariffPageOnMeter : frame_test::FramePageOnMeter<Page> {
+    using Base = frame_test::FramePageOnMeter<Page>;
+    using Base::frame;
+    using Base::host;
+    using Base::node;
+    using Base::page;
+    using Base::s;
+    const TFamily family = FamilyOfPage<Page>();
+
+    TariffPageOnMeter()
+        : Base(FamilyGroup(FamilyOfPage<Page>()), FrameType(FamilyOfPage<Page>()), [](TFrameElement&) {},
+               QSize(FamilyOfPage<Page>() == TFamily::Ulvet ? 1040 : 900, 620)) {
+        page->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    }
+
+    TTariffPageParts& Parts() { return PartsOf(page.get()); }
+    TTariffEditor& Editor() { return Parts().Editor; }
+    TTariffView& View() { return *Parts().View; }
+    TTariffGridView* Grid(TGridId id) { return View().GridView(id); }
+
+    TParamElement& Row(uint8_t kind) {
+        for (auto& p : frame->Params)
+            if (p->Kind == kind) return *p;
+        throw std::runtime_error("no row");
+    }
+    TParamElement& ClassRow(int index) {
+        for (auto& p : frame->Params)
+            if (p->ClassId == 20 && p->Index == index) return *p;
+        throw std::runtime_error("no row");
+    }
+    // Space on the row's cell in the value list: the write mark.
+    void Mark(TParamElement& row) {
+        TValueRow* shown = page->FindRow(row.GridRow);
+        ASSERT_NE(shown, nullptr) << row.Title;
+        page->ValueList->setFocus();
+        page->ValueList->FocusCell(shown, row.GridColumn);
+        QTest::keyClick(page->ValueList, Qt::Key_Space);
+        ASSERT_TRUE(row.Flags & kParamWriteMarked) << row.Title;
+    }
+    // The user's marks: the write check, the activation date (Tiben) or
+    // activate now (Ulvet, Morvask).
+    void MarkWrite() {
+        Mark(Row(TK::WriteCheck));
+        if (family == TFamily::Tiben) {
+            ClassRow(10).Object->SetAttributeText("01.05.2024 00:00", 10, 250);
+            Mark(ClassRow(10));
+        } else {
+            Mark(ClassRow(-1));
+        }
+    }
+    std::string Stored(const e2e::Ln& ln, int index) { return tariff_test::Hex(s.Stored(ln, index)); }
+    std::string Encoded(TParamElement& row) {
+        TBytes bytes;
+        row.Object->EncodeAttribute(bytes, row.Index);
+        return tariff_test::Hex(bytes);
+    }
+    // What the next SETs answer: the nth reply refused.
+    void RefuseSet(unsigned nth) {
+        uint8_t id = s.Dlms().InvokeId;
+        for (unsigned k = 0; k < nth; ++k) id = static_cast<uint8_t>(((id + 1) & 0x0F) | 0x80);
+        s.meter.faults().ReplaceReply({0xC5, 0x01, id, 0x03}, nth, 0xC1);
+    }
+    void Render(const std::string& name) {
+        if (const char* out = std::getenv("ULVET_RENDER_DIR"))
+            page->grab().save(QString::fromUtf8(out) + "/" + QString::fromStdString(name) + ".png");
+    }
+};
+
+// The user's passive schedule, typed and chosen in the grids: a name, one
+// season from 1 April, one week, a day profile with two switch points and
+// one special day.
+template <class Fixture>
+void EditPassive(Fixture& f) {
+    TTariffView& v = f.View();
+    const bool ulvet = f.family == TFamily::Ulvet;
+    Activate(v.ScheduleType, 1);
+    ASSERT_EQ(f.Editor().ScheduleType.Index, 1);
+    EXPECT_FALSE(v.ScheduleNameEdit->isReadOnly());
+    v.ScheduleNameEdit->setFocus();
+    v.ScheduleNameEdit->selectAll();
+    QTest::keyClicks(v.ScheduleNameEdit, "SUMMER");
+    EXPECT_EQ(f.Editor().NameText, "SUMMER");
+
+    TTariffGridView* seasons = f.Grid(TGridId::Seasons);
+    Type(seasons, 1, 1, "1.4");
+    EXPECT_EQ(ShownRow(seasons, 1), "01.04|W1");
+    if (!ulvet) {
+        TTariffGridView* weeks = f.Grid(TGridId::Weeks);
+        Type(weeks, 1, 1, "d1");
+        EXPECT_EQ(ShownRow(weeks, 1), "D1|D1|D1|D1|D1|D1|D1");
+        const auto offered = Choose(f.View(), weeks, 6, 1, "D2");
+        ASSERT_EQ(offered.size(), 25u);
+        EXPECT_EQ(offered.front(), "---");
+        Choose(f.View(), weeks, 7, 1, "D2");
+        EXPECT_EQ(ShownRow(weeks, 1), "D1|D1|D1|D1|D1|D2|D2");
+    }
+    TTariffGridView* days = f.Grid(DayGrid(f.family));
+    Type(days, 1, 1, "0:00");
+    Type(days, 1, 2, "7-30");
+    Choose(f.View(), days, 2, 2, ulvet ? "B" : "T2");
+    EXPECT_EQ(ShownRow(days, 1), ulvet ? "00:00|A" : "00:00|T1");
+    EXPECT_EQ(ShownRow(days, 2), ulvet ? "07:30|B" : "07:30|T2");
+    TTariffGridView* holidays = f.Grid(TGridId::Holidays);
+    Choose(f.View(), holidays, 2, 1, "D2");
+    Type(holidays, 1, 1, "24.12");
+    EXPECT_EQ(ShownRow(holidays, 1, 0), "1|24.12.xxxx|D2");
+}
+
+// Runs body with a page of the family on the test meter.
+template <class Body>
+void WithPage(TFamily family, Body&& body) {
+    switch (family) {
+    case TFamily::Tiben: {
+        TariffPageOnMeter<TTarifsTibenFrame> f;
+        body(f);
+        return;
+    }
+    case TFamily::Ulvet: {
+        TariffPageOnMeter<TTarifsUlvetFrame> f;
+        body(f);
+        return;
+    }
+    case TFamily::Morvask: {
+        TariffPageOnMeter<TTarifsMorvaskFrame> f;
+        body(f);
+        return;
+    }
+    }
+}
+
+class TariffEditorPage : public ::testing::TestWithParam<TFamily> {};
+
+TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
+    WithPage(GetParam(), [](auto& f) {
+        const TFamily family = f.family;
+        TTariffView& v = f.View();
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+
+        // The active calendar as the family shows it.
+        EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
+        EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
+        EXPECT_TRUE(v.ScheduleNameEdit->isReadOnly());
+        TTariffGridView* holidays = f.Grid(TGridId::Holidays);
+        EXPECT_EQ(ShownRow(holidays, 2, 0), "2|01.01.xxxx|D3");
+        EXPECT_EQ(ShownRow(holidays, 3, 0), "3|25.12.xxxx|D3");
+        // Day profile 1 of the meter: 00:00, 07:00 and 23:00 in two tariffs.
+        const TGridId dayId = family == TFamily::Ulvet ? TGridId::Weekdays : TGridId::Days;
+        QComboBox* dayCombo = v.DayComboOf(dayId);
+        ASSERT_NE(dayCombo, nullptr);
+        EXPECT_EQ(dayCombo->count(), family == TFamily::Ulvet ? 12 : 24);
+        EXPECT_EQ(dayCombo->itemText(0).toStdString(), family == TFamily::Ulvet ? "D2" : "D1");
+        Activate(dayCombo, family == TFamily::Ulvet ? 0 : 1);
+        const std::string t1 = family == TFamily::Tiben ? "T1" : family == TFamily::Ulvet ? "A" : "T2";
+        const std::string t2 = family == TFamily::Tiben ? "T2" : family == TFamily::Ulvet ? "B" : "T3";
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 1), "00:00|" + t1);
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 2), "07:00|" + t2);
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 3), "23:00|" + t1);
+        // Nothing is edited in the active view.
+        Click(f.Grid(TGridId::Seasons), 1, 1);
+        QTest::keyClick(f.Grid(TGridId::Seasons), '5');
+        EXPECT_EQ(f.Grid(TGridId::Seasons)->Delegate()->OpenEditor(), nullptr);
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_active");
+
+        EditPassive(f);
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_passive");
+        f.MarkWrite();
+        ASSERT_TRUE(f.Run(&TUserFrame::Write));
+        for (auto& row : f.frame->Params)
+            if (TK::IsSchedule(row->Kind) || IsActivationRow(*row)) {
+                EXPECT_EQ(row->ErrorText, "") << int(row->Kind) << " " << row->Title;
+            }
+
+        // The meter holds exactly what the page built.
+        for (uint8_t kind = TK::PassiveName; kind <= TK::PassiveDays; ++kind)
+            EXPECT_EQ(f.Stored(e2e::kCalendar, kind - 1), f.Encoded(f.Row(kind))) << int(kind);
+        EXPECT_EQ(f.Stored(e2e::kSpecialDays, 2), f.Encoded(f.Row(TK::SpecialDays)));
+        const std::string name = family == TFamily::Tiben ? "SUMMER" : "SUMMER  ";
+        EXPECT_EQ(f.Stored(e2e::kCalendar, 6), "09 " + tariff_test::Hex({static_cast<uint8_t>(name.size())}) + " " +
+                                                   tariff_test::Hex(TBytes(name.begin(), name.end())));
+        if (family == TFamily::Tiben) {
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
+        } else {
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 5), f.Stored(e2e::kCalendar, 9));
+        }
+
+        // Read again: the grids show what was written.
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+        Activate(v.ScheduleType, 1);
+        EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), name);
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 1), "01.04|W1");
+        EXPECT_EQ(ShownRow(f.Grid(DayGrid(family)), 2), family == TFamily::Ulvet ? "07:30|B" : "07:30|T2");
+        EXPECT_EQ(ShownRow(holidays, 1, 0), "1|24.12.xxxx|D2");
+    });
+}
+
+// A write whose passive day profiles the meter refuses: nothing is
+// activated, the grids keep the user's records, and only the day grid's
+// caption row turns red, with the error as its Shift hint.
+TEST_P(TariffEditorPage, FailedWriteKeepsTheRecordsAndActivatesNothing) {
+    WithPage(GetParam(), [](auto& f) {
+        const TFamily family = f.family;
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+        EditPassive(f);
+        f.MarkWrite();
+        f.RefuseSet(4);  // name, seasons, weeks, then the day profiles
+        ASSERT_TRUE(f.Run(&TUserFrame::Write));
+
+        const std::string skipped = "Activation skipped: the tariff schedule was not written completely";
+        EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, e2e::kDeniedText);
+        EXPECT_EQ(f.ClassRow(family == TFamily::Tiben ? 10 : -1).ErrorText, skipped);
+        EXPECT_TRUE(f.s.host.Logged(skipped));
+        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
+
+        TTariffEditor& e = f.Editor();
+        const TGridId days = DayGrid(family);
+        for (TGridId id : e.GridIds()) {
+            const bool red = id == TGridId::Days || id == TGridId::Workdays || id == TGridId::Weekdays;
+            EXPECT_EQ(e.CellStyle(id, 1, 0, false, false).Background == TGridBackground::Error, red) << int(id);
+            EXPECT_EQ(e.CellStyle(id, 0, 1, false, false).Background, TGridBackground::Fixed) << int(id);
+        }
+        EXPECT_FALSE(e.NameRed);
+        EXPECT_EQ(f.View().ScheduleNameEdit->text().toStdString(), "SUMMER");
+        EXPECT_EQ(ShownRow(f.Grid(days), 2), family == TFamily::Ulvet ? "07:30|B" : "07:30|T2");
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 1), "01.04|W1");
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "1|24.12.xxxx|D2");
+
+        // Shift over the red caption row tells why.
+        QWidget* header = f.Grid(days)->horizontalHeader()->viewport();
+        QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(f.Grid(days), 1, 1).x(), 5),
+                         header->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+        QApplication::sendEvent(header, &move);
+        ASSERT_FALSE(f.host.hints.empty());
+        EXPECT_EQ(f.host.hints.back(), e2e::kDeniedText);
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_failed");
+
+        // Written again whole, the schedule is activated.
+        f.MarkWrite();
+        ASSERT_TRUE(f.Run(&TUserFrame::Write));
+        EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, "");
+        EXPECT_EQ(e.CellStyle(days, 1, 0, false, false).Background, TGridBackground::Fixed);
+        if (family == TFamily::Tiben)
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
+        else
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
+    });
+}
+
+// A family page on a meter of its own (no meter to reach): rows by client.
+struct FamilyPageOffline {
+    bool app = (TestApp(), true);
+    page_test::TestPageHost host;
+    TMeterTree tree;
+    TProfileElement profile;
+    TFrameElement* frame = nullptr;
+    TMeterNode* meter = nullptr;
+    TMeterNode* node = nullptr;
+    std::unique_ptr<TFamilyFrame> page;
+
+    FamilyPageOffline(TFamily family, uint16_t client) {
+        if (!IsDLMSClassRegistered(20)) RegisterInterfaceClasses();
+        profile.ClientAddress = client;
+        frame = profile.Frames.Add(std::make_unique<TFrameElement>());
+        frame->Type = FrameType(family);
+        meter = AddNode(tree, nullptr, kNodeMeter, {}, 0, {}, &profile);
+        node = AddNode(tree, meter, static_cast<int16_t>(frame->Type), {}, 0, TNodeElement(frame), &profile);
+        page = MakeEditor(family);
+        page->SetNode(node);
+    }
+};
+
+TEST(FamilyPages, RowsByClientAddress) {
+    const struct {
+        TFamily family;
+        uint16_t client;
+        uint8_t mask;
+        int rows;
+        int shown;  // rows of the value list
+    } cases[] = {
+        {TFamily::Tiben, 1, 4, 16, 7},   {TFamily::Tiben, 2, 2, 16, 7},   {TFamily::Tiben, 3, 8, 4, 4},
+        {TFamily::Tiben, 16, 1, 4, 4},   {TFamily::Ulvet, 1, 2, 18, 9},   {TFamily::Ulvet, 2, 4, 18, 9},
+        {TFamily::Ulvet, 3, 8, 5, 5},    {TFamily::Morvask, 2, 4, 18, 9}, {TFamily::Morvask, 16, 1, 5, 5},
+    };
+    for (const auto& c : cases) {
+        FamilyPageOffline f(c.family, c.client);
+        SCOPED_TRACE(std::string(FamilyGroup(c.family)) + " client " + std::to_string(c.client));
+        EXPECT_EQ(f.page->AccessMask, c.mask);
+        EXPECT_EQ(f.frame->Params.Count(), c.rows);
+        EXPECT_EQ(f.page->ValueList->Model().TopLevelCount(), c.shown);
+        EXPECT_FALSE(f.frame->NoUserParams);
+        // Only clients 1 and 2 bring rows that the editor binds after a read.
+        f.page->ProcessData();
+        TTariffEditor& e = PartsOf(f.page.get()).Editor;
+        EXPECT_EQ(e.BoundRow(TK::PassiveSeasons) != nullptr, c.rows > 5);
+        EXPECT_EQ(e.BoundRow(TK::SpecialDays) != nullptr, c.rows > 5);
+    }
+}
+
+TEST(FamilyPages, TheFirstNodeBuildsTheRows) {
+    FamilyPageOffline f(TFamily::Ulvet, 1);
+    ASSERT_EQ(f.frame->Params.Count(), 18);
+    EXPECT_EQ(f.frame->Params[17]->Title, "Activate now of passive calendar");
+    EXPECT_EQ(f.frame->Params[15]->Title, "Activate date of passive calendar");
+    // The same node again: nothing is built again.
+    f.frame->Params[0]->Title = "kept";
+    f.page->SetNode(f.node);
+    EXPECT_EQ(f.frame->Params[0]->Title, "kept");
+    EXPECT_EQ(f.frame->Params.Count(), 18);
+    // A node without a meter or frame is stored and builds nothing.
+    TMeterNode* folder = AddNode(f.tree, nullptr, kNodeFolder, "Folder", 0, {}, nullptr);
+    f.page->SetNode(folder);
+    EXPECT_EQ(f.page->Node, folder);
+    EXPECT_EQ(f.frame->Params.Count(), 18);
+    EXPECT_EQ(f.page->Frame(), nullptr);
+}
+
+TEST(FamilyPages, MorvaskShowsTheModelName) {
+    TestApp();
+    TMorvaskFrame page(nullptr, 100);
+    const struct {
+        uint8_t kind;
+        std::string text;
+        std::string shown;
+        int result;
+    } cases[] = {
+        {TK::MeterType, "QEL-MVK1 0000001", "Morvask1", 1}, {TK::MeterType, "qelmvk3000000001", "Morvask3", 1},
+        {TK::MeterType, "ABCDEFGH12345678", "ABCDEFGH12345678", 1}, {TK::MeterType, "qel-mvk1 000001", "qel-mvk1 000001", 0},
+        {TK::MeterType, "qel-mvk1 00000001", "qel-mvk1 00000001", 0}, {TK::MeterNumber, "QEL-MVK1 0000001", "QEL-MVK1 0000001", 0},
+    };
+    for (const auto& c : cases) {
+        TParamElement p;
+        p.Kind = c.kind;
+        std::string text = c.text;
+        EXPECT_EQ(page.ShowValue(&p, text), c.result) << c.text;
+        EXPECT_EQ(text, c.shown);
+    }
+    std::string text = "x";
+    EXPECT_EQ(page.ShowValue(nullptr, text), 0);
+}
+
+TEST(TariffPages, TheMakersOfTheEditors) {
+    TestApp();
+    const struct {
+        TFamily family;
+        int32_t type;
+        int listHeight;  // at scale 80
+    } cases[] = {{TFamily::Tiben, 151, 182}, {TFamily::Ulvet, 152, 226}, {TFamily::Morvask, 150, 226}};
+    for (const auto& c : cases) {
+        ClearPageMakers();
+        RegisterTariffPages();
+        const TPageMaker maker = NodePageMaker(c.type);
+        ASSERT_TRUE(maker) << c.type;
+        std::unique_ptr<TBaseFrame> page(maker(nullptr, 80));
+        auto* family = dynamic_cast<TFamilyFrame*>(page.get());
+        ASSERT_NE(family, nullptr);
+        EXPECT_EQ(family->Family(), c.family);
+        EXPECT_EQ(page->Scale, 80);
+        EXPECT_GE(page->ValueList->height(), c.listHeight);
+        EXPECT_EQ(dynamic_cast<TTarifsMorvaskFrame*>(page.get()) != nullptr, c.family == TFamily::Morvask);
+        EXPECT_EQ(PartsOf(page.get()).Editor.Family(), c.family);
+    }
+    ClearPageMakers();
+}
+
+// A new editor: numbered season and week rows, placeholders, the active
+// schedule, the name read-only; the grids the family has.
+TEST(TariffPages, ANewEditor) {
+    TestApp();
+    for (TFamily family : {TFamily::Tiben, TFamily::Ulvet, TFamily::Morvask}) {
+        std::unique_ptr<TFamilyFrame> page = MakeEditor(family);
+        TTariffView& v = *PartsOf(page.get()).View;
+        SCOPED_TRACE(FamilyGroup(family));
+        EXPECT_EQ(v.ScheduleType->count(), 2);
+        EXPECT_EQ(v.ScheduleType->currentText().toStdString(), "Active");
+        EXPECT_EQ(v.ScheduleLabel->text().toStdString(), "Schedule:");
+        EXPECT_EQ(v.NameLabel->text().toStdString(), "Name:");
+        EXPECT_TRUE(v.ScheduleNameEdit->isReadOnly());
+        TTariffGridView* seasons = v.GridView(TGridId::Seasons);
+        EXPECT_EQ(Shown(seasons, 0, 0), "S\u2116");
+        EXPECT_EQ(Shown(seasons, 0, 12) + "|" + ShownRow(seasons, 12), "S12|--.--|---");
+        TTariffGridView* weeks = v.GridView(TGridId::Weeks);
+        EXPECT_EQ(ShownRow(weeks, 0, 0), "W\u2116|Mo|Tu|We|Th|Fr|Sa|Su");
+        EXPECT_EQ(Shown(weeks, 0, 1), "W1");
+        EXPECT_EQ(ShownRow(v.GridView(TGridId::Holidays), 24, 0), "|--.--.----|---");
+        EXPECT_EQ(ShownRow(v.GridView(TGridId::Holidays), 0, 0), "|DD:MM:YYYY|D\u2116");
+        std::vector<std::string> captions;
+        for (QGroupBox* g : v.Groups) captions.push_back(g->title().toStdString());
+        if (family == TFamily::Ulvet) {
+            EXPECT_EQ(captions, (std::vector<std::string>{"Seasons", "Weeks", "Workdays", "Weekdays", "Holidays"}));
+            EXPECT_EQ(ShownRow(v.GridView(TGridId::Weekdays), 0, 1), "hh:mm|T");
+            EXPECT_EQ(v.DayComboOf(TGridId::Workdays)->itemText(11).toStdString(), "D23");
+            EXPECT_EQ(v.DayComboOf(TGridId::Weekdays)->itemText(11).toStdString(), "D24");
+        } else {
+            EXPECT_EQ(captions, (std::vector<std::string>{"Seasons", "Weeks", "Days", "Holidays"}));
+            EXPECT_EQ(ShownRow(v.GridView(TGridId::Days), 24), "--:--|---");
+            EXPECT_EQ(v.DayComboOf(TGridId::Days)->count(), 24);
+        }
+        // Every column shows its caption and widest entry whole.
+        for (TTariffGridView* g : v.Grids) {
+            const QFontMetrics m(g->font());
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                EXPECT_GE(g->columnWidth(c), m.horizontalAdvance(QString::fromStdString(Shown(g, c, 1)))) << c;
+        }
+    }
+}
+
+// While an operation works on the meter nothing is typed into the passive
+// schedule: no editor opens, the name takes no key, a right press opens no
+// menu. Shift over a caption row tells whether it has an error.
+TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
+    TariffPageOnMeter<TTarifsTibenFrame> f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    TTariffView& v = f.View();
+    Activate(v.ScheduleType, 1);
+    f.node->Data.Flags |= kNodeActivePath;
+    TTariffGridView* days = f.Grid(TGridId::Days);
+    Click(days, 1, 1);
+    QTest::keyClick(days, '7');
+    EXPECT_EQ(days->Delegate()->OpenEditor(), nullptr);
+    EXPECT_EQ(ShownRow(days, 1), "--:--|---");
+    v.ScheduleNameEdit->setFocus();
+    QTest::keyClicks(v.ScheduleNameEdit, "AB");
+    QTest::keyClick(v.ScheduleNameEdit, Qt::Key_Backspace);
+    EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "");
+    QTest::keyClick(v.ScheduleNameEdit, Qt::Key_Tab);
+    EXPECT_FALSE(v.ScheduleNameEdit->hasFocus()) << "Tab still moves on";
+    bool opened = false;
+    v.PopupExec = [&](QMenu&, const QPoint&) -> QAction* {
+        opened = true;
+        return nullptr;
+    };
+    Click(days, 2, 1, Qt::RightButton);
+    EXPECT_FALSE(opened);
+
+    // Free again: the same keys go in.
+    f.node->Data.Flags &= static_cast<uint16_t>(~kNodeActivePath);
+    Type(days, 1, 1, "7");
+    EXPECT_EQ(ShownRow(days, 1), "--:--|---") << "7 has no separator: the row stays free";
+    Type(days, 1, 1, "7:5");
+    EXPECT_EQ(ShownRow(days, 1), "07:05|T1");
+    // Escape gives the cell its text back.
+    Click(days, 1, 1);
+    QTest::keyClick(days, '9');
+    ASSERT_NE(days->Delegate()->OpenEditor(), nullptr);
+    QTest::keyClick(days->Delegate()->OpenEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return days->Delegate()->OpenEditor() == nullptr; }, 5000));
+    EXPECT_EQ(ShownRow(days, 1), "07:05|T1");
+    // The menu offers "---" and the tariffs; a press on a caption cell opens none.
+    EXPECT_EQ(Choose(v, days, 2, 1, "T4"), (std::vector<std::string>{"---", "T1", "T2", "T3", "T4"}));
+    EXPECT_EQ(ShownRow(days, 1), "07:05|T4");
+    EXPECT_TRUE(Choose(v, days, 2, 3, "T1").empty()) << "row 2 is free";
+
+    QWidget* header = days->horizontalHeader()->viewport();
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), header->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::ShiftModifier);
+    QApplication::sendEvent(header, &move);
+    ASSERT_FALSE(f.host.hints.empty());
+    EXPECT_EQ(f.host.hints.back(), "No errors");
+    QMouseEvent plain(QEvent::MouseMove, QPointF(5, 5), header->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &plain);
+    EXPECT_EQ(f.host.hints.back(), "");
+}
+
+// The reports: a text report in UTF-16 with its byte-order mark, a workbook;
+// a file that cannot be written gives one red line and no file; afterwards
+// the editor shows the active schedule again, unchanged.
+TEST(TariffPages, Reports) {
+    TariffPageOnMeter<TTarifsMorvaskFrame> f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    TTariffView& v = f.View();
+    Activate(v.ScheduleType, 1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string txt = dir.filePath("tariffs.txt").toStdString();
+    const std::string xls = dir.filePath("tariffs.xls").toStdString();
+    f.page->SaveTxt(txt);
+    f.page->SaveXls(xls);
+    EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
+    EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
+    EXPECT_EQ(f.Row(TK::PassiveName).ErrorText, "");
+    EXPECT_EQ(f.Stored(e2e::kCalendar, 6), f.Encoded(f.Row(TK::PassiveName))) << "the name is not written back";
+    QFile text(QString::fromStdString(txt));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray bytes = text.readAll();
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                    .contains("Holidays:"));
+    QFile book(QString::fromStdString(xls));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.read(2), QByteArray("PK"));
+
+    const size_t lines = f.s.host.Lines().size();
+    const std::string missing = dir.filePath("no/such/folder/tariffs").toStdString();
+    f.page->SaveTxt(missing + ".txt");
+    f.page->SaveXls(missing + ".xls");
+    const auto all = f.s.host.Lines();
+    ASSERT_EQ(all.size(), lines + 2);
+    EXPECT_EQ(all[lines].colour, clError);
+    EXPECT_NE(all[lines].text.find("no/such/folder"), std::string::npos) << all[lines].text;
+    EXPECT_EQ(all[lines + 1].colour, clError);
+    EXPECT_EQ(all[lines + 1].text.rfind("Save error", 0), 0u) << all[lines + 1].text;
+    EXPECT_FALSE(QDir(dir.filePath("no")).exists());
+}
+
+// A CFG file brings the rows back, the hidden calendar rows included; the
+// editor then shows the active schedule, whatever was shown before.
+TEST(TariffPages, ConfigurationFiles) {
+    TariffPageOnMeter<TTarifsUlvetFrame> f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string cfg = dir.filePath("tariffs.cfg").toStdString();
+    f.page->SaveCfg(cfg);
+    TTariffView& v = f.View();
+    Activate(v.ScheduleType, 1);
+    Type(f.Grid(TGridId::Holidays), 1, 1, "1.5");
+    EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "1|01.05.xxxx|D ?");
+
+    f.page->LoadCfg(cfg);
+    EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
+    EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
+    EXPECT_NE(f.Editor().BoundRow(TK::SpecialDays), nullptr);
+    EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "|--.--.----|---");
+    EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 2, 0), "2|01.01.xxxx|D3");
+    EXPECT_EQ(ShownRow(f.Grid(TGridId::Weekdays), 2), "07:00|B");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, TariffEditorPage, ::testing::Values(TFamily::Tiben, TFamily::Ulvet, TFamily::Morvask),
+                         [](const auto& info) { return std::string(FamilyGroup(info.param)); });
+
+}  // namespace
