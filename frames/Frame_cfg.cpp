@@ -261,7 +261,7 @@ bool SaveFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
             if (!p) continue;
             paramNode = paramNode ? doc.ForceNextSibling(paramNode, "param/") : doc.ForceNode(frameNode, "param/");
             doc.SetValue(paramNode, "Title", p->Title);
-            doc.SetValue(paramNode, "ColumnTitle", p->Column);
+            doc.SetValue(paramNode, "ColumnTitle", page.ParamColumn(*p));
             uint8_t marker = 0;
             TBytes value;
             if (p->Object) {

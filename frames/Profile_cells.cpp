@@ -2,7 +2,10 @@
 
 #include "Profile_cells.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -25,6 +28,38 @@ struct TCellBlock {
     size_t used = 0;
     size_t live = 0;
 };
+
+// The memory of a block. A block of a large table (megabytes: 80,000 cells
+// take 15 MB) is mapped on its own, on a huge-page boundary, and asks for
+// huge pages, so that its first use costs a few page faults instead of
+// thousands; it ends on an ordinary page, so it holds no more than it needs.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kPage = 4096;
+
+bool MappedBlock(size_t bytes) { return bytes >= 2 * kHugePage; }
+size_t PageRound(size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+char* AllocateCells(size_t bytes) {
+    if (!MappedBlock(bytes)) return static_cast<char*>(std::malloc(bytes));
+    const size_t size = PageRound(bytes);
+    const size_t length = size + kHugePage;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t head = aligned - start;
+    if (head > 0) munmap(p, head);
+    if (length - head > size) munmap(reinterpret_cast<void*>(aligned + size), length - head - size);
+    madvise(reinterpret_cast<void*>(aligned), size / kHugePage * kHugePage, MADV_HUGEPAGE);  // a hint only
+    return reinterpret_cast<char*>(aligned);
+}
+
+void FreeCells(char* begin, size_t bytes) {
+    if (MappedBlock(bytes))
+        munmap(begin, PageRound(bytes));
+    else
+        std::free(begin);
+}
 
 class TCellBlocks {
 public:
@@ -76,7 +111,7 @@ private:
     // while it holds cells; an empty one is freed.
     void NewBlock(size_t capacity) {
         auto block = std::make_unique<TCellBlock>();
-        block->begin = static_cast<char*>(std::malloc(capacity * sizeof(TProfileCell)));
+        block->begin = AllocateCells(capacity * sizeof(TProfileCell));
         if (!block->begin) throw std::bad_alloc();
         block->capacity = capacity;
         auto at = std::upper_bound(blocks_.begin(), blocks_.end(), block.get(),
@@ -84,7 +119,7 @@ private:
         try {
             blocks_.insert(at, block.get());
         } catch (...) {
-            std::free(block->begin);
+            FreeCells(block->begin, capacity * sizeof(TProfileCell));
             throw;
         }
         TCellBlock* former = current_;
@@ -96,7 +131,7 @@ private:
         TCellBlock* block = *it;
         blocks_.erase(it);
         if (block == current_) current_ = nullptr;
-        std::free(block->begin);
+        FreeCells(block->begin, block->capacity * sizeof(TProfileCell));
         delete block;
     }
 
@@ -178,26 +213,55 @@ namespace {
 // shown column i of record k (from 0) that has a value.
 template <class Visit>
 void WalkRecords(TDLMSDataType& buffer, const TRecordLayout& layout, Visit visit) {
-    const std::vector<TDLMSDataType>& definitions = *layout.Definitions;
-    const size_t chosen = layout.ReadColumns->CountSet();
-    const bool replyHasAll = layout.ReadMode <= kReadAllRecords || chosen == 0;
+    const std::vector<TShownColumn> shown = ShownColumns(layout);
     for (size_t k = 0; k < buffer.Items.size(); ++k) {
         std::vector<TDLMSDataType>& values = buffer.Items[k].Items;
-        size_t v = 0;
-        bool metShown = false;
-        for (size_t i = 0; i < definitions.size() && v < values.size(); ++i) {
-            if (layout.Shown(i)) {
-                visit(k, i, values[v]);
-                ++v;
-                metShown = true;
-            } else if (replyHasAll || (layout.ReadMode == kReadEntries && metShown)) {
-                ++v;
-            }
+        for (const TShownColumn& c : shown) {
+            if (c.Position >= values.size()) break;
+            visit(k, c.Column, values[c.Position]);
         }
     }
 }
 
 }  // namespace
+
+std::vector<TShownColumn> ShownColumns(const TRecordLayout& layout) {
+    std::vector<TShownColumn> shown;
+    const size_t chosen = layout.ReadColumns->CountSet();
+    const bool replyHasAll = layout.ReadMode <= kReadAllRecords || chosen == 0;
+    size_t v = 0;
+    bool metShown = false;
+    for (size_t i = 0; i < layout.Definitions->size(); ++i) {
+        if (layout.Shown(i)) {
+            shown.push_back({i, v++});
+            metShown = true;
+        } else if (replyHasAll || (layout.ReadMode == kReadEntries && metShown)) {
+            ++v;
+        }
+    }
+    return shown;
+}
+
+std::vector<std::string> ShownColumnTitles(std::vector<TDLMSDataType>& definitions,
+                                           const std::vector<TShownColumn>& shown) {
+    std::vector<std::string> titles;
+    titles.reserve(shown.size());
+    for (const TShownColumn& c : shown) {
+        std::string title;
+        try {
+            TDLMSDataType& d = definitions.at(c.Column);
+            const TBytes& name = TCaptureObjectDefinitionStruct::GetLogicalName(d).Bytes;
+            std::array<uint8_t, 6> ln{};
+            std::copy(name.begin(), name.begin() + 6, ln.begin());
+            title = ColumnTitle(ln, static_cast<uint16_t>(TCaptureObjectDefinitionStruct::GetClassId(d).AsUInt64()),
+                                static_cast<int8_t>(TCaptureObjectDefinitionStruct::GetAttributeIndex(d).AsInt64()));
+        } catch (const std::exception&) {
+            // A broken definition has no cells: its title is never asked for.
+        }
+        titles.push_back(std::move(title));
+    }
+    return titles;
+}
 
 size_t CountRecordCells(const TDLMSDataType& buffer, const TRecordLayout& layout) {
     size_t n = 0;
@@ -225,7 +289,6 @@ void MakeRecordCells(TDLMSDataType& buffer, const TRecordLayout& layout, const T
         cell->LogicalName = column->LogicalName;
         cell->ClassId = column->ClassId;
         cell->Index = column->Index;
-        cell->Column = column->Title;
         cell->Value = &value;
         cell->DataType = value.TypeTag;
         cell->CellColumn = offset++;

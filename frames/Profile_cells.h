@@ -81,6 +81,18 @@ struct TRecordLayout {
     bool Shown(size_t i) const { return i >= ReadColumns->Size() || ReadColumns->Test(i); }
 };
 
+// A shown column and where its value lies in each record of the reply.
+struct TShownColumn {
+    size_t Column;    // index of the capture object
+    size_t Position;  // index of the value in a record
+};
+// The shown columns in order: a record's values are taken in order, a
+// shown column takes the next value, an unshown one skips a value only where
+// the reply holds every column (all records, or no column chosen) or, for
+// an entry range, once the first shown column was met. A record whose
+// values run out ends there; surplus values are not shown.
+std::vector<TShownColumn> ShownColumns(const TRecordLayout& layout);
+
 // Called for each new cell with its text before it is kept (the page's
 // StoreValue: the device description is appended).
 using TCellStore = std::function<void(TParamElement& cell, std::string& text)>;
@@ -88,12 +100,15 @@ using TCellStore = std::function<void(TParamElement& cell, std::string& text)>;
 // The number of cells MakeRecordCells makes for this buffer.
 size_t CountRecordCells(const TDLMSDataType& buffer, const TRecordLayout& layout);
 
+// The titles of the shown columns, in order: the column of a record cell
+// is the title of its shown column (TParamElement::CellColumn); the cells
+// carry no title of their own.
+std::vector<std::string> ShownColumnTitles(std::vector<TDLMSDataType>& definitions,
+                                           const std::vector<TShownColumn>& shown);
+
 // Appends the cells of every record of the buffer (an array of records, in
-// the order the meter sent them, numbered from 1) to out. A record's values
-// are taken in order: a shown column takes the next value; an unshown one
-// skips a value only where the reply holds every column (all records, or no
-// column chosen) or, for an entry range, once the first shown column was met.
-// A record that runs out of values ends there; surplus values are not shown.
-// The cells point into the buffer, which must outlive them.
+// the order the meter sent them, numbered from 1) to out, with the values
+// of the shown columns (ShownColumns). The cells point into the buffer,
+// which must outlive them or be unlinked from them.
 void MakeRecordCells(TDLMSDataType& buffer, const TRecordLayout& layout, const TDLMSObjectList* objectList,
                      const TCellStore& store, TParamList& out);

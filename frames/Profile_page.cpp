@@ -93,6 +93,11 @@ void TProfilePage::LayOut() {
 }
 
 void TProfilePage::SetNode(TProfileElement* meter, TFrameElement* frame) {
+    if (frame != Frame() && keptObject_) {
+        // The frame shown so far gets its buffer back.
+        DecodeKeptBuffer();
+        ForgetKeptBuffer();
+    }
     SetNodeData(meter, frame);
     if (!meter || !frame) return;
     for (const auto& p : frame->Params) {
@@ -116,6 +121,7 @@ void TProfilePage::TakeSelectedValueRange() {
 void TProfilePage::ResetData() {
     const TProfileSelection& controls = Selection;
     TFrameElement* frame = Frame();
+    ForgetKeptBuffer();
     CaptureObjectsObject = nullptr;
     BufferObject = nullptr;
     requested_ = false;
@@ -135,6 +141,7 @@ void TProfilePage::ResetData() {
             if (p) UserParams.push_back(CopyUserParam(*p));
     } else {
         frame->Params.Clear();
+        cellColumns_.clear();
         for (const auto& p : UserParams) frame->Params.push_back(CopyUserParam(*p));
         LayOut();
     }
@@ -159,6 +166,8 @@ int TProfilePage::GetAccessSelection(TParamElement* param, TBytes& out) {
 
 int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
     if (!param) return 0;
+    // The kept buffer's object took another value.
+    if (keptObject_ && param->Object.get() == keptObject_) ForgetKeptBuffer();
     if (param->ClassId == kProfileGeneric && param->Object) {
         if (param->Index == kBufferAttribute && !BufferObject) {
             BufferObject = param->Object.get();
@@ -195,6 +204,11 @@ void TProfilePage::ProcessData() {
     TFrameElement* frame = Frame();
     TProfileElement* meter = Profile();
     if (!frame) return;
+    if (keptObject_) {
+        // Records made again from a buffer kept as bytes.
+        DecodeKeptBuffer();
+        ForgetKeptBuffer();
+    }
     if (!BufferObject && !CaptureObjectsObject) {
         for (const auto& p : frame->Params)
             if (p && (IsProfileRow(*p, kBufferAttribute) || IsProfileRow(*p, kCaptureObjectsAttribute)))
@@ -242,7 +256,126 @@ void TProfilePage::ProcessData() {
         if (p) list[at++] = std::move(p);
     frame->Params.swap(list);
     list.Clear();
+    if (withRecords) {
+        const std::vector<TShownColumn> shown = ShownColumns(layout);
+        cellColumns_ = ShownColumnTitles(*definitions, shown);
+        cellPositions_.clear();
+        for (const TShownColumn& c : shown) cellPositions_.push_back(c.Position);
+        KeepBuffer(bufferObject, *buffer);
+    }
     LayOut();
+}
+
+const std::string& TProfilePage::ParamColumn(const TParamElement& param) const {
+    if (param.Kind == kParamKindProfileCell && param.Column.empty() && param.CellColumn >= 0 &&
+        static_cast<size_t>(param.CellColumn) < cellColumns_.size())
+        return cellColumns_[static_cast<size_t>(param.CellColumn)];
+    return param.Column;
+}
+
+// ---------------------------------------------------------------- the kept buffer
+
+bool TProfilePage::HoldsKeptBuffer() const {
+    TFrameElement* frame = Frame();
+    if (!keptObject_ || !frame || frame != keptFrame_) return false;
+    for (const auto& p : frame->Params)
+        if (p && p->Object.get() == keptObject_) return IsProfileRow(*p, kBufferAttribute);
+    return false;
+}
+
+void TProfilePage::KeepBuffer(TDLMSObject* object, TDLMSDataType& buffer) {
+    TBytes bytes;
+    try {
+        object->EncodeAttribute(bytes, kBufferAttribute);
+    } catch (const std::exception&) {
+        return;  // kept decoded, as the cells point into it
+    }
+    bytes.shrink_to_fit();
+    keptBuffer_ = std::move(bytes);
+    keptObject_ = object;
+    keptFrame_ = Frame();
+    for (const auto& p : Frame()->Params)
+        if (p && p->Kind == kParamKindProfileCell) p->Value = nullptr;
+    std::vector<TDLMSDataType>().swap(buffer.Items);
+}
+
+bool TProfilePage::DecodeKeptBuffer() {
+    if (!HoldsKeptBuffer()) return false;
+    try {
+        size_t pos = 0;
+        keptObject_->DecodeAttribute(keptBuffer_, pos, kBufferAttribute);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TProfilePage::DropDecodedBuffer() {
+    if (!HoldsKeptBuffer()) return;
+    if (TDLMSDataType* buffer = AttributeAs<TDLMSDataType>(keptObject_->GetAttributeValue(kBufferAttribute)))
+        std::vector<TDLMSDataType>().swap(buffer->Items);
+}
+
+void TProfilePage::ForgetKeptBuffer() {
+    if (!keptObject_ && lentRecords_.empty()) return;
+    if (TFrameElement* frame = Frame(); frame && frame == keptFrame_ && !lentRecords_.empty()) {
+        for (const auto& p : frame->Params)
+            if (p && p->Kind == kParamKindProfileCell) p->Value = nullptr;
+    }
+    TBytes().swap(keptBuffer_);
+    keptObject_ = nullptr;
+    keptFrame_ = nullptr;
+    cellPositions_.clear();
+    lentRecords_.clear();
+}
+
+void TProfilePage::ForgetNode() {
+    // The frame is going: nothing of it is touched.
+    TBytes().swap(keptBuffer_);
+    keptObject_ = nullptr;
+    keptFrame_ = nullptr;
+    cellPositions_.clear();
+    cellColumns_.clear();
+    lentRecords_.clear();
+    CaptureObjectsObject = nullptr;
+    BufferObject = nullptr;
+    SetNodeData(nullptr, nullptr);
+}
+
+const TDLMSDataType* TProfilePage::CellValue(TParamElement& cell) {
+    if (cell.Kind != kParamKindProfileCell) return nullptr;
+    if (cell.Value) return cell.Value;
+    if (!HoldsKeptBuffer() || cell.CellRecord < 0 || cell.CellColumn < 0 ||
+        static_cast<size_t>(cell.CellColumn) >= cellPositions_.size())
+        return nullptr;
+    std::unique_ptr<TDLMSDataType>& record = lentRecords_[cell.CellRecord];
+    if (!record) {
+        try {
+            const TByteView bytes(keptBuffer_);
+            size_t pos = 0;
+            if (pos >= bytes.size() || bytes[pos++] != dtArray) return nullptr;
+            const uint32_t count = DecodeLength(bytes, pos);
+            if (static_cast<uint32_t>(cell.CellRecord) >= count) return nullptr;
+            for (int32_t k = 0; k < cell.CellRecord; ++k)
+                if (!SkipValue(bytes, pos)) return nullptr;
+            auto decoded = std::make_unique<TDLMSDataType>();
+            decoded->Decode(bytes, pos);
+            record = std::move(decoded);
+        } catch (const std::exception&) {
+            lentRecords_.erase(cell.CellRecord);
+            return nullptr;
+        }
+    }
+    const size_t at = cellPositions_[static_cast<size_t>(cell.CellColumn)];
+    if (at >= record->Items.size()) return nullptr;
+    cell.Value = &record->Items[at];
+    return cell.Value;
+}
+
+TProfilePage::TDecodedBuffer::TDecodedBuffer(TProfilePage& page) : page_(page), decoded_(page.DecodeKeptBuffer()) {}
+
+TProfilePage::TDecodedBuffer::~TDecodedBuffer() {
+    if (decoded_) page_.DropDecodedBuffer();
 }
 
 bool TProfilePage::LoadCfg(const std::string& fileName, const TCfgProgress& progress) {

@@ -18,6 +18,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,7 @@ struct TProfileSelection {
 // The current local date and time, to the millisecond.
 TProfileStamp LocalNow();
 
-class TProfilePage : public TUserFrameLogic {
+class TProfilePage : public virtual TUserFrameLogic {
 public:
     TProfilePage();
 
@@ -90,6 +92,39 @@ public:
     // open) is dropped: false.
     bool ApplyColumnChoice(const TColumnBits& chosen);
 
+    // The column of a record cell is the title of its shown column; every
+    // other parameter names its own.
+    const std::string& ParamColumn(const TParamElement& param) const override;
+
+    // ---- the read buffer
+    // Once its records are made, the page keeps the buffer row's value as
+    // the bytes the meter sent instead of decoded: the cells carry what the
+    // table, the reports and the chart show, and the bytes are a fraction of
+    // the decoded values. What needs the value itself gets it back:
+    // The value of a record cell (null for another parameter or when the
+    // buffer is gone). The cell's Value then points at it until the records
+    // go.
+    const TDLMSDataType* CellValue(TParamElement& cell);
+    // The page's node is going: its meter and frame are let go untouched.
+    void ForgetNode();
+    // The buffer row's object that holds its value as bytes; null for none.
+    TDLMSObject* KeptBufferObject() const { return keptObject_; }
+    // Bytes held for the kept buffer.
+    size_t KeptBufferBytes() const { return keptBuffer_.capacity(); }
+    // While one lives, the buffer row's object holds its decoded value again
+    // (a CFG file saves it, a value dialog shows it).
+    class TDecodedBuffer {
+    public:
+        explicit TDecodedBuffer(TProfilePage& page);
+        ~TDecodedBuffer();
+        TDecodedBuffer(const TDecodedBuffer&) = delete;
+        TDecodedBuffer& operator=(const TDecodedBuffer&) = delete;
+
+    private:
+        TProfilePage& page_;
+        bool decoded_ = false;
+    };
+
     // ---- for the widget
     // After the rows were laid out again by the page itself.
     virtual void RowsRebuilt() {}
@@ -119,6 +154,17 @@ public:
 
 private:
     void EnableColumns(bool enabled);
+    // Whether the frame still holds the kept buffer's row and object.
+    bool HoldsKeptBuffer() const;
+    // The buffer row's value back into its object; false when it is gone.
+    bool DecodeKeptBuffer();
+    // Encodes the buffer and drops its decoded values.
+    void KeepBuffer(TDLMSObject* object, TDLMSDataType& buffer);
+    // Empties the decoded buffer of the kept object (its bytes stay).
+    void DropDecodedBuffer();
+    // Lets go of the kept bytes (the buffer row's object is going or got a
+    // new value); the cells no longer point at lent values.
+    void ForgetKeptBuffer();
     void TakeSelectedValueRange();
     void LayOut();
 
@@ -127,6 +173,17 @@ private:
     bool requested_ = false;
     int requestMode_ = kReadAllRecords;
     TColumnBits requestColumns_;
+
+    // The kept buffer: its bytes, the object whose attribute they are, and
+    // where the values of a record cell's shown columns lie in a record.
+    TBytes keptBuffer_;
+    TDLMSObject* keptObject_ = nullptr;
+    TFrameElement* keptFrame_ = nullptr;
+    std::vector<size_t> cellPositions_;
+    // The titles of the record cells' columns, by TParamElement::CellColumn.
+    std::vector<std::string> cellColumns_;
+    // Records decoded for CellValue, by record index.
+    std::map<int32_t, std::unique_ptr<TDLMSDataType>> lentRecords_;
 };
 
 // A copy of a frame's own parameter as the page keeps it: every field but

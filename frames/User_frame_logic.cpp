@@ -94,14 +94,15 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
         if (p->ClassId == 0) p->GridRow = addRow(p->Title, 0);
         if (p->Index == 0 || p->ClassId != 0) {
             int column = -1;
+            const std::string& title = ParamColumn(*p);
             for (size_t c = 1; c < layout.Columns.size(); ++c)
-                if (layout.Columns[c] == p->Column) {
+                if (layout.Columns[c] == title) {
                     column = static_cast<int>(c);
                     break;
                 }
             if (column < 0 && static_cast<int>(layout.Columns.size()) < kMaxFrameColumns) {
                 if (layout.Columns.empty()) layout.Columns.push_back(TextOrDefault("Common/ParameterText", "Parameter"));
-                layout.Columns.push_back(p->Column);
+                layout.Columns.push_back(title);
                 column = static_cast<int>(layout.Columns.size()) - 1;
             }
             if (column < 0) continue;  // beyond the last column: not shown
@@ -132,6 +133,7 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
             p->GridColumn < columnCount)
             frame.CellMap[static_cast<size_t>(p->GridColumn) * rowCount + p->GridRow] = i;
     }
+    layout.Rows.shrink_to_fit();  // a load profile's ten thousand rows hold no slack
     layout_ = std::move(layout);
     return layout_;
 }

@@ -140,6 +140,12 @@ public:
     // octet-string format of its flags (bits 8-9); empty when either is null.
     static std::string FormatValue(TDLMSObject* object, const TParamElement* param);
 
+    // The title of the table column a parameter goes to: its Column. A page
+    // whose rows name their column otherwise (the record cells of a load
+    // profile, one title per column instead of one per cell) gives it here;
+    // the layout and the CFG files use this.
+    virtual const std::string& ParamColumn(const TParamElement& param) const { return param.Column; }
+
     // ---- hooks, always called on the window thread
     // Read worker, before the first request; CFG loads of the family and
     // load-profile pages.

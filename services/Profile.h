@@ -87,25 +87,26 @@ public:
     TParamElement(const TParamElement&) = delete;
     TParamElement& operator=(const TParamElement&) = delete;
 
+    // The small fields first, packed: a load profile has one row per cell.
     uint8_t Kind = kParamKindUser;
     uint8_t Access = 0;             // access bits of the row's attribute or method from the object list
-    std::string Title;              // row name; for a load-profile cell the record number from 1
     uint16_t Flags = 0;             // kParam* flags
     uint16_t ClassId = 0;
     std::array<uint8_t, 6> LogicalName{};
     int8_t Index = 0;               // attribute index, or the method index negated
-    int32_t DataType = 255;         // A-XDR tag of the row's value; 255 = no type yet
+    int16_t DataType = 255;         // A-XDR tag of the row's value; 255 = no type yet
+    int32_t GridRow = -1;           // grid cell showing the row (-1 none)
+    int32_t GridColumn = -1;
+    int32_t CellColumn = -1;        // load-profile cell: index among the shown columns
+    int32_t CellRecord = 0;         // load-profile cell: 0-based buffer entry
+    std::string Title;              // row name; for a load-profile cell the record number from 1
     std::string Column;             // caption of the table column the value goes to
     std::string ValueText;          // display text of the last value
     std::string ErrorText;          // error of the last read or write (the cell is red while set)
-    int32_t GridRow = -1;           // grid cell showing the row (-1 none)
-    int32_t GridColumn = -1;
     // The interface-class object that holds the row's values. A caller that
     // lends an object to a temporary row releases it before the row dies.
     std::unique_ptr<TDLMSObject> Object;
     TDLMSDataType* Value = nullptr; // a load-profile cell's value, owned by the page's buffer
-    int32_t CellColumn = -1;        // load-profile cell: index among the shown columns
-    int32_t CellRecord = 0;         // load-profile cell: 0-based buffer entry
 };
 
 // One frame (page) of a meter profile.

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "Dlms_class_registry.h"
+#include "Frame_profile.h"
 #include "Frame_tarifs.h"
 #include "Frame_user.h"
 #include "Logical_name.h"
@@ -37,6 +38,7 @@ TWorkbenchApplication::TWorkbenchApplication(int& argc, char** argv) : QApplicat
     setApplicationName(QStringLiteral("ulvet-dlms"));
     RegisterInterfaceClasses();
     RegisterUserFramePages();
+    RegisterProfileFramePage();
     RegisterTariffPages();
     SetDecimalSeparatorFrom(QLocale::system());
 }

@@ -99,7 +99,7 @@ TEST(ProfileMeter, AllRecordsThenByDateRangeWithColumns) {
     ASSERT_TRUE(p.page.ApplyColumnChoice(Choice(6, {1, 2})));
     p.Read(Period(from, to));
     ExpectRecords(p, 136, 10, {1, 2});
-    EXPECT_EQ(Cells(*p.frame)[1]->Column, "1-0:1.8.0*255, 3, 2");
+    EXPECT_EQ(p.page.ParamColumn(*Cells(*p.frame)[1]), "1-0:1.8.0*255, 3, 2");
 
     // A window over the end of the buffer; one before its first row.
     p.Read(Period({2024, 1, 11, 9, 30, 0, 0}, {2024, 1, 12, 0, 0, 0, 0}));

@@ -226,18 +226,23 @@ TEST(ProfilePage, RecordCells) {
     EXPECT_EQ(c.Kind, kParamKindProfileCell);
     EXPECT_EQ(c.Flags, 0x82);
     EXPECT_EQ(c.Title, "2");
-    EXPECT_EQ(c.Column, "1-0:1.8.0*255, 3, 2");
+    EXPECT_EQ(c.Column, "");  // the column's title is the page's, one per column
+    EXPECT_EQ(f.page.ParamColumn(c), "1-0:1.8.0*255, 3, 2");
     EXPECT_EQ(c.ClassId, 3);
     EXPECT_EQ(c.LogicalName, kImportLn);
     EXPECT_EQ(c.Index, 2);
     EXPECT_EQ(c.CellColumn, 2);
     EXPECT_EQ(c.CellRecord, 1);
     EXPECT_EQ(c.DataType, dtUInt32);
-    ASSERT_NE(c.Value, nullptr);
-    EXPECT_EQ(c.Value->AsUInt64(), 1001u);
+    // The buffer is kept as bytes: the cell's value is decoded when asked for.
+    EXPECT_EQ(c.Value, nullptr);
+    const TDLMSDataType* value = f.page.CellValue(const_cast<TParamElement&>(c));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->AsUInt64(), 1001u);
+    EXPECT_EQ(c.Value, value);
     EXPECT_EQ(c.Object, nullptr);
     EXPECT_EQ(c.ValueText, "1001 (described)");
-    EXPECT_EQ(cells[0]->Column, "0-0:1.0.0*255, 8, 2");
+    EXPECT_EQ(f.page.ParamColumn(*cells[0]), "0-0:1.0.0*255, 8, 2");
     EXPECT_EQ(cells[0]->ValueText, "02.01.2024 xx 10:00:00:00 [W] (described)");
     EXPECT_EQ(f.page.stored, 15);
     EXPECT_EQ(f.page.layouts, 2);  // SetNode and ProcessData
@@ -281,8 +286,48 @@ TEST(ProfilePage, ColumnChoiceAndWhatTheReplyHolds) {
             EXPECT_EQ(RecordTexts(*f.frame, static_cast<int>(k) + 1), c.cells[k]) << c.what << ", record " << k + 1;
         for (const TParamElement* cell : Cells(*f.frame)) {
             EXPECT_EQ(cell->LogicalName[4], cell->CellColumn == 0 ? 1 : 3) << c.what;
+            // The value behind the cell, decoded from the bytes kept.
+            const TDLMSDataType* value = f.page.CellValue(const_cast<TParamElement&>(*cell));
+            ASSERT_NE(value, nullptr) << c.what;
+            EXPECT_EQ(std::to_string(value->AsUInt64()), cell->ValueText) << c.what;
         }
     }
+}
+
+TEST(ProfilePage, TheBufferIsKeptAsBytesOnceItsCellsAreMade) {
+    PageFixture f;
+    const TBytes buffer = Buffer(ThreeRecords());
+    f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), buffer);
+    TDLMSObject* object = Row(*f.frame, 2)->Object.get();
+    ASSERT_EQ(f.page.KeptBufferObject(), object);
+    auto decoded = [&] { return AttributeAs<TDLMSDataType>(object->GetAttributeValue(2))->Items.size(); };
+    EXPECT_EQ(decoded(), 0u);
+    EXPECT_EQ(f.page.KeptBufferBytes(), buffer.size());
+    {
+        // Back as it was read while it is needed (a CFG file, a value dialog).
+        TProfilePage::TDecodedBuffer use(f.page);
+        EXPECT_EQ(decoded(), 3u);
+        TBytes encoded;
+        object->EncodeAttribute(encoded, 2);
+        EXPECT_EQ(encoded, buffer);
+    }
+    EXPECT_EQ(decoded(), 0u);
+    // The cells show what they showed; a value is decoded when asked for.
+    EXPECT_EQ(RecordTexts(*f.frame, 3)[2], "1002");
+    TParamElement& cell = const_cast<TParamElement&>(*Cells(*f.frame)[12]);  // record 3, column 3
+    ASSERT_NE(f.page.CellValue(cell), nullptr);
+    EXPECT_EQ(f.page.CellValue(cell)->AsUInt64(), 1002u);
+    // An edited buffer row lets the bytes go: they are no longer its value.
+    std::string text;
+    f.page.ShowValue(Row(*f.frame, 2), text);
+    EXPECT_EQ(f.page.KeptBufferObject(), nullptr);
+    EXPECT_EQ(cell.Value, nullptr);
+    // The next read starts without them.
+    f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), buffer);
+    ASSERT_NE(f.page.KeptBufferObject(), nullptr);
+    f.page.ResetData();
+    EXPECT_EQ(f.page.KeptBufferObject(), nullptr);
+    EXPECT_EQ(f.page.KeptBufferBytes(), 0u);
 }
 
 TEST(ProfilePage, NoColumnChosenMakesNoCells) {
@@ -516,6 +561,8 @@ TEST(ProfilePage, LoadCfg) {
     {
         PageFixture saved;
         saved.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
+        // As the page saves it: with the buffer decoded from the bytes kept.
+        TProfilePage::TDecodedBuffer decoded(saved.page);
         ASSERT_TRUE(SaveFrameCfg(saved.page, file));
     }
     const TProfileStamp now{2025, 2, 3, 4, 5, 6, 7};

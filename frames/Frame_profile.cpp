@@ -1,0 +1,294 @@
+// The load-profile page: its selection panel, the Columns button, the
+// reports of its table, the chart, and its registration.
+
+#include "Frame_profile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <algorithm>
+#include <optional>
+
+#include "Dialogs.h"
+#include "Dlg_columns.h"
+#include "Host.h"
+#include "Language.h"
+#include "Meter_tree.h"
+#include "Page_factory.h"
+#include "Profile_report.h"
+#include "Scale.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kEntryMaximum = 999999;
+
+QDate DateOf(const TProfileStamp& s) { return QDate(s.Year, s.Month, s.Day); }
+QTime TimeOf(const TProfileStamp& s) { return QTime(s.Hour, s.Minute, s.Second, s.Millisecond); }
+
+TProfileStamp StampOf(const QDate& d, const QTime& t) {
+    TProfileStamp s;
+    s.Year = static_cast<uint16_t>(d.year());
+    s.Month = static_cast<uint16_t>(d.month());
+    s.Day = static_cast<uint16_t>(d.day());
+    s.Hour = static_cast<uint16_t>(t.hour());
+    s.Minute = static_cast<uint16_t>(t.minute());
+    s.Second = static_cast<uint16_t>(t.second());
+    s.Millisecond = static_cast<uint16_t>(t.msec());
+    return s;
+}
+
+QDateEdit* DatePicker(QWidget* parent) {
+    auto* p = new QDateEdit(parent);
+    p->setCalendarPopup(false);  // up-down mode
+    p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    p->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // as wide as its text needs
+    return p;
+}
+
+QTimeEdit* TimePicker(QWidget* parent) {
+    auto* p = new QTimeEdit(parent);
+    p->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    p->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return p;
+}
+
+QSpinBox* EntryEdit(QWidget* parent, int value) {
+    auto* e = new QSpinBox(parent);
+    e->setRange(0, kEntryMaximum);
+    e->setValue(value);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // room for 999999
+    return e;
+}
+
+QLabel* Dash(QWidget* parent, int scale) {
+    auto* l = new QLabel(QStringLiteral("-"), parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedWidth(ScaledSize(9, scale));
+    return l;
+}
+
+QHBoxLayout* Row(QWidget* panel) {
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    return row;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+TProfileFrame::TProfileFrame(QWidget* owner, int scale) : TUserFrame(owner, scale) {
+    BuildSelectionPanel();
+    // The period starts empty: every picker at the same moment (the logic's
+    // initial selection).
+    ShowSelection();
+    ApplySelectionTexts();
+    cbSelectionChange();
+}
+
+TProfileFrame::~TProfileFrame() {
+    // The read worker calls this page's hooks: it ends first.
+    StopAndWait();
+}
+
+void TProfileFrame::BuildSelectionPanel() {
+    SelectionPanel = new QWidget(TopPanel);
+    SelectionPanel->setObjectName("SelectionPanel");
+    QFont font = SelectionPanel->font();
+    ScaleFont(font, Scale);
+    SelectionPanel->setFont(font);
+    QHBoxLayout* row = Row(SelectionPanel);
+
+    cbSelection = new QComboBox(SelectionPanel);
+    cbSelection->setObjectName("cbSelection");
+    cbSelection->addItems({QString(), QString(), QString()});
+    cbSelection->setMinimumWidth(ScaledSize(80, Scale));
+    cbSelection->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row->addWidget(cbSelection);
+    row->addSpacing(ScaledSize(4, Scale));
+
+    PeriodPanel = new QWidget(SelectionPanel);
+    PeriodPanel->setObjectName("PeriodPanel");
+    QHBoxLayout* period = Row(PeriodPanel);
+    PeriodDatePickerFrom = DatePicker(PeriodPanel);
+    PeriodTimePickerFrom = TimePicker(PeriodPanel);
+    Label1 = Dash(PeriodPanel, Scale);
+    PeriodDatePickerTo = DatePicker(PeriodPanel);
+    PeriodTimePickerTo = TimePicker(PeriodPanel);
+    for (QWidget* w : std::initializer_list<QWidget*>{PeriodDatePickerFrom, PeriodTimePickerFrom, Label1,
+                                                      PeriodDatePickerTo, PeriodTimePickerTo})
+        period->addWidget(w);
+    PeriodPanel->hide();
+    row->addWidget(PeriodPanel);
+
+    EntryPanel = new QWidget(SelectionPanel);
+    EntryPanel->setObjectName("EntryPanel");
+    QHBoxLayout* entries = Row(EntryPanel);
+    FromEdit = EntryEdit(EntryPanel, 1);
+    Label2 = Dash(EntryPanel, Scale);
+    ToEdit = EntryEdit(EntryPanel, 0);
+    entries->addWidget(FromEdit);
+    entries->addWidget(Label2);
+    entries->addWidget(ToEdit);
+    EntryPanel->hide();
+    row->addWidget(EntryPanel);
+    row->addSpacing(ScaledSize(4, Scale));
+
+    ColumnsBtn = new QPushButton(SelectionPanel);
+    ColumnsBtn->setObjectName("ColumnsBtn");
+    ColumnsBtn->setEnabled(false);
+    row->addWidget(ColumnsBtn);
+    row->addSpacing(ScaledSize(2, Scale));
+
+    // The panel lies at the right of the caption line, which grows to hold it.
+    TopPanel->setFixedHeight(std::max(TopPanel->minimumHeight(), SelectionPanel->sizeHint().height()));
+    TopPanel->layout()->addWidget(SelectionPanel);
+
+    connect(cbSelection, &QComboBox::currentIndexChanged, this, [this] {
+        cbSelectionChange();
+        TakeSelection();
+    });
+    for (QDateEdit* p : {PeriodDatePickerFrom, PeriodDatePickerTo})
+        connect(p, &QDateEdit::dateChanged, this, [this] { TakeSelection(); });
+    for (QTimeEdit* p : {PeriodTimePickerFrom, PeriodTimePickerTo})
+        connect(p, &QTimeEdit::timeChanged, this, [this] { TakeSelection(); });
+    for (QSpinBox* e : {FromEdit, ToEdit}) connect(e, &QSpinBox::valueChanged, this, [this] { TakeSelection(); });
+    connect(ColumnsBtn, &QPushButton::clicked, this, &TProfileFrame::ColumnsBtnClick);
+}
+
+void TProfileFrame::ApplySelectionTexts() {
+    cbSelection->setItemText(0, Q(Translate("Frame/AllSelectionText")));
+    cbSelection->setItemText(1, Q(Translate("Frame/PeriodSelectionText")));
+    cbSelection->setItemText(2, Q(Translate("Frame/EntrySelectionText")));
+    ColumnsBtn->setText(Q(Translate("Frame/ColumnsText")));
+}
+
+// ---------------------------------------------------------------- selection
+
+void TProfileFrame::cbSelectionChange() {
+    const int item = cbSelection->currentIndex();
+    PeriodPanel->setVisible(item == kReadPeriod);
+    EntryPanel->setVisible(item == kReadEntries);
+}
+
+void TProfileFrame::TakeSelection() {
+    if (showing_) return;
+    Selection.Mode = cbSelection->currentIndex();
+    Selection.From = StampOf(PeriodDatePickerFrom->date(), PeriodTimePickerFrom->time());
+    Selection.To = StampOf(PeriodDatePickerTo->date(), PeriodTimePickerTo->time());
+    Selection.EntryFrom = FromEdit->value();
+    Selection.EntryTo = ToEdit->value();
+}
+
+void TProfileFrame::ShowSelection() {
+    showing_ = true;
+    cbSelection->setCurrentIndex(std::clamp(Selection.Mode, 0, 2));
+    PeriodDatePickerFrom->setDate(DateOf(Selection.From));
+    PeriodTimePickerFrom->setTime(TimeOf(Selection.From));
+    PeriodDatePickerTo->setDate(DateOf(Selection.To));
+    PeriodTimePickerTo->setTime(TimeOf(Selection.To));
+    FromEdit->setValue(Selection.EntryFrom);
+    ToEdit->setValue(Selection.EntryTo);
+    showing_ = false;
+    cbSelectionChange();
+}
+
+void TProfileFrame::ResetData() {
+    // What is being typed in a picker or a number counts.
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+             PeriodDatePickerFrom, PeriodTimePickerFrom, PeriodDatePickerTo, PeriodTimePickerTo, FromEdit, ToEdit})
+        box->interpretText();
+    TakeSelection();
+    TProfilePage::ResetData();
+}
+
+void TProfileFrame::ColumnsBtnClick() { ChooseProfileColumns(this, Scale, Node, *this, RunColumnsDialog); }
+
+void TProfileFrame::RowsRebuilt() { ShowLayout(); }
+
+void TProfileFrame::ColumnsButtonChanged(bool enabled) { ColumnsBtn->setEnabled(enabled); }
+
+// ---------------------------------------------------------------- the main window's slots
+
+void TProfileFrame::SetNode(TMeterNode* node) {
+    TBaseFrame::SetNode(node);
+    if (!Node) return;
+    TProfilePage::SetNode(Node->Data.Profile, Node->Data.FrameElement());
+    if (!Profile() || !Frame()) ShowLayout();
+}
+
+void TProfileFrame::NodeForgotten() {
+    ForgetNode();
+    TUserFrame::NodeForgotten();
+}
+
+void TProfileFrame::LoadCfg(const std::string& fileName) {
+    if (Running()) {
+        // A worker holds the rows: they are not replaced under it.
+        Host().ReportMessage(Translate("Frame/LoadConfigErrorText"), clError, kLogKindNormal);
+        return;
+    }
+    CancelInPlaceEdit();
+    {
+        const int count = Frame() ? Frame()->Params.Count() : 0;
+        auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/LoadingCfgText"), count);
+        TProfilePage::LoadCfg(fileName, [&](int done) { progress->SetPosition(done); });
+    }
+    ShowSelection();
+    ShowLayout();
+}
+
+void TProfileFrame::SaveCfg(const std::string& fileName) {
+    // The file holds the buffer row's value as read.
+    TDecodedBuffer decoded(*this);
+    TUserFrame::SaveCfg(fileName);
+}
+
+void TProfileFrame::SaveTxt(const std::string& fileName) {
+    const TPageTable table = FrameTable(*this);
+    auto progress =
+        PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingTxtText"), static_cast<int>(table.Rows.size()));
+    SaveProfileTextReport(table, Profile(), fileName, [&](int done) { progress->SetPosition(done); });
+}
+
+void TProfileFrame::SaveXls(const std::string& fileName) {
+    const TPageTable table = FrameTable(*this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingXlsText"),
+                                                          static_cast<int>(table.Rows.size()));
+        SaveProfileXlsReport(table, Profile(), fileName, [&](int done) { progress->SetPosition(done); });
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TProfileFrame::ShowGraph() {
+    if (!Running()) PageHost().ShowChart();
+}
+
+void TProfileFrame::EditCell(TValueRow* row, int column) {
+    // A record cell's value dialog shows the value as the meter sent it; the
+    // buffer row's shows the whole buffer.
+    const TUserRowData* data = RowData(row);
+    TParamElement* param = data && !Running() ? CellParam(*data, column) : nullptr;
+    if (param) CellValue(*param);
+    std::optional<TDecodedBuffer> decoded;
+    if (param && param->Object && param->Object.get() == KeptBufferObject()) decoded.emplace(*this);
+    TUserFrame::EditCell(row, column);
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterProfileFramePage() {
+    RegisterNodePage(kFrameLoadProfile,
+                     [](QWidget* owner, int scale) -> TBaseFrame* { return new TProfileFrame(owner, scale); });
+}
