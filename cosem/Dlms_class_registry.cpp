@@ -29,7 +29,7 @@
 #include "Dlmssapassignment.h"
 #include "Dlmsscripttable.h"
 #include "Dlmssecuritysetup.h"
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 #include "Dlmsstatusmapping.h"
 #include "Dlmstcpudpsetup.h"
 

@@ -24,7 +24,7 @@ public:
     QModelIndex IndexOf(const TMeterNode* node) const;
     // The picture shown for a picture index (a QIcon in a QVariant).
     void SetDecoration(std::function<QVariant(int imageIndex)> decoration) { decoration_ = std::move(decoration); }
-    // Colours of a node's text (the highlight of Part 6.105 lives with the view).
+    // Colours of a node's text (the yellow highlight is drawn by the view).
     void SetColours(std::function<QVariant(const TMeterNode*, int role)> colours) { colours_ = std::move(colours); }
     // Repaints every node (text and colours).
     void RefreshAll();

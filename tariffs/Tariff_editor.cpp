@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "Dlmsactivitycalendar.h"
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 #include "Exception.h"
 #include "Language.h"
 #include "Tariff_util.h"

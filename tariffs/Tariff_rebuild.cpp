@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "Dlmsactivitycalendar.h"
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 #include "Exception.h"
 #include "Tariff_editor.h"
 #include "Tariff_util.h"

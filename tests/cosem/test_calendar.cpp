@@ -5,7 +5,7 @@
 #include "Cosem_test_util.h"
 #include "Dlms_record_kinds.h"
 #include "Dlmsactivitycalendar.h"
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 
 namespace {
 // Day 0 with one action at 06:30 running selector 1 of the script table 0-0:10.0.100*255.

@@ -14,7 +14,7 @@
 #include "Dlmsactivitycalendar.h"
 #include "Dlmsassociationln.h"
 #include "Dlmsprofilegeneric.h"
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 #include "E2e_support.h"
 
 using namespace e2e;

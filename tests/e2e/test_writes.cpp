@@ -11,7 +11,7 @@
 
 #include "../model/Model_test_util.h"
 #include "Dlmsactivitycalendar.h"
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 #include "E2e_support.h"
 
 using namespace e2e;

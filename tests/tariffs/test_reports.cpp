@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "Dlmsactivitycalendar.h"
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 #include "Tariff_test_support.h"
 #include "Tariff_text_report.h"
 #include "Tariff_xls_layout.h"

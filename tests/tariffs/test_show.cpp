@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Dlmsactivitycalendar.h"
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 #include "Tariff_test_support.h"
 
 namespace {

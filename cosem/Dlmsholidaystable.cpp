@@ -1,4 +1,4 @@
-#include "Dlmsspecialdaystable.h"
+#include "Dlmsholidaystable.h"
 
 #include "Dlms_record_kinds.h"
 #include "Exception.h"
