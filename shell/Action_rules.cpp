@@ -9,22 +9,12 @@ namespace {
 
 const TMeterNodeData* RecordOf(const TMeterNode* node) { return node && !node->IsRoot() ? &node->Data : nullptr; }
 
-void SetTreeEditing(TActionStates& s, const TTreeEditStates& t) {
-    s.AddFolder = t.AddFolder;
-    s.InsertFolder = t.InsertFolder;
-    s.EditFolder = t.EditFolder;
-    s.DelFolder = t.DelFolder;
-    s.AddMeter = t.AddMeter;
-    s.EditMeter = t.EditMeter;
-    s.DelMeter = t.DelMeter;
-}
-
 }  // namespace
 
 void ApplySelectionRules(TActionStates& s, const TMeterNode* focused, const TMeterNode* active) {
     const TMeterNodeData* d = RecordOf(focused);
     if (!d || !d->Profile || d->Kind == kNodeFolder) {
-        SetTreeEditing(s, TreeEditStates(focused));
+        static_cast<TTreeEditStates&>(s) = TreeEditStates(focused);
         s.ReadObjectList = s.ReadScalerUnit = s.Connect = s.CycleParam = s.ReadParam = s.WriteParam = false;
         s.ParamParam = s.SaveCfg = s.LoadCfg = s.SaveTxt = s.SaveXls = s.Graph = s.Print = false;
         s.FastPanel = false;

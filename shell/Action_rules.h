@@ -11,7 +11,8 @@
 
 class TMeterNode;
 
-struct TActionStates {
+// Which of the tree-editing commands are offered.
+struct TTreeEditStates {
     bool AddFolder = true;
     bool InsertFolder = false;
     bool EditFolder = false;
@@ -19,6 +20,11 @@ struct TActionStates {
     bool AddMeter = true;
     bool EditMeter = false;
     bool DelMeter = false;
+
+    bool operator==(const TTreeEditStates&) const = default;
+};
+
+struct TActionStates : TTreeEditStates {
     bool ReadObjectList = false;
     bool ReadScalerUnit = false;
     bool Connect = false;

@@ -41,15 +41,6 @@ class TLanguage;
 uint16_t ServerAddressFromText(const std::string& text);
 
 // Which of the tree-editing commands the focused node offers.
-struct TTreeEditStates {
-    bool AddFolder = true;
-    bool InsertFolder = false;
-    bool EditFolder = false;
-    bool DelFolder = false;
-    bool AddMeter = true;
-    bool EditMeter = false;
-    bool DelMeter = false;
-};
 TTreeEditStates TreeEditStates(const TMeterNode* focused);
 
 // The page commands that hand over to the focused node's page.
