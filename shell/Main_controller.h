@@ -270,6 +270,16 @@ private:
     void Handover(TMeterNode* node, TFramePage* page);
     void OnNodesDeleting(TMeterNode* subtree);
     void NotAvailable(const char* key);
+    // An operation begins on a meter: the busy state, the password when one
+    // is asked for, and the meter's client may run again.
+    void BeginOperation(TProfileElement* profile);
+    // The walk starts at node: its path is marked active; the result of the
+    // first start (0: a worker runs, >0: not available, <0: failed).
+    int StartWalk(TMeterNode* node);
+    // The end of a start that did not walk on: the tree is repainted when a
+    // worker runs, else "not available" is reported (r > 0) and the ready
+    // state returns.
+    void StartEnded(int r, const char* notAvailableKey);
     void OnActivity(int step);
 
     IDialogs& dialogs_;

@@ -113,41 +113,53 @@ int TMainController::StartNode(TMeterNode* node) {
     return Walk.State.WriteMode ? page->Write() : page->Read();
 }
 
+void TMainController::BeginOperation(TProfileElement* profile) {
+    SetBusy();
+    AskPassword(profile);
+    if (profile->DLMS) profile->DLMS->SetAbort(false);
+}
+
+int TMainController::StartWalk(TMeterNode* node) {
+    MarkActivePath(node);
+    Walk.State.WalkNode = Walk.State.StartNode = node;
+    return Walk.TryStart(node);
+}
+
+void TMainController::StartEnded(int r, const char* notAvailableKey) {
+    if (r == 0) {
+        emit TreeRepaint();
+        return;
+    }
+    if (r > 0) NotAvailable(notAvailableKey);
+    SetReady();
+}
+
 void TMainController::StartRead(bool cycle, TWalkKeys keys) {
     if (Actions.Stop) return;  // one operation at a time
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
     if (!page || !node->Data.Profile) return;
-    TProfileElement* profile = node->Data.Profile;
     Walk.Reset();
-    Walk.State.WriteMode = false;
     Walk.State.Keys = keys;
+    Walk.State.StartLevel = node->Level();
     Handover(node, page);
     if (node->Data.Kind == kNodeObjectList) {
         const bool anew = !node->HasChildren() || keys.Siblings;
         Flags.ReadObjectListRequest = Flags.ReadScalerUnitRequest = anew;
         if (anew) Walk.State.Keys = TWalkKeys{};
     }
-    SetBusy();
-    AskPassword(profile);
-    if (profile->DLMS) profile->DLMS->SetAbort(false);
+    BeginOperation(node->Data.Profile);
     Walk.State.CycleMode = cycle;
-    MarkActivePath(node);
-    Walk.State.WalkNode = Walk.State.StartNode = node;
-    Walk.State.StartLevel = node->Level();
-    const int r = Walk.TryStart(node);
-    if (r == 0) {
-        emit TreeRepaint();
-    } else if (node->Data.Kind == kNodeObjectList) {
+    const int r = StartWalk(node);
+    if (r != 0 && node->Data.Kind == kNodeObjectList) {
         // The list is read: its objects are read one after the other.
         ReportMessage(Translate("MainForm/ReadObjectsText"), clWarningPanel, kLogKindNormal);
         Walk.State.Keys = TWalkKeys{false, true};
         Walk.State.WalkNode = Walk.State.StartNode = node->FirstChild();
         Walk.Next();
-    } else {
-        if (r > 0) NotAvailable("MainForm/ReadingIsNotAvailableText");
-        SetReady();
+        return;
     }
+    StartEnded(r, "MainForm/ReadingIsNotAvailableText");
 }
 
 void TMainController::StartWrite(TWalkKeys keys) {
@@ -155,27 +167,16 @@ void TMainController::StartWrite(TWalkKeys keys) {
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
     if (!page || !node->Data.Profile) return;
-    TProfileElement* profile = node->Data.Profile;
     Walk.Reset();
     Walk.State.WriteMode = true;
     const int kind = node->Data.Kind;
     // A write from a meter, object-list or object node never walks.
     Walk.State.Keys = kind == kNodeMeter || kind == kNodeObjectList || kind == kNodeObject ? TWalkKeys{} : keys;
+    Walk.State.StartLevel = node->Level();
     Handover(node, page);
     Flags.ReadObjectListRequest = Flags.ReadScalerUnitRequest = false;
-    SetBusy();
-    AskPassword(profile);
-    if (profile->DLMS) profile->DLMS->SetAbort(false);
-    MarkActivePath(node);
-    Walk.State.WalkNode = Walk.State.StartNode = node;
-    Walk.State.StartLevel = node->Level();
-    const int r = Walk.TryStart(node);
-    if (r == 0) {
-        emit TreeRepaint();
-        return;
-    }
-    if (r > 0) NotAvailable("MainForm/WritingIsNotAvailableText");
-    SetReady();
+    BeginOperation(node->Data.Profile);
+    StartEnded(StartWalk(node), "MainForm/WritingIsNotAvailableText");
 }
 
 void TMainController::ReadObjectList(bool objectList) {
@@ -189,25 +190,14 @@ void TMainController::ReadObjectList(bool objectList) {
         page = PageOfNode(node);
     }
     if (!page || !node->Data.Profile) return;
-    TProfileElement* profile = node->Data.Profile;
     const int level = Walk.State.StartLevel;
     Walk.Reset();
     Walk.State.StartLevel = level;
     Handover(node, page);
     Flags.ReadObjectListRequest = objectList;
     Flags.ReadScalerUnitRequest = !objectList;
-    SetBusy();
-    AskPassword(profile);
-    if (profile->DLMS) profile->DLMS->SetAbort(false);
-    MarkActivePath(node);
-    Walk.State.WalkNode = Walk.State.StartNode = node;
-    const int r = Walk.TryStart(node);
-    if (r == 0) {
-        emit TreeRepaint();
-        return;
-    }
-    if (r > 0) NotAvailable("MainForm/ReadingIsNotAvailableText");
-    SetReady();
+    BeginOperation(node->Data.Profile);
+    StartEnded(StartWalk(node), "MainForm/ReadingIsNotAvailableText");
 }
 
 void TMainController::ConnectCommand(bool connect) {
@@ -221,12 +211,9 @@ void TMainController::ConnectCommand(bool connect) {
         }
         return;
     }
-    TProfileElement* profile = node->Data.Profile;
     Walk.Reset();
     Handover(node, page);
-    SetBusy();
-    AskPassword(profile);
-    if (profile->DLMS) profile->DLMS->SetAbort(false);
+    BeginOperation(node->Data.Profile);
     MarkActivePath(node);
     const int r = connect ? page->Connect() : page->Disconnect();
     if (r == 0) {
