@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -296,4 +297,6 @@ private:
     TActivityIndicator activity_;
     bool hostInstalled_ = false;
     bool timerRunning_ = false;
+    // The error panel's text as last sent; the timer sends only a change.
+    std::optional<std::string> errorPanelText_;
 };

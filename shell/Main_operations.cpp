@@ -319,7 +319,11 @@ void TMainController::TimerTick() {
                 }
             }
         }
-        emit ErrorPanelText(QString::fromStdString(::ErrorPanelText(ErrorPanelOn, counters, TraceExceptions, ExceptionCount)));
+        std::string text = ::ErrorPanelText(ErrorPanelOn, counters, TraceExceptions, ExceptionCount);
+        if (text != errorPanelText_) {
+            emit ErrorPanelText(QString::fromStdString(text));
+            errorPanelText_ = std::move(text);
+        }
     } catch (...) {
     }
     timerRunning_ = false;
