@@ -49,34 +49,22 @@ struct Tree {
 // W write, P parameterize, X stop, the page commands (cfg save, cfg load,
 // txt, xls, graph, print), f fast panel.
 std::string Flags(const TActionStates& s) {
+    using A = TActionStates;
+    struct TFlag {
+        bool A::* on;  // null: a gap between groups
+        char c;
+    };
+    static const TFlag kFlags[] = {
+        {&A::AddFolder, 'A'}, {&A::InsertFolder, 'I'}, {&A::EditFolder, 'E'}, {&A::DelFolder, 'D'}, {nullptr, ' '},
+        {&A::AddMeter, 'a'}, {&A::EditMeter, 'e'}, {&A::DelMeter, 'd'}, {nullptr, ' '},
+        {&A::ReadObjectList, 'O'}, {&A::ReadScalerUnit, 'S'}, {&A::Connect, 'C'}, {&A::CycleParam, 'Y'},
+        {&A::ReadParam, 'R'}, {&A::WriteParam, 'W'}, {&A::ParamParam, 'P'}, {&A::Stop, 'X'}, {nullptr, ' '},
+        {&A::SaveCfg, 's'}, {&A::LoadCfg, 'l'}, {&A::SaveTxt, 't'}, {&A::SaveXls, 'x'}, {&A::Graph, 'g'},
+        {&A::Print, 'p'}, {nullptr, ' '},
+        {&A::FastPanel, 'f'},
+    };
     std::string out;
-    auto put = [&](bool on, char c) { out += on ? c : '.'; };
-    put(s.AddFolder, 'A');
-    put(s.InsertFolder, 'I');
-    put(s.EditFolder, 'E');
-    put(s.DelFolder, 'D');
-    out += ' ';
-    put(s.AddMeter, 'a');
-    put(s.EditMeter, 'e');
-    put(s.DelMeter, 'd');
-    out += ' ';
-    put(s.ReadObjectList, 'O');
-    put(s.ReadScalerUnit, 'S');
-    put(s.Connect, 'C');
-    put(s.CycleParam, 'Y');
-    put(s.ReadParam, 'R');
-    put(s.WriteParam, 'W');
-    put(s.ParamParam, 'P');
-    put(s.Stop, 'X');
-    out += ' ';
-    put(s.SaveCfg, 's');
-    put(s.LoadCfg, 'l');
-    put(s.SaveTxt, 't');
-    put(s.SaveXls, 'x');
-    put(s.Graph, 'g');
-    put(s.Print, 'p');
-    out += ' ';
-    put(s.FastPanel, 'f');
+    for (const TFlag& f : kFlags) out += !f.on || s.*f.on ? f.c : '.';
     return out;
 }
 
