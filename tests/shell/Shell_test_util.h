@@ -1,10 +1,12 @@
 #pragma once
-// Helpers of the main-window tests: a tree with its profiles and storage in
+// Helpers of the main-window tests: a started controller, a tree with its profiles and storage in
 // a temporary program folder, a fixed clock for meter file names, meters and
 // folders made the way the window makes them.
 #include <chrono>
+#include <memory>
 #include <string>
 
+#include "Main_controller.h"
 #include "Meter_storage.h"
 #include "Meter_tree.h"
 #include "TestHost.h"
@@ -44,6 +46,15 @@ struct TreeFixture {
     }
     std::string TreeText() const { return ReadTextFile(storage.TreeFileName()); }
 };
+
+// A controller as the window starts it: opened, its settings read, started.
+inline std::unique_ptr<TMainController> StartedController(IDialogs& dialogs) {
+    auto c = std::make_unique<TMainController>(dialogs);
+    c->Open();
+    c->ReadSettings();
+    c->Start();
+    return c;
+}
 
 // The shape of a tree as text: "[Folder{Sub{}M1 M2}]M3" style, for comparing.
 inline std::string Shape(const TMeterNode* container) {

@@ -35,10 +35,7 @@ struct Started {
     explicit Started(const std::function<void(const std::string& home, const std::string& cwd)>& prepare = {}) {
         TestApp();
         if (prepare) prepare(home.path(), cwd.path());
-        c = std::make_unique<TMainController>(dialogs);
-        c->Open();
-        c->ReadSettings();
-        c->Start();
+        c = shell_test::StartedController(dialogs);
         c->Storage().Clock = [] { return shell_test::FixedTime(); };
     }
     std::vector<std::string> LogTexts() const {

@@ -22,6 +22,7 @@
 #include "Main_controller.h"
 #include "../frames/Page_test_support.h"
 #include "Qt_test_app.h"
+#include "Shell_test_util.h"
 #include "Test_pages.h"
 
 using namespace std::chrono;
@@ -43,10 +44,7 @@ struct Ops {
     Ops() {
         TestApp();
         RegisterInterfaceClasses();
-        c = std::make_unique<TMainController>(dialogs);
-        c->Open();
-        c->ReadSettings();
-        c->Start();
+        c = shell_test::StartedController(dialogs);
         c->SetScale(100);
         c->AssignPage = [this](TMeterNode* node) {
             if (TBaseFrame* page = shell_test::MakeTestPage(node->Data.Kind, &pageOwner, 100)) {

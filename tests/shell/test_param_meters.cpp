@@ -22,6 +22,7 @@
 #include "Main_controller.h"
 #include "Param_host.h"
 #include "Qt_test_app.h"
+#include "Shell_test_util.h"
 #include "Test_pages.h"
 
 using page_test::WaitFor;
@@ -56,10 +57,7 @@ struct Batch {
             meters.push_back(std::make_unique<meter_sim::Meter>(Config("5000000" + std::to_string(i))));
             ttys.push_back(meters.back()->StartPty());
         }
-        c = std::make_unique<TMainController>(dialogs);
-        c->Open();
-        c->ReadSettings();
-        c->Start();
+        c = shell_test::StartedController(dialogs);
         c->SetScale(100);
         c->AssignPage = [this](TMeterNode* node) {
             TBaseFrame* page = nullptr;
