@@ -28,6 +28,7 @@
 #include "Dlms_factory.h"
 #include "Dlmsobjectlist.h"
 #include "Host.h"
+#include "../frames/Link_activity.h"
 #include "Profile.h"
 #include "Profile_cells.h"
 #include "Profile_meter.h"
@@ -36,7 +37,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_link::ActivityHost;
+using bench_link::Clock;
+using bench_link::Ms;
 using bench_profile::kLoadProfile;
 using bench_profile::kRows;
 
@@ -44,20 +47,6 @@ double HeapBytes() {
     const struct mallinfo2 m = mallinfo2();
     return static_cast<double>(m.uordblks + m.hblkhd);
 }
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Notes when the link read its last frame.
-class ActivityHost : public NullHost {
-public:
-    void SignalActivity(Activity step) override {
-        if (step == Activity::BlockReceived) lastFrame_.store(Clock::now().time_since_epoch().count());
-    }
-    Clock::time_point LastFrame() const { return Clock::time_point(Clock::duration(lastFrame_.load())); }
-
-private:
-    std::atomic<Clock::rep> lastFrame_{0};
-};
 
 // The page with stop-watches on its hooks.
 class TimedPage : public TProfilePage {

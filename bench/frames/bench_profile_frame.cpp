@@ -49,27 +49,16 @@
 #include "Frame_profile.h"
 #include "Frame_thread.h"
 #include "Host.h"
+#include "Link_activity.h"
 #include "Meter_tree.h"
 #include "Profile.h"
 #include "Profile_cells.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Notes when the link read its last frame.
-class ActivityHost : public NullHost {
-public:
-    void SignalActivity(Activity step) override {
-        if (step == Activity::BlockReceived) lastFrame_.store(Clock::now().time_since_epoch().count());
-    }
-    Clock::time_point LastFrame() const { return Clock::time_point(Clock::duration(lastFrame_.load())); }
-
-private:
-    std::atomic<Clock::rep> lastFrame_{0};
-};
+using bench_link::ActivityHost;
+using bench_link::Clock;
+using bench_link::Ms;
 
 // The page's host: the end message of its worker stops the event loop.
 class PageHost : public IPageHost {

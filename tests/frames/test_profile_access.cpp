@@ -13,15 +13,6 @@ using namespace profile_test;
 
 namespace {
 
-std::vector<TDLMSDataType> Columns(const std::vector<Def>& defs) {
-    EnsureClasses();
-    TCaptureObjectsArray array;
-    const TBytes bytes = CaptureObjects(defs);
-    size_t pos = 0;
-    array.Decode(bytes, pos);
-    return array.Items;
-}
-
 std::vector<Def> FiveColumns() {
     return {{8, kClockLn}, {1, kStatusLn, 2}, {3, kImportLn}, {3, kExportLn}, {3, kVoltageLn, 2, 7}};
 }
@@ -57,7 +48,7 @@ TEST(ProfileAccess, RangeDescriptorHead) {
 }
 
 TEST(ProfileAccess, EveryColumnWhenNoneOrAllAreChosen) {
-    std::vector<TDLMSDataType> columns = Columns(FiveColumns());
+    std::vector<TDLMSDataType> columns = CaptureObjectValues(FiveColumns());
     std::vector<TDLMSDataType> none;
     struct Case {
         const char* what;
@@ -77,7 +68,7 @@ TEST(ProfileAccess, EveryColumnWhenNoneOrAllAreChosen) {
 }
 
 TEST(ProfileAccess, ChosenColumnsInCaptureOrder) {
-    std::vector<TDLMSDataType> columns = Columns(FiveColumns());
+    std::vector<TDLMSDataType> columns = CaptureObjectValues(FiveColumns());
     const TBytes b = RangeDescriptor(kFrom, kTo, columns, Bits({0, 1, 0, 1, 0}));
     ASSERT_EQ(b.size(), 51u + 2 * 18);
     EXPECT_EQ(TBytes(b.begin() + 49, b.begin() + 51), (TBytes{0x01, 0x02}));
@@ -95,7 +86,7 @@ TEST(ProfileAccess, SelectedValuesCountTakesTheLengthForm) {
     // takes 82 hi lo; every chosen column is listed.
     std::vector<Def> defs;
     for (int i = 0; i < 400; ++i) defs.push_back({3, {1, 0, 1, 8, static_cast<uint8_t>(i % 250), 255}});
-    std::vector<TDLMSDataType> columns = Columns(defs);
+    std::vector<TDLMSDataType> columns = CaptureObjectValues(defs);
     struct Case {
         size_t chosen;
         TBytes count;
@@ -112,7 +103,7 @@ TEST(ProfileAccess, SelectedValuesCountTakesTheLengthForm) {
 }
 
 TEST(ProfileAccess, BrokenCaptureObjectRefusesTheDescriptor) {
-    std::vector<TDLMSDataType> columns = Columns(FiveColumns());
+    std::vector<TDLMSDataType> columns = CaptureObjectValues(FiveColumns());
     columns[3].Items.resize(3);  // a definition without its data index
     try {
         RangeDescriptor(kFrom, kTo, columns, Bits({0, 1, 0, 1, 0}));
@@ -121,7 +112,7 @@ TEST(ProfileAccess, BrokenCaptureObjectRefusesTheDescriptor) {
         EXPECT_EQ(e.Message(), "Get Error: CaptureObjectDefinitionStruct");
     }
     // A logical name of five bytes is refused as well.
-    columns = Columns(FiveColumns());
+    columns = CaptureObjectValues(FiveColumns());
     columns[1].Items[1].Bytes.pop_back();
     TBytes out;
     EXPECT_THROW(AppendColumnEntry(out, columns[1]), Exception);
