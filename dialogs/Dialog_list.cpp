@@ -3,7 +3,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 
 #include "Scale.h"
 
@@ -89,4 +92,34 @@ QSize TDialogListDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     s.setHeight(std::max(s.height(), ScaledSize(16, scale_)));
     return s;
+}
+
+QTableView* MakeDialogValueList(QWidget* parent, QAbstractItemModel* model, int scale, QObject* keyFilter) {
+    auto* list = new QTableView(parent);
+    list->setObjectName(QStringLiteral("ValueList"));
+    list->setModel(model);
+    auto* delegate = new TDialogListDelegate(list, scale);
+    delegate->FocusCellOnly = true;
+    delegate->NameColumnShaded = true;
+    list->setItemDelegate(delegate);
+    list->verticalHeader()->hide();
+    list->setShowGrid(false);
+    list->setWordWrap(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->installEventFilter(keyFilter);
+    list->viewport()->installEventFilter(keyFilter);
+    return list;
+}
+
+void FitDialogListRows(QTableView* list, int scale) {
+    list->verticalHeader()->setDefaultSectionSize(
+        std::max(ScaledSize(16, scale), list->fontMetrics().height() + ScaledSize(4, scale)));
+}
+
+void CopyToClipboard(const QString& text) {
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
 }

@@ -12,7 +12,12 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 
+class QAbstractItemModel;
 class QAbstractItemView;
+class QObject;
+class QString;
+class QTableView;
+class QWidget;
 
 // The colours of the lists.
 extern const QColor kListFocusColour;     // the focused line or cell
@@ -39,3 +44,15 @@ private:
     QAbstractItemView* view_;
     int scale_;
 };
+
+// The name-and-value list of the column and structure dialogs, named
+// "ValueList", on model: the delegate above with the focus on the cell and
+// the name column shaded, no row numbers, no grid, no word wrap, one whole
+// line selected at a time, the popup menu left to the owner (custom context
+// menu), and keyFilter watching the list's keys and its viewport's mouse.
+QTableView* MakeDialogValueList(QWidget* parent, QAbstractItemModel* model, int scale, QObject* keyFilter);
+// The rows of such a list at least 16 pixels and a line of the list's font
+// high; call after the dialog's scale was applied.
+void FitDialogListRows(QTableView* list, int scale);
+// The popup menu's Copy: the text replaces the clipboard's content.
+void CopyToClipboard(const QString& text);

@@ -1,9 +1,7 @@
 // The column selection dialog (see Dlg_columns.h).
 #include "Dlg_columns.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -86,24 +84,10 @@ TColumnsDialog::TColumnsDialog(QWidget* owner, int scale, const TMeterNode* node
     top->addWidget(CheckBox);
     top->addStretch(1);
 
-    ValueList = new QTableView(this);
-    ValueList->setObjectName(QStringLiteral("ValueList"));
-    ValueList->setModel(model_);
-    auto* delegate = new TDialogListDelegate(ValueList, Scale);
-    delegate->FocusCellOnly = true;
-    delegate->NameColumnShaded = true;
-    ValueList->setItemDelegate(delegate);
+    ValueList = MakeDialogValueList(this, model_, Scale, this);
     ValueList->horizontalHeader()->hide();
-    ValueList->verticalHeader()->hide();
-    ValueList->setShowGrid(false);
-    ValueList->setWordWrap(false);
-    ValueList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ValueList->setSelectionMode(QAbstractItemView::SingleSelection);
     ValueList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ValueList->setContextMenuPolicy(Qt::CustomContextMenu);
     ValueList->horizontalHeader()->setStretchLastSection(true);
-    ValueList->installEventFilter(this);
-    ValueList->viewport()->installEventFilter(this);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -135,8 +119,7 @@ TColumnsDialog::TColumnsDialog(QWidget* owner, int scale, const TMeterNode* node
     const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ValueList);
     const int tick = std::max(ScaledSize(16, Scale), indicator + ScaledSize(8, Scale));
     ValueList->horizontalHeader()->resizeSection(0, tick);
-    ValueList->verticalHeader()->setDefaultSectionSize(
-        std::max(ScaledSize(16, Scale), ValueList->fontMetrics().height() + ScaledSize(4, Scale)));
+    FitDialogListRows(ValueList, Scale);
     top->setContentsMargins(ValueList->frameWidth() + (tick - indicator) / 2 - 1, 0, 0, 0);
 }
 
@@ -174,11 +157,7 @@ void TColumnsDialog::PopupMenuPopup() {
     CopyText = current.isValid() ? model_->data(current, Qt::DisplayRole).toString() : QString();
 }
 
-void TColumnsDialog::CopyCellMenuClick() {
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(CopyText);
-}
+void TColumnsDialog::CopyCellMenuClick() { CopyToClipboard(CopyText); }
 
 bool TColumnsDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ValueList && event->type() == QEvent::KeyPress &&

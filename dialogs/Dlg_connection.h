@@ -82,8 +82,6 @@ public:
     // The page logic, for the view's tests.
     TConnectionForm ReadForm() const;
     TFrameTree& Frames() { return frameTree_; }
-    const TConnectionEnabling& Enabling() const { return enabling_; }
-    TFrameTreeView* FrameTreeView() const { return FrameTree; }
     TFrameTreeModel* FrameModel() const { return model_; }
     // Makes a node current (selected and focused; nullptr: none).
     void SelectNode(TFrameNodeData* node);

@@ -1,8 +1,6 @@
 // The structure value editor (see Dlg_edit_struct.h).
 #include "Dlg_edit_struct.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -108,31 +106,17 @@ void TStructDialog::Build() {
     RunEditor = [](QDialog& editor) { return editor.exec(); };
     model_ = new TStructListModel(*editor_, this);
 
-    ValueList = new QTableView(this);
-    ValueList->setObjectName(QStringLiteral("ValueList"));
-    ValueList->setModel(model_);
-    auto* delegate = new TDialogListDelegate(ValueList, Scale);
-    delegate->FocusCellOnly = true;
-    delegate->NameColumnShaded = true;
-    delegate->EditMarks = editor_->Editable();
-    ValueList->setItemDelegate(delegate);
-    ValueList->verticalHeader()->hide();
-    ValueList->setShowGrid(false);
-    ValueList->setWordWrap(false);
-    ValueList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ValueList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ValueList = MakeDialogValueList(this, model_, Scale, this);
+    static_cast<TDialogListDelegate*>(ValueList->itemDelegate())->EditMarks = editor_->Editable();
     // Only F2 opens the in-place editor by itself; Enter and a double click
     // go through EditNode.
     ValueList->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    ValueList->setContextMenuPolicy(Qt::CustomContextMenu);
     ValueList->setMouseTracking(true);
     ValueList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The two columns share the width equally.
     ValueList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ValueList->horizontalHeader()->setHighlightSections(false);
     ValueList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ValueList->installEventFilter(this);
-    ValueList->viewport()->installEventFilter(this);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -175,8 +159,7 @@ void TStructDialog::Build() {
     QFont headerFont = font();
     headerFont.setBold(true);
     ValueList->horizontalHeader()->setFont(headerFont);
-    ValueList->verticalHeader()->setDefaultSectionSize(
-        std::max(ScaledSize(16, Scale), ValueList->fontMetrics().height() + ScaledSize(4, Scale)));
+    FitDialogListRows(ValueList, Scale);
 }
 
 void TStructDialog::ApplyTexts() {
@@ -254,11 +237,7 @@ void TStructDialog::PopupMenuPopup() {
     CopyText = focused ? Q(editor_->CellText(row, FocusedColumn())) : QString();
 }
 
-void TStructDialog::CopyCellMenuClick() {
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(CopyText);
-}
+void TStructDialog::CopyCellMenuClick() { CopyToClipboard(CopyText); }
 
 void TStructDialog::accept() {
     if (!editor_->Editable()) {

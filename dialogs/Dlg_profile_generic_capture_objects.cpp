@@ -1,8 +1,6 @@
 // The capture-objects selection dialog (see Dlg_profile_generic_capture_objects.h).
 #include "Dlg_profile_generic_capture_objects.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -309,11 +307,7 @@ void TProfileGenericCaptureObjectsDialog::PopupMenuPopup(QListView* list) {
     CopyText = focused ? Q(CaptureObjectText(lines.Lines[static_cast<size_t>(lines.Focused)].Item)) : QString();
 }
 
-void TProfileGenericCaptureObjectsDialog::CopyCellMenuClick() {
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(CopyText);
-}
+void TProfileGenericCaptureObjectsDialog::CopyCellMenuClick() { CopyToClipboard(CopyText); }
 
 void TProfileGenericCaptureObjectsDialog::accept() {
     if (!editor_->Editable()) {

@@ -97,28 +97,24 @@ TValueListSnapshot TTariffPageParts::Snapshot() const {
     return TValueListSnapshot{table.Columns, table.Rows};
 }
 
-void TTariffPageParts::SaveTxt(const std::string& fileName) {
+void TTariffPageParts::SaveReport(const std::string& progressKey, TReportSaver save, const std::string& fileName) {
     View->CommitEdits();
     const TValueListSnapshot values = Snapshot();
     {
-        auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingTxtText"),
-                                                          static_cast<int>(values.Rows.size()));
-        SaveTariffTextReport(Editor, page_.Caption(), values, fileName, [&](int done) { progress->SetPosition(done); });
+        auto progress = PageHost().Dialogs().ShowProgress(Translate(progressKey), static_cast<int>(values.Rows.size()));
+        save(Editor, page_.Caption(), values, fileName, [&](int done) { progress->SetPosition(done); });
     }
     View->Refresh();
 }
 
+void TTariffPageParts::SaveTxt(const std::string& fileName) {
+    SaveReport("MainForm/SavingTxtText", SaveTariffTextReport, fileName);
+}
+
 void TTariffPageParts::SaveXls(const std::string& fileName) {
-    View->CommitEdits();
-    const TValueListSnapshot values = Snapshot();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    {
-        auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingXlsText"),
-                                                          static_cast<int>(values.Rows.size()));
-        SaveTariffXlsReport(Editor, page_.Caption(), values, fileName, [&](int done) { progress->SetPosition(done); });
-    }
+    SaveReport("MainForm/SavingXlsText", SaveTariffXlsReport, fileName);
     QApplication::restoreOverrideCursor();
-    View->Refresh();
 }
 
 // ---------------------------------------------------------------- the write

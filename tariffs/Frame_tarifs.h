@@ -50,6 +50,10 @@ public:
     TValueListSnapshot Snapshot() const;
 
 private:
+    using TReportSaver = bool (*)(TTariffEditor&, const std::string&, const TValueListSnapshot&, const std::string&,
+                                  const std::function<void(int)>&);
+    // A report of the shown values under the progress titled progressKey.
+    void SaveReport(const std::string& progressKey, TReportSaver save, const std::string& fileName);
     // The value list as high as its rows need, at least the design height.
     void FitValueList();
     TUserFrame& page_;

@@ -39,6 +39,10 @@ std::string EntryError(const std::vector<uint8_t>& result) {
     return std::string();
 }
 
+// A row the read asks the meter for: marked for reading, with an object and
+// an attribute or method.
+bool RowToRead(const TParamElement& row) { return (row.Flags & kParamRead) != 0 && row.ClassId != 0 && row.Index != 0; }
+
 void Log(const std::string& text) { Host().ReportMessage(text, clError, kLogKindNormal); }
 
 void LogFailure(const Exception& e) {
@@ -120,14 +124,14 @@ bool ReadTariffPage(TDLMS& client, TParamList& rows, TTariffEditor& editor) {
     try {
         for (; k < rows.size(); ++k) {
             TParamElement& row = *rows[k];
-            if ((row.Flags & kParamRead) == 0 || row.ClassId == 0 || row.Index == 0) continue;
+            if (!RowToRead(row)) continue;
             row.ErrorText = ReadTariffRow(client, row);
             if (row.ErrorText.empty() && editor.Family() == TFamily::Morvask) MorvaskMeterTypeText(row.Kind, row.ValueText);
         }
     } catch (const Exception& e) {
         for (; k < rows.size(); ++k) {
             TParamElement& row = *rows[k];
-            if ((row.Flags & kParamRead) != 0 && row.ClassId != 0 && row.Index != 0 && !e.IsAbort())
+            if (RowToRead(row) && !e.IsAbort())
                 row.ErrorText = e.Message();
         }
         LogFailure(e);

@@ -33,7 +33,6 @@ public:
     bool MaySend(const TParamElement& row, std::string* reason = nullptr) const;
     // The outcome of a row that was sent.
     void Sent(const TParamElement& row, bool ok);
-    bool ScheduleFailed() const { return scheduleFailed_; }
 
 private:
     TFamily family_;

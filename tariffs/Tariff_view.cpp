@@ -479,12 +479,6 @@ QComboBox* TTariffView::DayComboOf(TGridId id) const {
     return nullptr;
 }
 
-QGroupBox* TTariffView::GroupOf(TGridId id) const {
-    for (size_t i = 0; i < Grids.size(); ++i)
-        if (Grids[i]->Id() == id) return Groups[i];
-    return nullptr;
-}
-
 void TTariffView::Refresh() {
     ShowCombo(ScheduleType, editor_.ScheduleType);
     if (ScheduleNameEdit->text() != Q(editor_.NameText)) ScheduleNameEdit->setText(Q(editor_.NameText));

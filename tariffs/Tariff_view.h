@@ -170,7 +170,6 @@ public:
 
     TTariffGridView* GridView(TGridId id) const;
     QComboBox* DayComboOf(TGridId id) const;
-    QGroupBox* GroupOf(TGridId id) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -28,6 +28,7 @@
 #include "Number_edit.h"
 #include "Profile.h"
 #include "Qt_test_app.h"
+#include "Window_test_util.h"
 
 namespace {
 
@@ -114,10 +115,6 @@ protected:
         TestApp();
         FillObjectList(profile);
     }
-    void Show(QDialog& d) {
-        d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    }
     ScopedCatalogue catalogue{kCatalogue};
     TProfileElement profile;
     std::unique_ptr<TDLMSObject> pg = LoadProfile();
@@ -132,7 +129,7 @@ TEST_F(CaptureObjectsDialogTest, FilledFromTheObjectListAndTheProfile) {
     for (QToolButton* b : {dlg.DelObjectBtn, dlg.Up2ObjectBtn, dlg.UpObjectBtn, dlg.DownObjectBtn,
                            dlg.Down2ObjectBtn, dlg.EditObjectBtn})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    Show(dlg);
+    ShowAndWait(dlg);
     EXPECT_EQ(dlg.windowTitle(), "Capture objects selection");
     ASSERT_EQ(dlg.vstLeft->model()->rowCount(), 12);
     EXPECT_EQ(dlg.vstLeft->model()->index(2, 0).data().toString(),
@@ -146,7 +143,7 @@ TEST_F(CaptureObjectsDialogTest, FilledFromTheObjectListAndTheProfile) {
 
 TEST_F(CaptureObjectsDialogTest, ClickedLinesAreAddedAfterTheFocusedLineAndStoredOnOk) {
     TProfileGenericCaptureObjectsDialog dlg(nullptr, 100, &profile, *pg, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     Click(dlg.vstLeft, 4);                         // +R
     Click(dlg.vstLeft, 6, Qt::ControlModifier);    // voltage
     Click(dlg.vstLeft, 5, Qt::ControlModifier);    // -R
@@ -193,7 +190,7 @@ TEST_F(CaptureObjectsDialogTest, MovesOfTheClickedSelection) {
     };
     for (const auto& c : cases) {
         TProfileGenericCaptureObjectsDialog dlg(nullptr, 100, &profile, *pg, true);
-        Show(dlg);
+        ShowAndWait(dlg);
         const std::vector<std::string> before = Lines(dlg.vstRight);
         Click(dlg.vstRight, c.clicked[0]);
         Click(dlg.vstRight, c.clicked[1], Qt::ControlModifier);
@@ -214,7 +211,7 @@ TEST_F(CaptureObjectsDialogTest, MovesOfTheClickedSelection) {
 
 TEST_F(CaptureObjectsDialogTest, DoubleClicksAddAndDeleteDeleteAllAndUndo) {
     TProfileGenericCaptureObjectsDialog dlg(nullptr, 100, &profile, *pg, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     DoubleClick(dlg.vstRight, 3);  // the last line goes, the new last line is focused
     EXPECT_EQ(Lines(dlg.vstRight), (std::vector<std::string>{"0-0:1.0.0*255", "0-0:96.10.1*255", "1-0:1.8.0*255"}));
     EXPECT_EQ(dlg.vstRight->currentIndex().row(), 2);
@@ -249,7 +246,7 @@ TEST_F(CaptureObjectsDialogTest, AnEmptyListIsStoredAsAnEmptyArray) {
 
 TEST_F(CaptureObjectsDialogTest, TheEditorTypedIntoReplacesTheFocusedLine) {
     TProfileGenericCaptureObjectsDialog dlg(nullptr, 100, &profile, *pg, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     int runs = 0;
     dlg.RunEditor = [&](QDialog& d) {
         ++runs;
@@ -330,7 +327,7 @@ TEST_F(CaptureObjectsDialogTest, TheSingleEditorKeepsTheLinesClassAndRefusesAnIn
 
 TEST_F(CaptureObjectsDialogTest, PopupCopiesTheFocusedLine) {
     TProfileGenericCaptureObjectsDialog dlg(nullptr, 100, &profile, *pg, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     dlg.PopupMenuPopup(dlg.vstRight);  // no line focused there yet
     EXPECT_FALSE(dlg.CopyCellMenu->isEnabled());
     EXPECT_FALSE(dlg.EditCellMenu->isEnabled());
@@ -350,7 +347,7 @@ TEST_F(CaptureObjectsDialogTest, ReadOnlyTheListsAreBrowsedAndOkChangesNothing) 
     auto unread = NewProfileGeneric("1-0:99.2.0*255");
     for (TDLMSObject* object : {pg.get(), unread.get()}) {
         TProfileGenericCaptureObjectsDialog dlg(nullptr, 100, &profile, *object, false);
-        Show(dlg);
+        ShowAndWait(dlg);
         EXPECT_FALSE(dlg.LeftToolPanel->isVisible());
         EXPECT_FALSE(dlg.RightToolPanel->isVisible());
         const std::vector<std::string> before = Lines(dlg.vstRight);
@@ -383,7 +380,7 @@ TEST_F(CaptureObjectsDialogTest, Rendered) {
     for (int scale : {100, 60}) {
         TProfileGenericCaptureObjectsDialog dlg(nullptr, scale, &profile, *pg, true);
         dlg.setWindowTitle(dlg.windowTitle() + " (capture_objects)");
-        Show(dlg);
+        ShowAndWait(dlg);
         Click(dlg.vstLeft, 4);
         Click(dlg.vstLeft, 5, Qt::ControlModifier);
         Click(dlg.vstRight, 1);
@@ -397,7 +394,7 @@ TEST_F(CaptureObjectsDialogTest, Rendered) {
         TCaptureObjectItem line = Item("1-0:1.8.0*255", 3, 2, 0);
         line.Description = "Active energy import (+A)";
         TCaptureObjectDialog single(&dlg, scale, &profile, &line);
-        Show(single);
+        ShowAndWait(single);
         EXPECT_TRUE(single.grab().save(dir + QString("/capture_object_%1.png").arg(scale)));
         EXPECT_GE(single.width(), single.minimumSizeHint().width());
     }

@@ -42,6 +42,7 @@
 #include "Dialog_hints.h"
 #include "Dlg_chart.h"
 #include "Qt_test_app.h"
+#include "Window_test_util.h"
 #include "Scale.h"
 #include "TestHost.h"
 
@@ -144,11 +145,6 @@ QSizeF PdfPageSize(const QString& file) {
 class ChartFormTest : public ::testing::Test {
 protected:
     void SetUp() override { TestApp(); }
-    void Show(QWidget& w) {
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        QApplication::processEvents();
-    }
     SeparatorScope point{U'.'};
     TestHost host;
     ScopedHost installed{host};
@@ -169,7 +165,7 @@ TEST_F(ChartFormTest, TitlesStayPlainAndTheWindowStartsEmpty) {
     EXPECT_EQ(form.cbStairs->text(), "Stairs");
     EXPECT_EQ(form.EnterBtn->text(), "OK");
     EXPECT_TRUE(form.PrintBtn->toolTip().contains(QString::fromUtf8("Print…")));
-    Show(form);
+    ShowAndWait(form);
     ASSERT_FALSE(form.AxisLabels().empty());
     EXPECT_EQ(form.AxisLabels().front().second, "???");
     // A load without a meter or frame changes nothing.
@@ -182,7 +178,7 @@ TEST_F(ChartFormTest, TitlesStayPlainAndTheWindowStartsEmpty) {
 
 TEST_F(ChartFormTest, SeriesOfEachTypeWithAndWithoutStairs) {
     TChartForm form(nullptr, 100, "F");
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 5);
     ASSERT_EQ(form.ChartData().Series().size(), 3u);
@@ -246,7 +242,7 @@ TEST_F(ChartFormTest, SeriesOfEachTypeWithAndWithoutStairs) {
 TEST_F(ChartFormTest, AxesFromZeroAndLabelsFromTheReferenceCurve) {
     TChartForm form(nullptr, 100, "F");
     form.resize(900, 600);
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 12);
     form.LegendListChecked(2, true);
@@ -277,7 +273,7 @@ TEST_F(ChartFormTest, AxesFromZeroAndLabelsFromTheReferenceCurve) {
     // kept apart on the axis, and each label's text is escaped.
     TChartForm dates(nullptr, 100, "P");
     dates.resize(900, 600);
-    Show(dates);
+    ShowAndWait(dates);
     TProfileElement meter;
     TFrameElement profile;
     for (int k = 0; k < 6; ++k) {
@@ -297,7 +293,7 @@ TEST_F(ChartFormTest, AxesFromZeroAndLabelsFromTheReferenceCurve) {
 
 TEST_F(ChartFormTest, LegendClicksAndTheSpaceKeyTickCurves) {
     TChartForm form(nullptr, 100, "F");
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 4);
     QListView* list = form.LegendList;
@@ -324,7 +320,7 @@ TEST_F(ChartFormTest, LegendClicksAndTheSpaceKeyTickCurves) {
 
 TEST_F(ChartFormTest, ReferenceCurveFromThePopupMenu) {
     TChartForm form(nullptr, 100, "F");
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 3);
     EXPECT_EQ(form.ChartData().RefSeries(), 0);
@@ -352,7 +348,7 @@ TEST_F(ChartFormTest, HintsWhileCtrlIsHeld) {
     Hints hints;
     TChartForm form(nullptr, 100, "F");
     form.resize(900, 600);
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 4);
     form.LegendListChecked(0, true);
@@ -384,7 +380,7 @@ TEST_F(ChartFormTest, RenderedAfterAFewReadsOfAFrame) {
     QDir().mkpath(dir);
     TChartForm form(nullptr, 100, "Registers:");
     form.resize(700, 460);
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 1);
     for (int row : {0, 1, 2}) form.LegendListChecked(row, true);
@@ -407,7 +403,7 @@ TEST_F(ChartFormTest, RenderedAfterAFewReadsOfAFrame) {
 TEST_F(ChartFormTest, WheelZoomsAndTheRightButtonPans) {
     TChartForm form(nullptr, 100, "F");
     form.resize(900, 600);
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 101);
     form.LegendListChecked(0, true);
@@ -447,7 +443,7 @@ TEST_F(ChartFormTest, WheelZoomsAndTheRightButtonPans) {
 TEST_F(ChartFormTest, PrintsLandscapeUntilThePreviewChoseOtherwise) {
     TempDir dir;
     TChartForm form(nullptr, 100, "F");
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 6);
     form.LegendListChecked(0, true);
@@ -493,7 +489,7 @@ TEST_F(ChartFormTest, SavesTheChartAsABmpWhereTheUserChooses) {
     TempDir dir;
     TempHome home;
     TChartForm form(nullptr, 100, "F");
-    Show(form);
+    ShowAndWait(form);
     ThreeRegisters f;
     f.Read(form, 6);
     form.LegendListChecked(1, true);
@@ -549,7 +545,7 @@ TEST_F(ChartFormTest, ImageFolderIsOneThatCanBeWritten) {
 TEST_F(ChartFormTest, LegendButtonAndSplitter) {
     TChartForm form(nullptr, 100, "F");
     form.resize(900, 600);
-    Show(form);
+    ShowAndWait(form);
     EXPECT_EQ(form.Splitter->sizes()[0], 200);
     QTest::mouseClick(form.LegendBtn, Qt::LeftButton);
     EXPECT_FALSE(form.LegendBtn->isChecked());
@@ -628,7 +624,7 @@ TEST_F(ChartFormTest, RenderedFromATenThousandRowProfile) {
         ASSERT_EQ(form.ChartData().Series()[2].Y.size(), 10000u);
         EXPECT_EQ(form.LegendList->model()->index(2, 0).data().toString(),
                   "1-0:1.8.0*255, 3, 2 - Active energy import (+A)");
-        Show(form);
+        ShowAndWait(form);
         // As it opens: every curve unticked; every label shown, none hidden
         // by the chart for want of room.
         if (scale == 100) {

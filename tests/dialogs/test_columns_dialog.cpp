@@ -21,6 +21,7 @@
 #include "Meter_tree.h"
 #include "Profile_page.h"
 #include "Qt_test_app.h"
+#include "Window_test_util.h"
 
 using namespace profile_test;
 
@@ -68,11 +69,6 @@ const std::vector<DeviceScope::Name> kNames = {
 class ColumnsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override { TestApp(); }
-    void Show(QWidget& w) {
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        QApplication::processEvents();
-    }
     std::vector<TDLMSDataType> columns = CaptureObjectValues(FourColumns());
 };
 
@@ -85,7 +81,7 @@ TEST_F(ColumnsDialogTest, TicksFollowTheChoiceAndOkHandsThemBack) {
     EXPECT_GE(dlg.minimumWidth(), 400);
     EXPECT_GE(dlg.minimumHeight(), 300);
     dlg.SetColumns(columns, Bits({1, 0, 1, 1}));
-    Show(dlg);
+    ShowAndWait(dlg);
     QTableView* list = dlg.ValueList;
     ASSERT_EQ(list->model()->rowCount(), 4);
     EXPECT_FALSE(list->horizontalHeader()->isVisible());
@@ -114,7 +110,7 @@ TEST_F(ColumnsDialogTest, TicksFollowTheChoiceAndOkHandsThemBack) {
 TEST_F(ColumnsDialogTest, TheSelectAllBoxTicksOrUnticksEveryRow) {
     TColumnsDialog dlg(nullptr, 100, nullptr);
     dlg.SetColumns(columns, Bits({1, 0, 1, 1}));
-    Show(dlg);
+    ShowAndWait(dlg);
     QTest::mouseClick(dlg.CheckBox, Qt::LeftButton);
     EXPECT_FALSE(dlg.CheckBox->isChecked());
     EXPECT_EQ(Ticks(dlg, 4), Bits({0, 0, 0, 0}));
@@ -156,7 +152,7 @@ TEST_F(ColumnsDialogTest, AChoiceThatDoesNotFitShowsNothing) {
 TEST_F(ColumnsDialogTest, CopyTakesTheFocusedCell) {
     TColumnsDialog dlg(nullptr, 100, nullptr);
     dlg.SetColumns(columns, TColumnBits(4, true));
-    Show(dlg);
+    ShowAndWait(dlg);
     dlg.PopupMenuPopup();
     EXPECT_FALSE(dlg.CopyCellMenu->isEnabled());
     EXPECT_EQ(dlg.CopyCellMenu->text(), "Copy");
@@ -221,7 +217,7 @@ TEST_F(ColumnsDialogTest, RenderedWithTheTestMetersProfile) {
     for (int scale : {100, 60}) {
         TColumnsDialog dlg(nullptr, scale, &node);
         dlg.SetColumns(p.page.Columns, Bits({1, 0, 1, 1, 0, 1}));
-        Show(dlg);
+        ShowAndWait(dlg);
         QTest::mouseClick(dlg.ValueList->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(dlg.ValueList, 2, 1));
         QApplication::processEvents();
         EXPECT_TRUE(dlg.grab().save(dir + QString("/columns_%1.png").arg(scale)));

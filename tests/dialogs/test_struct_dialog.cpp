@@ -24,6 +24,7 @@
 #include "Dlmsobject.h"
 #include "Profile.h"
 #include "Qt_test_app.h"
+#include "Window_test_util.h"
 
 namespace {
 
@@ -41,11 +42,6 @@ std::vector<std::string> Column(const TStructDialog& d, int column) {
 std::pair<int, int> Focus(const TStructDialog& d) {
     const QModelIndex i = d.ValueList->currentIndex();
     return {i.isValid() ? i.row() : -1, i.isValid() ? i.column() : -1};
-}
-
-void Show(QDialog& d) {
-    d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
 }
 
 void Key(TStructDialog& d, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -106,7 +102,7 @@ protected:
 
 TEST_F(StructDialogTest, AScalarIsTypedInPlaceAndABadTextRefused) {
     TStructDialog dlg(nullptr, 100, nullptr, nullptr, 2, V::Structure({U16(5), V::VisibleString("ab")}), {}, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     EXPECT_EQ(dlg.windowTitle(), "Structure");
     EXPECT_EQ(dlg.ValueList->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("\u2116"));
     dlg.FocusCell(0, 1);
@@ -136,7 +132,7 @@ TEST_F(StructDialogTest, AScalarIsTypedInPlaceAndABadTextRefused) {
 TEST_F(StructDialogTest, CompositeElementsOpenANestedEditor) {
     const V inner = V::Structure({U16(1), U16(2)});
     TStructDialog dlg(nullptr, 100, nullptr, nullptr, 2, V::Array({inner, inner}), {}, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     int runs = 0;
     bool accept = true;
     int element = 2;  // the element number the nested editor opens on
@@ -145,7 +141,7 @@ TEST_F(StructDialogTest, CompositeElementsOpenANestedEditor) {
         auto& nested = dynamic_cast<TStructDialog&>(d);
         EXPECT_EQ(nested.windowTitle(), QString("Structure (%1)").arg(element - 1));
         EXPECT_EQ(nested.Editor().Path(), std::vector<int>{element});
-        Show(nested);
+        ShowAndWait(nested);
         nested.FocusCell(0, 1);
         Key(nested, Qt::Key_F2);
         TypeInPlace(nested, "9");
@@ -169,7 +165,7 @@ TEST_F(StructDialogTest, CompositeElementsOpenANestedEditor) {
 
 TEST_F(StructDialogTest, ArrayElementsInsertedAddedAndDeleted) {
     TStructDialog dlg(nullptr, 100, nullptr, nullptr, 2, V::Array({U16(1), U16(2), U16(3)}), {}, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     dlg.FocusCell(2, 1);
     dlg.PopupMenuPopup();
     ASSERT_TRUE(dlg.AddAfterMenu->isEnabled());
@@ -193,7 +189,7 @@ TEST_F(StructDialogTest, ArrayElementsInsertedAddedAndDeleted) {
 
     // The only element deleted: an empty array, nothing focused, nothing offered.
     TStructDialog one(nullptr, 100, nullptr, nullptr, 2, V::Array({U16(7)}), {}, true);
-    Show(one);
+    ShowAndWait(one);
     one.FocusCell(0, 1);
     Key(one, Qt::Key_Delete);
     EXPECT_EQ(one.ValueList->model()->rowCount(), 0);
@@ -214,7 +210,7 @@ TEST_F(StructDialogTest, ArrayElementsInsertedAddedAndDeleted) {
 TEST_F(StructDialogTest, NavigationKeys) {
     TStructDialog dlg(nullptr, 100, nullptr, nullptr, 2, V::Array({U16(1), U16(2), U16(3), U16(4), U16(5)}), {},
                       true);
-    Show(dlg);
+    ShowAndWait(dlg);
     struct Step {
         int key;
         Qt::KeyboardModifiers mods;
@@ -239,7 +235,7 @@ TEST_F(StructDialogTest, NavigationKeys) {
 
 TEST_F(StructDialogTest, BitsBySpaceClickAndTypedText) {
     TStructDialog dlg(nullptr, 100, nullptr, nullptr, 2, V::BitString(16, {0xA0, 0x01}), {}, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     EXPECT_EQ(dlg.windowTitle(), "Bit String");
     ASSERT_EQ(dlg.ValueList->model()->rowCount(), 16);
     auto checked = [&](int row) {
@@ -277,7 +273,7 @@ TEST_F(StructDialogTest, BitsBySpaceClickAndTypedText) {
 TEST_F(StructDialogTest, ReadOnlyNothingChanges) {
     const V value = V::Array({U16(1), V::BitString(8, {0x80}), V::Structure({U16(2)})});
     TStructDialog dlg(nullptr, 100, nullptr, nullptr, 2, value, {}, false);
-    Show(dlg);
+    ShowAndWait(dlg);
     dlg.FocusCell(0, 1);
     Key(dlg, Qt::Key_F2);
     EXPECT_FALSE(Editing(dlg));
@@ -293,7 +289,7 @@ TEST_F(StructDialogTest, ReadOnlyNothingChanges) {
     dlg.RunEditor = [&](QDialog& d) {
         ++runs;
         auto& bits = dynamic_cast<TStructDialog&>(d);
-        Show(bits);
+        ShowAndWait(bits);
         bits.FocusCell(0, 1);
         Key(bits, Qt::Key_Space);
         EXPECT_EQ(bits.ValueList->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
@@ -311,7 +307,7 @@ TEST_F(StructDialogTest, ReadOnlyNothingChanges) {
 
 TEST_F(StructDialogTest, CtrlOverAValueShowsItsType) {
     TStructDialog dlg(nullptr, 100, nullptr, nullptr, 2, V::Structure({U16(5), V::BitString(8, {0})}), {}, true);
-    Show(dlg);
+    ShowAndWait(dlg);
     auto move = [&](int row, int column, Qt::KeyboardModifiers mods) {
         const QPoint at = CellCentre(dlg, row, column);
         QMouseEvent e(QEvent::MouseMove, at, dlg.ValueList->viewport()->mapToGlobal(at), Qt::NoButton,
@@ -329,7 +325,7 @@ TEST_F(StructDialogTest, CtrlOverAValueShowsItsType) {
 TEST_F(StructDialogTest, PopupCopiesTheFocusedCell) {
     TStructDialog dlg(nullptr, 100, nullptr, nullptr, 2, V::Structure({U16(5), V::VisibleString("meter 7")}), {},
                       true);
-    Show(dlg);
+    ShowAndWait(dlg);
     dlg.FocusCell(-1, 0);
     dlg.PopupMenuPopup();
     EXPECT_FALSE(dlg.CopyCellMenu->isEnabled());
@@ -368,7 +364,7 @@ TEST_F(StructDialogTest, RenderedWithElementNames) {
     for (int scale : {100, 60}) {
         TStructDialog s(nullptr, scale, &profile, &limiter, 8, emergency, {}, true);
         s.setWindowTitle(s.windowTitle() + " (emergency_profile)");
-        Show(s);
+        ShowAndWait(s);
         s.FocusCell(1, 1);
         QApplication::processEvents();
         EXPECT_EQ(Column(s, 0)[1], "1 Activation time");
@@ -382,7 +378,7 @@ TEST_F(StructDialogTest, RenderedWithElementNames) {
                     << r << "," << c << " at " << scale;
 
         TStructDialog b(nullptr, scale, &profile, &status, 2, bits, {}, true);
-        Show(b);
+        ShowAndWait(b);
         b.FocusCell(3, 1);
         QApplication::processEvents();
         EXPECT_EQ(Column(b, 0)[0], "0 Cover opened");
