@@ -63,7 +63,7 @@ int BaudOfCharacter(uint8_t z) {
 
 }  // namespace
 
-THDLC::THDLC(TLinkSettings settings, TZPort* port) : Settings(settings), Port(port) {}
+THDLC::THDLC(const TProfileSettings* settings, TZPort* port) : Settings(settings), Port(port) {}
 
 void THDLC::SetAbort(bool flag) {
     AbortRequested.store(flag, std::memory_order_release);
@@ -291,7 +291,7 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     if (b1 & 1) {
         RxServerAddressSize = 1;
         RxServerUpper = static_cast<uint16_t>(b1 >> 1);
-        RxServerLower = Settings.ServerPhysicalAddress;
+        RxServerLower = Settings->ServerPhysicalAddress;
         i += 1;
     } else {
         if (i + 1 >= fcsAt) Raise(txt::PortError, txt::WrongAnswer);
@@ -314,8 +314,8 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     LastServerLower = RxServerLower;
     LastServerUpper = RxServerUpper;
     LastClient = RxClient;
-    if (RxServerLower != Settings.ServerPhysicalAddress || RxServerUpper != Settings.ServerLogicalAddress ||
-        RxClient != Settings.ClientAddress)
+    if (RxServerLower != Settings->ServerPhysicalAddress || RxServerUpper != Settings->ServerLogicalAddress ||
+        RxClient != Settings->ClientAddress)
         Raise(txt::PortError, txt::WrongAnswer);
 
     const int32_t c = i;
@@ -438,9 +438,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     if (type != hdlc::kTypeI && hasInfo) Raise(txt::PortError, txt::InfoBufferNotProvided);
 
     uint8_t address[5];
-    const int serverBytes = hdlc::EncodeServerAddress(address, Settings.ServerLogicalAddress,
-                                                      Settings.ServerPhysicalAddress, Settings.ServerScheme);
-    address[serverBytes] = hdlc::EncodeClientAddress(Settings.ClientAddress);
+    const int serverBytes = hdlc::EncodeServerAddress(address, Settings->ServerLogicalAddress,
+                                                      Settings->ServerPhysicalAddress, Settings->ServerScheme);
+    address[serverBytes] = hdlc::EncodeClientAddress(Settings->ClientAddress);
     const int addressLength = serverBytes + 1;
 
     uint8_t parameters[24];
@@ -450,9 +450,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
         field = info;
         fieldLength = n;
     } else if (type == hdlc::kTypeSNRM) {
-        const uint16_t tx = static_cast<uint16_t>(Settings.HDLCTxBufSize);
-        const uint16_t rx = static_cast<uint16_t>(Settings.HDLCRxBufSize);
-        fieldLength = hdlc::EncodeSnrmParameters(parameters, tx, rx, Settings.HDLCTxWindow, Settings.HDLCRxWindow);
+        const uint16_t tx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
+        const uint16_t rx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
+        fieldLength = hdlc::EncodeSnrmParameters(parameters, tx, rx, Settings->HDLCTxWindow, Settings->HDLCRxWindow);
         field = parameters;
     }
     // The frame must fit the port's send buffer and the 11-bit length.
@@ -461,9 +461,9 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     if (!buffer || frameSize > SendCapacity() || frameSize - 2 > hdlc::kMaxFrameLength)
         Raise(txt::PortError, txt::WriteFailed);
 
-    SentServerLower = Settings.ServerPhysicalAddress;
-    SentServerUpper = Settings.ServerLogicalAddress;
-    SentClient = Settings.ClientAddress;
+    SentServerLower = Settings->ServerPhysicalAddress;
+    SentServerUpper = Settings->ServerLogicalAddress;
+    SentClient = Settings->ClientAddress;
     uint8_t c = control;
     if (type == hdlc::kTypeI) {
         c = static_cast<uint8_t>(control + ReceiveSequence * 32 + SendSequence * 2);
@@ -473,8 +473,8 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     } else if (type == hdlc::kTypeSNRM) {
         ReceiveSequence = 0;
         SendSequence = 0;
-        ProposedMaxInfoTx = static_cast<uint16_t>(Settings.HDLCTxBufSize);
-        ProposedMaxInfoRx = static_cast<uint16_t>(Settings.HDLCRxBufSize);
+        ProposedMaxInfoTx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
+        ProposedMaxInfoRx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
     }
     const int32_t total = hdlc::BuildFrame(buffer, address, addressLength, c, field, fieldLength, segmented && type == hdlc::kTypeI);
     sentInfo_ = type == hdlc::kTypeI ? field : nullptr;
@@ -495,7 +495,7 @@ void THDLC::Receive(bool closingPoll) {
 
 void THDLC::Command(uint8_t control, uint8_t expected) {
     RepeatAttempts(
-        Settings.RepeateAttempts,
+        Settings->RepeateAttempts,
         [&] {
             SendFrame(control, nullptr, false, 0);
             if (expected == hdlc::kNoReply) {
@@ -520,8 +520,8 @@ void THDLC::Command(uint8_t control, uint8_t expected) {
 
 void THDLC::Disconnect() {
     if (!Port || !Port->IsOpen()) return;
-    const int sp = Settings.StartProtocol;
-    const int pause = Settings.DiscToNDMTimeout;
+    const int sp = Settings->StartProtocol;
+    const int pause = Settings->DiscToNDMTimeout;
     if (IsHdlcStart(sp)) {
         try {
             SendFrame(hdlc::kCtrlDISC, nullptr, false, 0);
@@ -546,25 +546,25 @@ void THDLC::Disconnect() {
 }
 
 std::string THDLC::BuildConfigText() const {
-    const TLinkSettings& p = Settings;
+    const TProfileSettings& p = *Settings;
     const bool modeE = IsModeEStart(p.StartProtocol);
     if (p.HDLCTxBufSize < 1) RaiseInvalid(kHDLCTxBufferLabel);
     if (p.HDLCRxBufSize < 1) RaiseInvalid(kHDLCRxBufferLabel);
     std::string text;
     if (p.CommunicationMedia == kMediaTcp) {
-        if (p.IPAddress.get().empty() || !IsConfigWord(p.IPAddress.get())) RaiseInvalid(kIPAddressLabel);
-        text = "tcp addr=" + p.IPAddress.get() + " port=" + std::to_string(p.IPPort);
+        if (p.IPAddress.empty() || !IsConfigWord(p.IPAddress)) RaiseInvalid(kIPAddressLabel);
+        text = "tcp addr=" + p.IPAddress + " port=" + std::to_string(p.IPPort);
     } else {
-        if (p.ComPort.get().empty() || !IsConfigWord(p.ComPort.get())) RaiseInvalid(kSerialPortLabel);
-        if (modeE && !IsSerialNumber(textcodec::Trim(p.MeterSerNum.get()))) RaiseInvalid(kMeterSerNumLabel);
+        if (p.ComPort.empty() || !IsConfigWord(p.ComPort)) RaiseInvalid(kSerialPortLabel);
+        if (modeE && !IsSerialNumber(textcodec::Trim(p.MeterSerNum))) RaiseInvalid(kMeterSerNumLabel);
         if (p.UseTibenPorts) {
-            const int n = TibenLineNumber(p.ComPort.get());
+            const int n = TibenLineNumber(p.ComPort);
             const TibenEndpoint server = Host().TibenServer(n <= 32 ? 1 : 2);
             if (server.ServerIpAdr.empty() || !IsConfigWord(server.ServerIpAdr)) RaiseInvalid(kIPAddressLabel);
             text = "tiben addr=" + server.ServerIpAdr + " sport=" + std::to_string(server.ServerPort) +
                    " bport=" + std::to_string(server.BindPort) + " name=COM" + std::to_string(n);
         } else {
-            text = "com name=" + p.ComPort.get();
+            text = "com name=" + p.ComPort;
         }
         if (modeE)
             text += " data=7 parity=2 stop=0 baud=300 btime=300";
@@ -579,7 +579,7 @@ std::string THDLC::BuildConfigText() const {
 }
 
 void THDLC::Open() {
-    const TLinkSettings& p = Settings;
+    const TProfileSettings& p = *Settings;
     if (p.CommunicationMedia != kMediaSerial && p.CommunicationMedia != kMediaTcp)
         Raise(txt::HDLCError, txt::UnknownCommunicationMedia);
     if (!IsHdlcStart(p.StartProtocol)) Raise(txt::HDLCError, txt::WrongStartProtocol);
@@ -598,7 +598,7 @@ void THDLC::Open() {
 }
 
 void THDLC::ModeESignOn() {
-    const TLinkSettings& p = Settings;
+    const TProfileSettings& p = *Settings;
     if (p.StartProtocol == kStartWakeUpModeE) {
         // Wake-up: a run of NUL bytes, then three seconds for the meter to wake.
         const int32_t count = std::min({66, p.HDLCTxBufSize + 32, SendCapacity()});
@@ -607,7 +607,7 @@ void THDLC::ModeESignOn() {
         Sleep(3000, true);
     }
 
-    const std::string request = textcodec::Concat("/?", textcodec::Trim(p.MeterSerNum.get()), "!\r\n");
+    const std::string request = textcodec::Concat("/?", textcodec::Trim(p.MeterSerNum), "!\r\n");
     if (static_cast<int32_t>(request.size()) > SendCapacity()) RaiseInvalid(kMeterSerNumLabel);
     uint8_t z = 0;
     RepeatAttempts(

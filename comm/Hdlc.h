@@ -13,78 +13,23 @@
 // empty message is the user's stop.
 //
 // Settings are read from the meter's settings at every use, so a changed
-// setting takes effect with the next frame; the layer sees only the settings
-// it uses (TLinkSettings). Frames are built in the port's send buffer and
-// parsed in place in its receive buffer.
+// setting takes effect with the next frame. Frames are built in the port's
+// send buffer and parsed in place in its receive buffer.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "Profile_settings.h"
 
 class TZPort;
 
-// What the link layer reads of a meter's settings (Profile_settings.h): the
-// settings record's own fields, read where they stand at every use. A new
-// record can be handed over (assigned) while no operation runs.
-struct TLinkSettings {
-    std::reference_wrapper<const std::string> MeterSerNum;    // the device address of the mode E sign-on
-    std::reference_wrapper<const std::string> ComPort;
-    std::reference_wrapper<const std::string> IPAddress;
-    std::reference_wrapper<const int32_t> ComBaud;
-    std::reference_wrapper<const int32_t> HDLCTxBufSize;
-    std::reference_wrapper<const int32_t> HDLCRxBufSize;
-    std::reference_wrapper<const int32_t> InterframeTimeout;
-    std::reference_wrapper<const int32_t> ResponseTimeout;
-    std::reference_wrapper<const int32_t> DiscToNDMTimeout;
-    std::reference_wrapper<const int32_t> RepeateAttempts;
-    std::reference_wrapper<const uint16_t> ClientAddress;
-    std::reference_wrapper<const uint16_t> ServerLogicalAddress;
-    std::reference_wrapper<const uint16_t> ServerPhysicalAddress;
-    std::reference_wrapper<const uint16_t> IPPort;
-    std::reference_wrapper<const uint8_t> CommunicationMedia;
-    std::reference_wrapper<const uint8_t> StartProtocol;
-    std::reference_wrapper<const uint8_t> ComData;
-    std::reference_wrapper<const uint8_t> ComStop;
-    std::reference_wrapper<const uint8_t> ServerScheme;
-    std::reference_wrapper<const uint8_t> ComParity;
-    std::reference_wrapper<const uint8_t> HDLCTxWindow;
-    std::reference_wrapper<const uint8_t> HDLCRxWindow;
-    std::reference_wrapper<const bool> UseTibenPorts;
-
-    // The fields of a settings record (a meter profile), which must outlive the link.
-    template <class Settings>
-    TLinkSettings(const Settings* s)  // converts: a meter profile is handed over as it is
-        : MeterSerNum(s->MeterSerNum),
-          ComPort(s->ComPort),
-          IPAddress(s->IPAddress),
-          ComBaud(s->ComBaud),
-          HDLCTxBufSize(s->HDLCTxBufSize),
-          HDLCRxBufSize(s->HDLCRxBufSize),
-          InterframeTimeout(s->InterframeTimeout),
-          ResponseTimeout(s->ResponseTimeout),
-          DiscToNDMTimeout(s->DiscToNDMTimeout),
-          RepeateAttempts(s->RepeateAttempts),
-          ClientAddress(s->ClientAddress),
-          ServerLogicalAddress(s->ServerLogicalAddress),
-          ServerPhysicalAddress(s->ServerPhysicalAddress),
-          IPPort(s->IPPort),
-          CommunicationMedia(s->CommunicationMedia),
-          StartProtocol(s->StartProtocol),
-          ComData(s->ComData),
-          ComStop(s->ComStop),
-          ServerScheme(s->ServerScheme),
-          ComParity(s->ComParity),
-          HDLCTxWindow(s->HDLCTxWindow),
-          HDLCRxWindow(s->HDLCRxWindow),
-          UseTibenPorts(s->UseTibenPorts) {}
-};
-
 class THDLC {
 public:
-    THDLC(TLinkSettings settings, TZPort* port);
+    // settings: the meter's settings record, which must outlive the link.
+    THDLC(const TProfileSettings* settings, TZPort* port);
     ~THDLC() = default;
     THDLC(const THDLC&) = delete;
     THDLC& operator=(const THDLC&) = delete;
@@ -148,7 +93,7 @@ public:
     const uint8_t* ReceivedBytes() const;
 
     // ---- state, in the order of the link's record
-    TLinkSettings Settings;
+    const TProfileSettings* Settings;
     TZPort* Port;
     std::atomic<bool> AbortRequested{false};
     uint16_t FrameStart = 0;   // index of the format field of the last parsed frame

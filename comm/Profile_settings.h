@@ -1,9 +1,8 @@
 #pragma once
 // The connection and association settings of a meter, as its meter file
 // stores them, with the codes they use. The meter profile (Profile.h) holds
-// them; the DLMS client reads them at every use, the link layer only the
-// part it needs (TLinkSettings, Hdlc.h), so a changed setting takes effect
-// with the next frame.
+// them; the DLMS client and its link layer read them at every use, so a
+// changed setting takes effect with the next frame.
 
 #include <cstdint>
 #include <string>

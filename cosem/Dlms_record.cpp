@@ -47,31 +47,6 @@ TDLMSDataType DecodeAs(TElementKind kind, std::uint8_t typeTag, const TRecordDef
 
 }  // namespace
 
-std::unique_ptr<TDLMSDataType> MakeTypedValue(std::uint8_t tag) {
-    switch (tag) {
-        case dtArray: return std::make_unique<TARRAY>();
-        case dtStructure: return std::make_unique<TSTRUCTURE>();
-        case dtBoolean: return std::make_unique<TBOOLEAN>();
-        case dtBitString: return std::make_unique<TBITSTRING>();
-        case dtUInt32: return std::make_unique<TUINT32>();
-        case dtOctetString: return std::make_unique<TOCTET_STRING>();
-        case dtVisibleString: return std::make_unique<TVISIBLE_STRING>();
-        case dtInt8: return std::make_unique<TINT8>();
-        case dtInt16: return std::make_unique<TINT16>();
-        case dtUInt8: return std::make_unique<TUINT8>();
-        case dtUInt16: return std::make_unique<TUINT16>();
-        case dtUInt64: return std::make_unique<TUINT64>();
-        case dtEnum: return std::make_unique<TENUM>();
-        case dtDateTime: return std::make_unique<TDATETIME>();
-        case dtDate: return std::make_unique<TDATE>();
-        case dtTime: return std::make_unique<TTIME>();
-        default: break;
-    }
-    auto value = std::make_unique<TDLMSDataType>();
-    value->TypeTag = tag;
-    return value;
-}
-
 void InitRecordValue(TDLMSDataType& value, const TRecordDef& def) {
     value.TypeTag = def.tag;
     value.Format = def.kind;

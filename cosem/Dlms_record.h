@@ -150,10 +150,6 @@ void DecodeRecord(const TRecordDef& def, TDLMSDataType& value, TByteView bytes, 
 // Reads one element of a record at the position and returns it as a plain value.
 TDLMSDataType DecodeElement(const TElementDef& def, TByteView bytes, std::size_t& pos);
 
-// A new value of the typed class of a tag (TUINT8 for 17, TDATETIME for 25, ...);
-// a plain value with that tag for tags without a typed class.
-std::unique_ptr<TDLMSDataType> MakeTypedValue(std::uint8_t tag);
-
 // True when a value may be written to a meter: no record structure in it has
 // fewer children than its element count (a record that was never filled).
 bool RecordsComplete(const TDLMSDataType& value);

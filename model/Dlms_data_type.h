@@ -14,6 +14,7 @@
 // most kMaxNestingDepth levels deep.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -202,6 +203,10 @@ public:
     TTIME() { TypeTag = dtTime; }
     void Decode(TByteView data, size_t& pos) override;
 };
+
+// A new value of the typed class of a tag (TUINT8 for 17, TDATETIME for 25, ...);
+// a plain value with that tag for tags without a typed class.
+std::unique_ptr<TDLMSDataType> MakeTypedValue(uint8_t tag);
 
 // Helpers of composite decoders.
 // Tag 02 and an A-XDR element count of at least minCount, else "Decode

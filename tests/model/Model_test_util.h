@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the model tests: hexadecimal byte texts and typed values by tag.
+// Helpers of the model tests: hexadecimal byte texts, errors, the decimal separator.
 
-#include <memory>
 #include <string>
 
 #include "Dlms_data_type.h"
@@ -36,33 +35,6 @@ inline std::string ToHex(const TBytes& bytes) {
         s += digits[bytes[i] & 15];
     }
     return s;
-}
-
-// A new value of the typed class for a tag (a plain value for tags without one).
-inline std::unique_ptr<TDLMSDataType> MakeTyped(int tag) {
-    switch (tag) {
-    case dtArray: return std::make_unique<TARRAY>();
-    case dtStructure: return std::make_unique<TSTRUCTURE>();
-    case dtBoolean: return std::make_unique<TBOOLEAN>();
-    case dtBitString: return std::make_unique<TBITSTRING>();
-    case dtUInt32: return std::make_unique<TUINT32>();
-    case dtOctetString: return std::make_unique<TOCTET_STRING>();
-    case dtVisibleString: return std::make_unique<TVISIBLE_STRING>();
-    case dtInt8: return std::make_unique<TINT8>();
-    case dtInt16: return std::make_unique<TINT16>();
-    case dtUInt8: return std::make_unique<TUINT8>();
-    case dtUInt16: return std::make_unique<TUINT16>();
-    case dtUInt64: return std::make_unique<TUINT64>();
-    case dtEnum: return std::make_unique<TENUM>();
-    case dtDateTime: return std::make_unique<TDATETIME>();
-    case dtDate: return std::make_unique<TDATE>();
-    case dtTime: return std::make_unique<TTIME>();
-    default: {
-        auto v = std::make_unique<TDLMSDataType>();
-        v->TypeTag = tag;
-        return v;
-    }
-    }
 }
 
 // The message of the exception a call raises, or "(no exception)".

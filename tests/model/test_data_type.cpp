@@ -412,7 +412,7 @@ TEST(TypedValues, DecodingConvertsCompatibleEncodings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.tag) + " " + c.input);
-        auto v = MakeTyped(c.tag);
+        auto v = MakeTypedValue(static_cast<uint8_t>(c.tag));
         TBytes in = Hex(c.input);
         size_t pos = 0;
         std::string result;

@@ -471,7 +471,7 @@ TEST(ValueCopy, CopiesArePlainAndAssignKeepsTheClass) {
     };
     for (const auto& c : dates) {
         SCOPED_TRACE(std::to_string(c.tag) + " as " + std::to_string(c.assignedTag));
-        auto v = MakeTyped(c.tag);
+        auto v = MakeTypedValue(static_cast<uint8_t>(c.tag));
         v->Assign(TDLMSDataType::Make(c.assignedTag));
         TBytes dateIn = Hex(c.input);
         pos = 0;
