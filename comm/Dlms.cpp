@@ -316,7 +316,7 @@ void TDLMS::SendApdu(int32_t length) {
                     const uint8_t type = link.FrameType;
                     if (segment ? type != hdlc::kTypeRR : (type != hdlc::kTypeI && type != hdlc::kTypeRR))
                         Incorrect();
-                    if (link.RxNR == link.SendSequence) {
+                    if (link.RxNR == link.AcknowledgingNR()) {
                         position += n;
                         return;
                     }

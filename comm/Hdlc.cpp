@@ -217,8 +217,8 @@ void THDLC::ReadFrame(bool parse) {
         ParseFrame(buffer, length);
     }
     if (pollCounted_ && Host().IsTraceHDLC())
-        Trace("HDLC -- the meter counted the poll: N(R)=" + std::to_string(RxNR) + ", V(S) " +
-              std::to_string(sendSequenceBefore_) + " -> " + std::to_string(SendSequence));
+        Trace("HDLC -- the meter counted the closing poll: N(R)=" + std::to_string(RxNR) + ", V(S)=" +
+              std::to_string(SendSequence) + ", polls counted " + std::to_string(pollsCounted_));
 }
 
 void THDLC::ParseSecretReplyFrame(const uint8_t* b, int32_t r, bool trace) {
@@ -338,8 +338,14 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     switch (FrameType) {
     case hdlc::kTypeI:
         RxNR = (RxControl >> 5) & 7;
-        CheckSequenceNumbers();
         RxNS = (RxControl >> 1) & 7;
+        if (ClosingPoll && InfoLength < 1 && RxNS == ReceiveSequence && RxNR == ((AcknowledgingNR() + 1) & 7)) {
+            // The closing poll answered by an empty I frame that counts it.
+            ReceiveSequence = (ReceiveSequence + 1) & 7;
+            CountPoll();
+            return;
+        }
+        CheckSequenceNumbers();
         if (RxNS != ReceiveSequence) {
             // A frame seen before (our acknowledgement was lost): not taken again.
             FrameType = hdlc::kTypeRR;
@@ -355,15 +361,15 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     case hdlc::kTypeRR:
     case hdlc::kTypeRNR: {
         RxNR = (RxControl >> 5) & 7;
-        // The answer to the closing poll from a meter that counted the poll.
-        const bool counted = FrameType == hdlc::kTypeRR && ClosingPoll && RxNR == ((SendSequence + 1) & 7);
-        if (!counted) CheckSequenceNumbers();
-        if (InfoLength > 0) Raise(txt::ResponseError, txt::Incorrect);
+        // The closing poll answered by an RR that counts it.
+        const bool counted =
+            FrameType == hdlc::kTypeRR && ClosingPoll && InfoLength < 1 && RxNR == ((AcknowledgingNR() + 1) & 7);
         if (counted) {
-            sendSequenceBefore_ = SendSequence;
-            SendSequence = RxNR;
-            pollCounted_ = true;
+            CountPoll();
+            break;
         }
+        CheckSequenceNumbers();
+        if (InfoLength > 0) Raise(txt::ResponseError, txt::Incorrect);
         break;
     }
     case hdlc::kTypeUA:
@@ -428,7 +434,15 @@ void THDLC::ParseUA(const uint8_t* b, int32_t c) {
 }
 
 void THDLC::CheckSequenceNumbers() {
-    if (RxNR != SendSequence && RxNR != ((SendSequence - 1) & 7)) Raise(txt::ResponseError, txt::Incorrect);
+    const uint8_t all = AcknowledgingNR();
+    if (RxNR != all && RxNR != ((all - 1) & 7)) Raise(txt::ResponseError, txt::Incorrect);
+}
+
+void THDLC::CountPoll() {
+    FrameType = hdlc::kTypeRR;
+    Segmented = false;
+    pollsCounted_ = (pollsCounted_ + 1) & 7;
+    pollCounted_ = true;
 }
 
 void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int32_t n) {
@@ -473,6 +487,7 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     } else if (type == hdlc::kTypeSNRM) {
         ReceiveSequence = 0;
         SendSequence = 0;
+        pollsCounted_ = 0;
         ProposedMaxInfoTx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
         ProposedMaxInfoRx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
     }
@@ -595,6 +610,7 @@ void THDLC::Open() {
     if (p.CommunicationMedia == kMediaSerial && IsModeEStart(p.StartProtocol)) ModeESignOn();
     ReceiveSequence = 0;
     SendSequence = 0;
+    pollsCounted_ = 0;
 }
 
 void THDLC::ModeESignOn() {

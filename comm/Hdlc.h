@@ -44,8 +44,14 @@ public:
     void WritePort(int32_t n);
     // Waits for one received frame; with parse set, checks and classifies it.
     void ReadFrame(bool parse);
-    // N(R) of the last frame must acknowledge V(S) or V(S) - 1.
+    // N(R) of the last frame must acknowledge V(S) or V(S) - 1, both moved on
+    // by the closing polls the meter counted (see PollsCounted).
     void CheckSequenceNumbers();
+    // The N(R) with which the meter acknowledges every I frame sent so far.
+    uint8_t AcknowledgingNR() const { return static_cast<uint8_t>((SendSequence + pollsCounted_) & 7); }
+    // How many closing polls the meter counted as received frames since the
+    // link was set up (mod 8).
+    uint8_t PollsCounted() const { return pollsCounted_; }
     // Configures and opens the port, with the mode E sign-on for start
     // protocols 2 and 3; ends with both sequence numbers at 0.
     void Open();
@@ -125,10 +131,13 @@ public:
     // Repeated link exchanges (shown after " HE:"; the main window resets it).
     std::atomic<int32_t> RepeatCount{0};
     // While set, the frame being parsed answers the poll that closes a
-    // complete reply. An RR whose N(R) is V(S) + 1 (mod 8) is then taken too:
-    // some meters count that poll as a frame they received and expect the
-    // next I frame to carry that number as its N(S), so the link takes it as
-    // its V(S) and the HDLC trace says so. Any other N(R) is checked as ever.
+    // complete reply. Some meters count that poll as a frame they received:
+    // they answer it with an RR whose N(R) is one above what they
+    // acknowledged, or with an I frame without information (N(S) = V(R),
+    // N(R) likewise one above), and from then on their N(R) runs ahead of
+    // V(S) by the polls counted. Such an answer ends the reply, adds one to
+    // the count (the empty I frame also advances V(R)) and the HDLC trace
+    // says so. V(S), and the N(S) of the frames sent, never change for it.
     bool ClosingPoll = false;
     // The port reported the connection lost (a TCP peer that closed): nothing
     // will answer until the port is opened again, so failures are not repeated.
@@ -138,6 +147,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void ThrowIfAborted() const;
+    // Takes the parsed frame as the meter's answer that counted the closing poll.
+    void CountPoll();
     // Notes a lost connection from a port result.
     int32_t Watch(int32_t portResult);
     // "Port error: Write failed"; of the time-out kind when the connection
@@ -166,10 +177,10 @@ private:
     int32_t sentInfoOffset_ = 0;
     int32_t sentInfoLength_ = 0;
     const uint8_t* parsedBuffer_ = nullptr;
-    // The last parsed frame was an RR that counted the closing poll: V(S)
-    // before it was taken from that frame's N(R).
+    // Closing polls the meter counted since SNRM (mod 8); whether the last
+    // parsed frame was such an answer.
+    uint8_t pollsCounted_ = 0;
     bool pollCounted_ = false;
-    uint8_t sendSequenceBefore_ = 0;
     // The reply that may carry a secret: its first bytes and how many of its
     // bytes came before the next segment.
     TValueStart receiveSecret_ = nullptr;

@@ -87,10 +87,12 @@ public:
         const bool segment = (f[1] & hdlc::kFormatSegmented) != 0;
         if ((control & 0xEF) == hdlc::kTypeSNRM || (control & 0xEF) == hdlc::kTypeDISC) return Frame(0x73, {}, false);
         if ((control & 0x01) == 0) {  // I
-            if (segment) return Rr(link->SendSequence);
+            if (segment) return Rr(link->AcknowledgingNR());
             queue_.clear();
             if (in_.Empty()) return {};
-            countPoll_ = (in_.Byte() & 1) != 0;
+            const uint8_t mode = in_.Byte();
+            countPoll_ = (mode & 1) != 0;
+            emptyIFrame_ = (mode & 2) != 0;
             Bytes apdu = {0xE6, 0xE7, 0x00};
             const Bytes body = in_.Take(in_.Word());
             apdu.insert(apdu.end(), body.begin(), body.end());
@@ -102,8 +104,11 @@ public:
         }
         if ((control & 0x0F) == hdlc::kTypeRR) {
             if (!queue_.empty()) return Next();
-            // The closing poll: a meter that counts it answers one above V(S).
-            return Rr(countPoll_ ? (link->SendSequence + 1) & 7 : link->SendSequence);
+            // The closing poll: a meter that counts it answers one above what
+            // it acknowledged, with an RR or with an I frame without information.
+            const int nr = countPoll_ ? (link->AcknowledgingNR() + 1) & 7 : link->AcknowledgingNR();
+            if (emptyIFrame_) return Frame(static_cast<uint8_t>(nr << 5 | 0x10 | link->ReceiveSequence << 1), {}, false);
+            return Rr(nr);
         }
         return {};
     }
@@ -112,7 +117,7 @@ private:
     Bytes Next() {
         Bytes info = std::move(queue_.front());
         queue_.pop_front();
-        const uint8_t control = static_cast<uint8_t>(link->SendSequence << 5 | 0x10 | link->ReceiveSequence << 1);
+        const uint8_t control = static_cast<uint8_t>(link->AcknowledgingNR() << 5 | 0x10 | link->ReceiveSequence << 1);
         return Frame(control, info, !queue_.empty());
     }
     Bytes Rr(int nr) { return Frame(static_cast<uint8_t>(nr << 5 | 0x11), {}, false); }
@@ -129,6 +134,7 @@ private:
     const TProfileElement& profile_;
     std::deque<Bytes> queue_;
     bool countPoll_ = false;
+    bool emptyIFrame_ = false;
 };
 
 // Exactly one entry per item: 00 or an error record.

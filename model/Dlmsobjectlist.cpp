@@ -211,6 +211,8 @@ TDLMSObjectElement* TDLMSObjectList::FindObjectElement(const uint8_t logicalName
 
 void DecodeObjectList(TByteView data, size_t& pos, TDLMSObjectList& list) {
     try {
+        // A read that failed carries its error in place of the list.
+        DecodeErrorRecord(data, pos);
         const uint32_t n = ReadArrayHeader(data, pos);
         std::vector<std::unique_ptr<TDLMSObjectElement>> fresh;
         fresh.reserve(std::min<size_t>(n, (data.size() - pos) / kMinEntrySize));

@@ -170,7 +170,8 @@ private:
 };
 
 // Decodes the object_list attribute (an array of entries) at pos into list,
-// replacing what it held; pos moves past the array. On any failure the list
+// replacing what it held; pos moves past the array. An error record in place
+// of the array raises its text (the failure of the read). On any failure the list
 // is left empty and an Exception is raised with the decoder's message
 // ("Decode Error: ARRAY", ...); a failure that is not an Exception becomes
 // "Parse error". The previous content survives until every entry decoded: the

@@ -27,6 +27,12 @@ Bytes Reply(uint8_t control, const Bytes& info = {}, uint8_t client = 16, Bytes 
     return out;
 }
 
+Bytes Hex(const std::string& text) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < text.size(); i += 3) out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
 Bytes UaParameters(std::initializer_list<uint8_t> params) {
     Bytes b = {0x81, 0x80, static_cast<uint8_t>(params.size())};
     for (uint8_t p : params) b.push_back(p);
@@ -186,7 +192,9 @@ TEST(HdlcLink, SequenceNumbersOfInformationFrames) {
 }
 
 // A meter that counts the poll closing a reply answers it with N(R) one
-// above V(S): taken there and only there, for an RR, and V(S) follows it.
+// above what it acknowledged, in an RR or in an I frame without information
+// that takes the next receive number. Taken there and only there; V(S) never
+// changes for it.
 TEST(HdlcLink, AnswerToTheClosingPoll) {
     struct Case {
         const char* name;
@@ -194,26 +202,76 @@ TEST(HdlcLink, AnswerToTheClosingPoll) {
         uint8_t sendSequence;
         Bytes frame;
         std::string error;
-        uint8_t sendSequenceAfter;
+        int counted;              // polls counted after the frame
+        uint8_t receiveAfter;     // V(R) after the frame (it is 1 before)
     };
     const Case cases[] = {
-        {"V(S)", true, 1, Reply(0x31), "", 1},
-        {"V(S) + 1: the poll counted", true, 1, Reply(0x51), "", 2},
-        {"V(S) + 1 across the wrap", true, 7, Reply(0x11), "", 0},
-        {"V(S) - 1", true, 1, Reply(0x11), "", 1},
-        {"V(S) + 2", true, 1, Reply(0x71), kIncorrect, 1},
-        {"V(S) + 1 on another poll", false, 1, Reply(0x51), kIncorrect, 1},
-        {"V(S) + 1 in an RNR", true, 1, Reply(0x55), kIncorrect, 1},
-        {"V(S) + 1 in an I frame", true, 1, Reply(0x50, {0x01}), kIncorrect, 1},
-        {"V(S) + 1 in an RR with information", true, 1, Reply(0x51, {0x00}), kIncorrect, 1},
+        {"RR V(S)", true, 1, Reply(0x31), "", 0, 1},
+        {"RR V(S) + 1: the poll counted", true, 1, Reply(0x51), "", 1, 1},
+        {"RR V(S) + 1 across the wrap", true, 7, Reply(0x11), "", 1, 1},
+        {"RR V(S) - 1", true, 1, Reply(0x11), "", 0, 1},
+        {"RR V(S) + 2", true, 1, Reply(0x71), kIncorrect, 0, 1},
+        {"RR V(S) + 1 on another poll", false, 1, Reply(0x51), kIncorrect, 0, 1},
+        {"RNR V(S) + 1", true, 1, Reply(0x55), kIncorrect, 0, 1},
+        {"RR V(S) + 1 with information", true, 1, Reply(0x51, {0x00}), kIncorrect, 0, 1},
+        {"I V(S) + 1 with information", true, 1, Reply(0x52, {0x01}), kIncorrect, 0, 1},
+        {"empty I N(S) = V(R), N(R) = V(S) + 1: counted", true, 1, Reply(0x52), "", 1, 2},
+        {"empty I across the wrap", true, 7, Reply(0x12), "", 1, 2},
+        {"empty I N(S) = V(R) on another poll", false, 1, Reply(0x52), kIncorrect, 0, 1},
+        {"empty I N(S) other than V(R)", true, 1, Reply(0x54), kIncorrect, 0, 1},
+        {"empty I N(R) = V(S): an acknowledgement", true, 1, Reply(0x32), "", 0, 1},
     };
     for (const Case& c : cases) {
         Link l;
         l.link.SendSequence = c.sendSequence;
+        l.link.ReceiveSequence = 1;
         l.link.ClosingPoll = c.closingPoll;
         EXPECT_EQ(l.Parse(c.frame), c.error) << c.name;
-        EXPECT_EQ(l.link.SendSequence, c.sendSequenceAfter) << c.name;
+        EXPECT_EQ(l.link.PollsCounted(), c.counted) << c.name;
+        EXPECT_EQ(l.link.SendSequence, c.sendSequence) << c.name;
+        EXPECT_EQ(l.link.ReceiveSequence, c.receiveAfter) << c.name;
+        if (c.error.empty()) {
+            EXPECT_EQ(l.link.FrameType, hdlc::kTypeRR) << c.name;
+        }
     }
+}
+
+// The frames of a meter that counts the closing poll, as seen on its wire
+// (client 16, server 1): a reply of one frame, then one in three segments.
+TEST(HdlcLink, MeterThatCountsTheClosingPoll) {
+    Link l;
+    const auto parse = [&](const Bytes& frame, bool closingPoll = false) {
+        l.link.ClosingPoll = closingPoll;
+        return l.Parse(frame);
+    };
+    l.link.SendSequence = 1;  // the AARQ went out as N(S) 0
+    EXPECT_EQ(parse(Reply(0x30, {0xE6, 0xE7, 0x00, 0x61})), "");        // AARE: N(S) 0, N(R) 1
+    EXPECT_EQ(parse(Hex("7E A0 07 21 03 51 11 42 7E"), true), "");     // RR N(R) 2 to the poll
+    EXPECT_EQ(l.link.PollsCounted(), 1);
+    EXPECT_EQ(l.link.SendSequence, 1);  // the GET goes out as N(S) 1
+    EXPECT_EQ(l.link.AcknowledgingNR(), 2);
+
+    l.link.SendSequence = 2;
+    EXPECT_EQ(parse(Reply(0x72, {0xE6, 0xE7, 0x00}, 16, {0x03}, true)), "");  // N(S) 1, N(R) 3
+    EXPECT_TRUE(l.link.Segmented);
+    EXPECT_EQ(parse(Reply(0x74, {0x01}, 16, {0x03}, true)), "");              // N(S) 2
+    EXPECT_EQ(parse(Reply(0x76, {0x02})), "");                                // N(S) 3, last
+    EXPECT_FALSE(l.link.Segmented);
+    EXPECT_EQ(l.link.ReceiveSequence, 4);
+    EXPECT_EQ(parse(Hex("7E A0 07 21 03 98 DC 19 7E"), true), "");            // empty I N(S) 4, N(R) 4
+    EXPECT_EQ(l.link.FrameType, hdlc::kTypeRR);
+    EXPECT_EQ(l.link.PollsCounted(), 2);
+    EXPECT_EQ(l.link.ReceiveSequence, 5);
+    EXPECT_EQ(l.link.SendSequence, 2);
+
+    // The next request goes out as N(S) 2 with N(R) 5; the reply acknowledges
+    // it two ahead. The count of a meter that counted nothing is refused.
+    l.link.SendSequence = 3;
+    EXPECT_EQ(parse(Reply(0x7A, {0x03})), kIncorrect);  // N(R) 3
+    EXPECT_EQ(parse(Reply(0xBA, {0x03})), "");          // N(S) 5, N(R) 5
+    EXPECT_EQ(l.link.ReceiveSequence, 6);
+    // A second poll answer of the same kind outside a closing poll is refused.
+    EXPECT_EQ(parse(Reply(0xD1)), kIncorrect);
 }
 
 TEST(HdlcLink, ConfigurationTexts) {

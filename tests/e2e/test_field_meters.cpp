@@ -11,6 +11,7 @@
 #include "Dlmsprofilegeneric.h"
 #include "E2e_support.h"
 #include "Hdlc.h"
+#include "Profile_access.h"
 
 using namespace e2e;
 
@@ -25,53 +26,104 @@ size_t CountLogged(const TestHost& host, const std::string& part) {
 
 }  // namespace
 
-// Association, the object list, a profile in blocks, SET, ACTION and the
-// release, with the meter expecting after every reply an I frame numbered
-// one above what the client has sent.
+// The HDLC lines of the trace, in order.
+std::vector<std::string> HdlcLines(const TestHost& host) {
+    std::vector<std::string> lines;
+    for (const TestHost::Line& line : host.Lines())
+        if (line.text.rfind("HDLC ", 0) == 0) lines.push_back(line.text);
+    return lines;
+}
+
+// Whether the lines hold these in this order (each a prefix of a line).
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    size_t k = 0;
+    for (const std::string& line : lines)
+        if (k < expected.size() && line.rfind(expected[k], 0) == 0) ++k;
+    return k == expected.size();
+}
+
+// Association, the object list in several frames, a profile in blocks, a
+// selective read, SET, ACTION, the release and a second association, with a
+// meter that counts the poll closing every reply as a frame it received: its
+// N(R) runs ahead of the client's V(S), while it checks the client's N(S)
+// against its true count and drops a frame numbered otherwise without a word.
 TEST(E2eFieldMeters, WholeSessionWithAMeterThatCountsTheClosingPoll) {
     TcpSession s;
     s.host.traceHdlc = true;
     s.host.traceDlms = true;
     s.meter.faults().SetCountPolls(true);
 
-    // The public client's association, as seen on the wire of such a meter:
-    // after the AARQ, one I frame sent, the client's poll (N(R) 1) is answered
-    // with N(R) 2.
+    // The public client (16: 0x21; server 1: 0x03). After the AARQ the poll
+    // (N(R) 1) is answered with N(R) 2; the GET of the object list still goes
+    // out as N(S) 1 with N(R) 1, and the segments of the reply acknowledge it
+    // with N(R) 3.
     s.Dlms().Connect();
-    EXPECT_TRUE(s.host.Logged("HDLC -> 7E A0 07 03 21 31 17 87 7E"));
-    EXPECT_TRUE(s.host.Logged("HDLC <- 7E A0 07 21 03 51 11 42 7E"));
-    EXPECT_TRUE(s.host.Logged("HDLC -- the meter counted the poll: N(R)=2, V(S) 1 -> 2"));
     EXPECT_EQ(s.Dlms().AssociationState, 2);
+    ReadObjectList(s);
+    ASSERT_GT(s.profile.ObjectList.Count(), 20);
+    const std::vector<std::string> lines = HdlcLines(s.host);
+    EXPECT_TRUE(InOrder(lines, {
+                                   "HDLC -> 7E A0 2B 03 21 10",        // AARQ
+                                   "HDLC <- 7E A0 ",                   // AARE
+                                   "HDLC -> 7E A0 07 03 21 31 17 87 7E",
+                                   "HDLC <- 7E A0 07 21 03 51 11 42 7E",
+                                   "HDLC -- the meter counted the closing poll: N(R)=2, V(S)=1, polls counted 1",
+                                   "HDLC -> 7E A0 19 03 21 32",        // GET
+                                   "HDLC <- 7E A8 ",                   // first segment
+                                   "HDLC -> 7E A0 07 03 21 51 11 E4 7E",
+                                   "HDLC <- 7E A8 ",
+                                   "HDLC -> 7E A0 07 03 21 71 13 C5 7E",
+                                   "HDLC <- 7E A0 0C 21 03 76",        // last segment
+                                   // The closing poll is answered by an I frame
+                                   // without information that counts it: N(S) 4,
+                                   // N(R) 4 = V(S) 2 + 2.
+                                   "HDLC -> 7E A0 07 03 21 91 1D 22 7E",
+                                   "HDLC <- 7E A0 07 21 03 98 DC 19 7E",
+                                   "HDLC -- the meter counted the closing poll: N(R)=4, V(S)=2, polls counted 2",
+                                   // The next block's GET: N(S) 2, N(R) 5.
+                                   "HDLC -> 7E A0 13 03 21 B4",
+                                   "HDLC <- 7E A8 89 21 03 BA",
+                               }))
+        << ::testing::PrintToString(lines);
     s.Dlms().Disconnect();
 
+    // The management client: the object list again, the load profile by
+    // entry in blocks, a selective read by range, SET, ACTION, the release.
     s.UseManagement();
     ReadObjectList(s);
     ASSERT_GT(s.profile.ObjectList.Count(), 20);
-
-    // The load profile, 40 rows by entry in blocks of at most 256 bytes.
     TDLMSObject& profile = ObjectOf(*Find(s.profile, kLoadProfile, 7));
     ASSERT_EQ(ReadAttributes(s.Dlms(), profile, {3})[0], "");
     const std::vector<Bytes> rows = Get(s.Dlms(), {AttributeItem(profile, 2, dlms_test::EntryDescriptor(1, 40, 1, 6))});
     EXPECT_EQ(DecodeEntry(profile, 2, rows[0]), "");
     EXPECT_EQ(AttributeAs<TDLMSDataType>(profile.GetAttributeValue(2))->Items.size(), 40u);
+    std::vector<TDLMSDataType>& columns = AttributeAs<TDLMSDataType>(profile.GetAttributeValue(3))->Items;
+    const TBytes byRange = RangeDescriptor({2024, 1, 2, 10, 0, 0, 0}, {2024, 1, 2, 12, 15, 0, 0}, columns, TColumnBits(0));
+    const std::vector<Bytes> range = Get(s.Dlms(), {AttributeItem(profile, 2, byRange)});
+    EXPECT_EQ(DecodeEntry(profile, 2, range[0]), "");
+    EXPECT_GT(AttributeAs<TDLMSDataType>(profile.GetAttributeValue(2))->Items.size(), 0u);
 
-    // SET and ACTION.
     EXPECT_EQ(Set(s.Dlms(), {dlms_test::Item(1, kU16, 2, {}, {0x12, 0x04, 0xD2})}), std::vector<Bytes>{{0x00}});
     EXPECT_EQ(s.meter.AttributeValue(1, kU16, 2), (Bytes{0x12, 0x04, 0xD2}));
     TDLMSObject& clock = ObjectOf(*Find(s.profile, kClock, 8));
     EXPECT_EQ(RunMethod(s.Dlms(), clock, 1), "");
     EXPECT_EQ(s.meter.MeterTime(), *meter_sim::ParseLocalTime("2024-03-15 10:15:00"));
-
-    // The release is answered and taken like every other reply.
     s.Dlms().Disconnect();
     EXPECT_TRUE(s.host.Logged("DLMS <- E6 E7 00 63"));
 
-    // Not one frame repeated, not one reconnect: the poll was counted after
-    // every reply, and the next I frame always carried the number expected.
+    // A second association on a new link starts the count again.
+    s.Dlms().Connect();
+    EXPECT_EQ(s.Dlms().AssociationState, 2);
+    EXPECT_EQ(s.Dlms().HDLC->PollsCounted(), 1);
+    EXPECT_EQ(ReadAttributes(s.Dlms(), clock, {2})[0], "");
+    s.Dlms().Disconnect();
+
+    // Not one frame repeated, not one reconnect: every frame the client sent
+    // carried the numbers the meter expected.
     EXPECT_EQ(s.Dlms().HDLC->RepeatCount, 0);
     EXPECT_EQ(s.Dlms().RetryCount, 0);
-    EXPECT_EQ(s.meter.stats().associations, 2u);
-    EXPECT_EQ(CountLogged(s.host, "the meter counted the poll"), CountLogged(s.host, "DLMS <- "));
+    EXPECT_EQ(s.meter.stats().associations, 3u);
+    EXPECT_EQ(CountLogged(s.host, "the meter counted the closing poll"), CountLogged(s.host, "DLMS <- "));
 }
 
 // The meter sends one row more than the array of a selective read declares:

@@ -149,6 +149,23 @@ TEST(ObjectListRead, AFailedOrStoppedReadKeepsTheOldList) {
     EXPECT_EQ(s.steps.back(), "expand");
 }
 
+// A list read that fails before any list arrives says why, not how the
+// missing list would not decode.
+TEST(ObjectListRead, AFailedReadReportsItsOwnFailure) {
+    ListSession s;
+    const uint8_t id = s.Dlms().InvokeId;
+    // The list refused by the meter: read-write-denied in place of the data.
+    s.meter.faults().ReplaceReply({0xC4, 0x01, NextId(NextId(id)), 0x01, 0x03}, 2, 0xC0);
+    EXPECT_EQ(s.Read(true, false).Ending, TFrameRunResult::Failed);
+    bool reason = false, decoder = false;
+    for (const auto& l : s.host.Lines()) {
+        reason = reason || (l.colour == clError && l.text.find(e2e::kDeniedText) != std::string::npos);
+        decoder = decoder || l.text.find("Decode Error") != std::string::npos;
+    }
+    EXPECT_TRUE(reason);
+    EXPECT_FALSE(decoder);
+}
+
 TEST(ObjectListRead, AFailedScalerEntrySkipsOnlyItself) {
     ListSession s;
     s.Read(true, false);

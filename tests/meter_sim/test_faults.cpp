@@ -302,32 +302,64 @@ TEST_F(Faults, HandMadeRepliesReplaceTheMetersOwn) {
     EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
 }
 
-TEST_F(Faults, CountedPollsAdvanceTheReceiveSequence) {
+TEST_F(Faults, CountedClosingPolls) {
     Start();
     meter->faults().SetCountPolls(true);
+    const auto poll = [&] { return MakeFrame(kServer1, 1, static_cast<uint8_t>(c->vr << 5 | 0x11), Bytes()); };
+    const auto silence = [&] { return c->Reader().Next(300).empty(); };
+
+    // A reply of one frame: the poll that closes it is answered with an RR
+    // one above the client's V(S); the same poll again is not counted again.
     EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
-    const Bytes poll = MakeFrame(kServer1, 1, static_cast<uint8_t>(c->vr << 5 | 0x11), Bytes());
-    // The poll that closes the reply is counted: N(R) one above the client's V(S).
-    pipe->Write(poll);
-    std::optional<Frame> rr = Next();
-    ASSERT_TRUE(rr);
-    EXPECT_EQ(rr->control & 0x1F, 0x11);
-    EXPECT_EQ(rr->control >> 5, (c->vs + 1) & 7);
-    // An I frame with the client's own V(S) counts as seen before: not taken.
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        pipe->Write(poll());
+        std::optional<Frame> rr = Next();
+        ASSERT_TRUE(rr);
+        EXPECT_EQ(rr->control & 0x1F, 0x11);
+        EXPECT_EQ(rr->control >> 5, (c->vs + 1) & 7) << repeat;
+    }
+    // An I frame numbered as if the poll had been an I frame of the client's
+    // is dropped without a word; with its true N(S) it is answered, and the
+    // meter's N(R) stays one ahead.
     const uint64_t apdus = meter->stats().apdus;
-    pipe->Write(IFrame(kGetSmall));
-    rr = Next();
-    ASSERT_TRUE(rr);
-    EXPECT_EQ(rr->control & 0x1F, 0x11);
-    EXPECT_EQ(rr->control >> 5, (c->vs + 1) & 7);
+    pipe->Write(MakeFrame(kServer1, 1, static_cast<uint8_t>(c->vr << 5 | 0x10 | ((c->vs + 1) & 7) << 1), H(kGetSmall)));
+    EXPECT_TRUE(silence());
     EXPECT_EQ(meter->stats().apdus, apdus);
-    // With the N(S) the meter expects, it is.
+    pipe->Write(IFrame(kGetSmall));
     c->vs = (c->vs + 1) & 7;
+    std::optional<Frame> answer = Next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(HexOf(answer->info), kSmallAnswer);
+    EXPECT_EQ(answer->control >> 5, (c->vs + 1) & 7);
+    c->vr = (c->vr + 1) & 7;
+    pipe->Write(poll());
+    ASSERT_TRUE(Next());  // counted: now two ahead
+
+    // A segmented reply (400 long-unsigned in frames of 128 bytes): the
+    // closing poll is answered by an I frame without information that takes
+    // the next send number; N(R) now three ahead.
+    const Bytes many = c->Exchange(H("C0 01 81 00 01 00 00 80 00 04 FF 02 00"));
+    ASSERT_GT(many.size(), 256u) << c->error;
+    pipe->Write(poll());
+    std::optional<Frame> empty = Next();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->control & 0x11, 0x10);  // I, final
+    EXPECT_TRUE(empty->info.empty());
+    EXPECT_EQ(empty->control >> 1 & 7, c->vr);
+    EXPECT_EQ(empty->control >> 5, (c->vs + 3) & 7);
+    // The next I frame must acknowledge that frame too.
+    pipe->Write(IFrame(kGetSmall));
+    EXPECT_TRUE(silence());
+    c->vr = (c->vr + 1) & 7;
     EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
-    // Switched off, a poll counts for nothing.
+
+    // Switched off, a poll counts for nothing and numbers are checked as
+    // ever again after the next SNRM.
     meter->faults().SetCountPolls(false);
-    pipe->Write(MakeFrame(kServer1, 1, static_cast<uint8_t>(c->vr << 5 | 0x11), Bytes()));
-    rr = Next();
+    Reconnect(1);
+    EXPECT_EQ(Ask(kGetSmall + 9), kSmallAnswer + 9);
+    pipe->Write(poll());
+    std::optional<Frame> rr = Next();
     ASSERT_TRUE(rr);
     EXPECT_EQ(rr->control >> 5, c->vs);
 }

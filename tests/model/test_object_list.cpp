@@ -244,6 +244,9 @@ TEST(ObjectListDecoding, Cases) {
         {"01", "Decode Error: Object Count", 0, 0},
         {"01 03 " + clock + " " + data + " 02 04 12 00", "Decode Error: Numeric Failed", 0, 0},
         {"01 84 FF FF FF FF " + clock, "Decode Error: STRUCTURE", 0, 0},
+        // A read that failed: its own text, not the decoder's.
+        {"FA 04 00 50 00 6F 00 72 00 74", "Port", 0, 0},
+        {"FA 04 00 50", "Decode Error: MY_ERROR", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

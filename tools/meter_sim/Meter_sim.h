@@ -133,10 +133,12 @@ public:
     void SetSilent(bool on);                // answer nothing at all
     void SetSplitFrames(bool on, unsigned gapMs = 30);  // every frame in two writes
     void SetRejectPassword(bool on);        // low-level authentication always fails
-    // An RR poll that finds nothing to send counts as a frame received, as a
-    // widely deployed server stack does: V(R) goes up by one before the RR
-    // answers, so the closing poll of a reply is answered with N(R) one above
-    // the client's V(S), and the next I frame must carry that N(S).
+    // The poll that closes a reply counts as a frame received, as a widely
+    // deployed server stack does: it is answered with an RR (a reply of one
+    // frame) or an I frame without information (a segmented reply), and the
+    // meter's N(R) runs ahead of the client's V(S) by the polls counted. The
+    // client's I frames must carry their true N(S) and acknowledge the empty
+    // I frames; others are dropped without a word.
     void SetCountPolls(bool on);
     // A selective read of the load profile answers one row more than its
     // array declares: an undeclared row follows the array.

@@ -30,6 +30,9 @@ HdlcLink::HdlcLink(MeterCore& core, LinkSink& sink) : core_(core), sink_(sink), 
 void HdlcLink::Reset() {
     connected_ = false;
     vs_ = vr_ = 0;
+    pollsCounted_ = 0;
+    closingPollDue_ = false;
+    replySegmented_ = false;
     frmr_ = false;
     rxApdu_.clear();
     txQueue_.clear();
@@ -120,7 +123,7 @@ void HdlcLink::SendControl(uint8_t control, const Bytes& info) { SendTo(addr_, c
 
 void HdlcLink::Frmr(uint8_t rejected, uint8_t reasons) {
     frmr_ = true;
-    frmrInfo_ = {rejected, static_cast<uint8_t>(vr_ << 5 | vs_ << 1), reasons};
+    frmrInfo_ = {rejected, static_cast<uint8_t>(Nr() << 5 | vs_ << 1), reasons};
     SendControl(kCtrlFRMR | kPF, frmrInfo_);
 }
 
@@ -163,12 +166,25 @@ void HdlcLink::Process(const ClientFrame& f) {
             return;
         }
         if (!pf) return;
-        if ((c & 0x0F) == kCtrlRR && core_.faults.CountPolls() && !unacked_ && txQueue_.empty()) {
-            vr_ = (vr_ + 1) & 7;
-            if (core_.Logging()) core_.Log("fault: poll counted as a received frame");
+        if ((c & 0x0F) == kCtrlRR && core_.faults.CountPolls() && closingPollDue_ && !unacked_ && txQueue_.empty()) {
+            // The poll that closes a reply counts as a received frame: N(R)
+            // runs one more ahead of the client's true count. After a reply
+            // of one frame it is answered with an RR; after a segmented reply
+            // with an I frame without information, which takes a send number.
+            closingPollDue_ = false;
+            pollsCounted_ = (pollsCounted_ + 1) & 7;
+            if (core_.Logging()) core_.Log("fault: closing poll counted as a received frame");
+            if (replySegmented_) {
+                Outstanding o;
+                o.ns = vs_;
+                vs_ = (vs_ + 1) & 7;
+                unacked_ = o;
+                SendI(o);
+                return;
+            }
         }
         if ((c & 0x0F) == kCtrlRNR) {
-            SendControl(static_cast<uint8_t>(vr_ << 5 | kPF | kCtrlRR));  // the client is busy: no I frames
+            SendControl(static_cast<uint8_t>(Nr() << 5 | kPF | kCtrlRR));  // the client is busy: no I frames
         } else {
             Answer();
         }
@@ -253,11 +269,22 @@ void HdlcLink::IFrame(const ClientFrame& f) {
         Frmr(c, kFrmrY);
         return;
     }
+    uint8_t ns = c >> 1 & 7;
+    if (core_.faults.CountPolls()) {
+        // Such a meter checks the client's numbers against its own true
+        // count and drops a frame that does not match without a word.
+        const uint8_t nr = c >> 5 & 7;
+        if (nr != vs_ || ns != vr_) {
+            if (core_.Logging())
+                core_.Log("fault: I frame with N(S)=" + std::to_string(ns) + " N(R)=" + std::to_string(nr) +
+                          " discarded (expected N(S)=" + std::to_string(vr_) + " N(R)=" + std::to_string(vs_) + ")");
+            return;
+        }
+    }
     if (!CheckNr(static_cast<uint8_t>(c >> 5 & 7))) {
         Frmr(c, kFrmrZ);
         return;
     }
-    uint8_t ns = c >> 1 & 7;
     if (ns != vr_) {
         // A repeat of a frame already taken (its answer was lost) or one out
         // of sequence: the information is not taken again.
@@ -272,7 +299,7 @@ void HdlcLink::IFrame(const ClientFrame& f) {
     }
     rxApdu_.insert(rxApdu_.end(), f.info.begin(), f.info.end());
     if (f.segmented) {
-        if (pf) SendControl(static_cast<uint8_t>(vr_ << 5 | kPF | kCtrlRR));
+        if (pf) SendControl(static_cast<uint8_t>(Nr() << 5 | kPF | kCtrlRR));
         return;
     }
     Bytes apdu;
@@ -315,6 +342,8 @@ void HdlcLink::ProcessApdu(const Bytes& apdu) {
         txQueue_.emplace_back(full.begin() + static_cast<std::ptrdiff_t>(at),
                               full.begin() + static_cast<std::ptrdiff_t>(at + n));
     }
+    replySegmented_ = txQueue_.size() > 1;
+    closingPollDue_ = false;
 }
 
 void HdlcLink::Answer() {
@@ -327,13 +356,14 @@ void HdlcLink::Answer() {
         o.info = std::move(txQueue_.front());
         txQueue_.pop_front();
         o.segmented = !txQueue_.empty();
+        closingPollDue_ = txQueue_.empty();
         o.ns = vs_;
         vs_ = (vs_ + 1) & 7;
         unacked_ = o;
         SendI(o);
         return;
     }
-    SendControl(static_cast<uint8_t>(vr_ << 5 | kPF | kCtrlRR));
+    SendControl(static_cast<uint8_t>(Nr() << 5 | kPF | kCtrlRR));
 }
 
 void HdlcLink::SendI(const Outstanding& o) {
@@ -342,7 +372,7 @@ void HdlcLink::SendI(const Outstanding& o) {
         ns = (ns + 1) & 7;
         if (core_.Logging()) core_.Log("fault: wrong N(S)");
     }
-    SendTo(addr_, static_cast<uint8_t>(vr_ << 5 | kPF | ns << 1), o.info, o.segmented);
+    SendTo(addr_, static_cast<uint8_t>(Nr() << 5 | kPF | ns << 1), o.info, o.segmented);
 }
 
 // ---------------------------------------------------------------- serial line

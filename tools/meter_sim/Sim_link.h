@@ -51,6 +51,9 @@ private:
     void Snrm(const ClientFrame& f);
     void IFrame(const ClientFrame& f);
     bool CheckNr(uint8_t nr);
+    // The N(R) the meter sends: V(R), run ahead by the closing polls it
+    // counted (only with the count-polls fault).
+    uint8_t Nr() const { return static_cast<uint8_t>((vr_ + pollsCounted_) & 7); }
     void Answer();  // to a poll: resend, next segment or RR
     void SendI(const Outstanding& o);
     void SendControl(uint8_t control, const Bytes& info = Bytes());
@@ -69,6 +72,12 @@ private:
     bool connected_ = false;
     ReplyAddress addr_;
     uint8_t vs_ = 0, vr_ = 0;
+    // The count-polls fault: polls counted since SNRM; the last frame of a
+    // reply went out and the poll that closes it is still to come; that
+    // reply took more than one frame.
+    uint8_t pollsCounted_ = 0;
+    bool closingPollDue_ = false;
+    bool replySegmented_ = false;
     uint16_t maxTx_ = 128, maxRx_ = 128;
     bool frmr_ = false;
     Bytes frmrInfo_;

@@ -62,7 +62,7 @@ const char kHelp[] =
     "  --split-frames[=MS]      send every frame in two writes, MS apart (default 30)\n"
     "  --silent                 answer nothing\n"
     "  --reject-password        refuse every password\n"
-    "  --count-polls            count an RR poll answered with RR as a received frame\n"
+    "  --count-polls            count the poll closing each reply as a received frame\n"
     "  --surplus-row            a selective profile read carries one row its array does not declare\n"
     "  --noise                  send noise (no flags) in place of every frame\n"
     "Other:\n"
