@@ -59,7 +59,8 @@ bool IsActivationRow(const TParamElement& row) {
 }
 
 bool TTariffWriteGate::MaySend(const TParamElement& row, std::string* reason) const {
-    if (!scheduleFailed_ || !IsActivationRow(row)) return true;
+    const bool failed = scheduleFailed_ || (editor_ && editor_->ScheduleRefused());
+    if (!failed || !IsActivationRow(row)) return true;
     if (reason) *reason = Translate(std::string(FamilyGroup(family_)) + "/ActivationSkippedText");
     return false;
 }
@@ -143,7 +144,7 @@ bool ReadTariffPage(TDLMS& client, TParamList& rows, TTariffEditor& editor) {
 
 bool WriteTariffPage(TDLMS& client, TParamList& rows, TTariffEditor& editor) {
     editor.BeforeWrite(rows);
-    TTariffWriteGate gate(editor.Family());
+    TTariffWriteGate gate(editor.Family(), &editor);
     TParamElement* current = nullptr;
     try {
         for (auto& p : rows) {

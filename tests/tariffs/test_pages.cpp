@@ -116,25 +116,67 @@ TFamily FamilyOfPage<TTarifsUlvetFrame>() { return TFamily::Ulvet; }
 template <>
 TFamily FamilyOfPage<TTarifsMorvaskFrame>() { return TFamily::Morvask; }
 
-// A tariff editor on a frame node of the test meter (client 1, object list
-// read), its window active.
-template <class Page>
-struct TariffPageOnMeter : frame_test::FramePageOnMeter<Page> {
-    using Base = frame_test::FramePageOnMeter<Page>;
-    using Base::frame;
-    using Base::host;
-    using Base::node;
-    using Base::page;
-    using Base::s;
-    const TFamily family = FamilyOfPage<Page>();
+meter_sim::MeterFamily MeterFamilyOf(TFamily f) {
+    switch (f) {
+    case TFamily::Tiben: return meter_sim::MeterFamily::Tiben;
+    case TFamily::Ulvet: return meter_sim::MeterFamily::Ulvet;
+    case TFamily::Morvask: return meter_sim::MeterFamily::Morvask;
+    }
+    return meter_sim::MeterFamily::Generic;
+}
 
-    TariffPageOnMeter()
-        : Base(FamilyGroup(FamilyOfPage<Page>()), FrameType(FamilyOfPage<Page>()), [](TFrameElement&) {},
-               QSize(FamilyOfPage<Page>() == TFamily::Ulvet ? 1040 : 900, 620)) {
+// A test meter of a family (frozen clock); more special days when asked.
+meter_sim::MeterConfig FamilyMeter(meter_sim::MeterFamily family, uint32_t specialDays = 0) {
+    meter_sim::MeterConfig config = e2e::FrozenMeter();
+    meter_sim::UseFamily(config, family);
+    config.specialDays = specialDays;
+    return config;
+}
+
+// A tariff editor on a frame node of a test meter (by default one of the
+// page's family, through the management client 1; the object list read),
+// its window active.
+template <class Page>
+struct TariffPageOnMeter {
+    const TFamily family = FamilyOfPage<Page>();
+    bool app = (TestApp(), true);
+    e2e::TcpSession s;
+    page_test::TestPageHost host;
+    TMeterTree tree;
+    TFrameElement* frame = nullptr;
+    TMeterNode* meter = nullptr;
+    TMeterNode* node = nullptr;
+    std::unique_ptr<Page> page;
+
+    explicit TariffPageOnMeter(meter_sim::MeterConfig config = FamilyMeter(MeterFamilyOf(FamilyOfPage<Page>())),
+                               bool management = true)
+        : s(std::move(config)) {
+        if (management) s.UseManagement();
+        e2e::ReadObjectList(s);
+        frame = s.profile.Frames.Add(std::make_unique<TFrameElement>());
+        frame->Title = FamilyGroup(family);
+        frame->Type = FrameType(family);
+        frame->Flags = kFrameEnabled;
+        meter = AddNode(tree, nullptr, kNodeMeter, {}, 0, {}, &s.profile);
+        node = AddNode(tree, meter, static_cast<int16_t>(frame->Type), {}, 0, TNodeElement(frame), &s.profile);
+        page = std::make_unique<Page>(nullptr, 100);
+        host.receiver.page = page.get();
+        page->SetNode(node);
+        page->ActiveNode = node;
+        page->resize(QSize(family == TFamily::Ulvet ? 1040 : 900, 620));
+        page->show();
         page->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
     }
+    ~TariffPageOnMeter() { page.reset(); }
 
+    TValueListModel& Model() { return page->ValueList->Model(); }
+    // Runs Read or Write of the page and waits for its end message.
+    bool Run(int (TUserFrame::*operation)()) {
+        const int ends = host.receiver.ends;
+        if (((*page).*operation)() != 0) return false;
+        return WaitFor([&] { return host.receiver.ends == ends + 1; });
+    }
     TTariffPageParts& Parts() { return PartsOf(page.get()); }
     TTariffEditor& Editor() { return Parts().Editor; }
     TTariffView& View() { return *Parts().View; }
@@ -170,7 +212,11 @@ struct TariffPageOnMeter : frame_test::FramePageOnMeter<Page> {
             Mark(ClassRow(-1));
         }
     }
-    std::string Stored(const e2e::Ln& ln, int index) { return tariff_test::Hex(s.Stored(ln, index)); }
+    // An attribute as the meter holds it (calendar or special days).
+    std::string Stored(const e2e::Ln& ln, int index) {
+        const uint16_t classId = ln == e2e::kSpecialDays ? 11 : 20;
+        return tariff_test::Hex(s.meter.AttributeValue(classId, ln, static_cast<uint8_t>(index)));
+    }
     std::string Encoded(TParamElement& row) {
         TBytes bytes;
         row.Object->EncodeAttribute(bytes, row.Index);
@@ -209,7 +255,7 @@ void EditPassive(Fixture& f) {
     if (!ulvet) {
         TTariffGridView* weeks = f.Grid(TGridId::Weeks);
         Type(weeks, 1, 1, "d1");
-        EXPECT_EQ(ShownRow(weeks, 1), "D1|D1|D1|D1|D1|D1|D1");
+        EXPECT_EQ(ShownRow(weeks, 1), "D1|D1|D1|D1|D1|D2|D2");
         const auto offered = Choose(f.View(), weeks, 6, 1, "D2");
         ASSERT_EQ(offered.size(), 25u);
         EXPECT_EQ(offered.front(), "---");
@@ -255,28 +301,29 @@ class TariffEditorPage : public ::testing::TestWithParam<TFamily> {};
 TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
     WithPage(GetParam(), [](auto& f) {
         const TFamily family = f.family;
+        const bool ulvet = family == TFamily::Ulvet;
         TTariffView& v = f.View();
         ASSERT_TRUE(f.Run(&TUserFrame::Read));
 
         // The active calendar as the family shows it.
         EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
-        EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
+        const std::string active = family == TFamily::Tiben ? "TB2024" : ulvet ? "ULVET24 " : "MV-2024 ";
+        EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), active);
         EXPECT_TRUE(v.ScheduleNameEdit->isReadOnly());
         TTariffGridView* holidays = f.Grid(TGridId::Holidays);
-        EXPECT_EQ(ShownRow(holidays, 2, 0), "2|01.01.xxxx|D3");
-        EXPECT_EQ(ShownRow(holidays, 3, 0), "3|25.12.xxxx|D3");
-        // Day profile 1 of the meter: 00:00, 07:00 and 23:00 in two tariffs.
-        const TGridId dayId = family == TFamily::Ulvet ? TGridId::Weekdays : TGridId::Days;
+        EXPECT_EQ(ShownRow(holidays, 1, 0), "1|01.01.xxxx|D2");
+        EXPECT_EQ(ShownRow(holidays, 2, 0), ulvet ? "2|09.05.2024|D ?" : "2|09.05.2024|D2");
+        EXPECT_EQ(ShownRow(holidays, 3, 0), ulvet ? "3|25.12.xxxx|D4" : "3|25.12.xxxx|D2");
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 2), "01.04|W2");
+        // The first day profile: 00:00, 07:00 and 23:00 in two tariffs.
+        const TGridId dayId = DayGrid(family);
         QComboBox* dayCombo = v.DayComboOf(dayId);
         ASSERT_NE(dayCombo, nullptr);
-        EXPECT_EQ(dayCombo->count(), family == TFamily::Ulvet ? 12 : 24);
-        EXPECT_EQ(dayCombo->itemText(0).toStdString(), family == TFamily::Ulvet ? "D2" : "D1");
-        Activate(dayCombo, family == TFamily::Ulvet ? 0 : 1);
-        const std::string t1 = family == TFamily::Tiben ? "T1" : family == TFamily::Ulvet ? "A" : "T2";
-        const std::string t2 = family == TFamily::Tiben ? "T2" : family == TFamily::Ulvet ? "B" : "T3";
-        EXPECT_EQ(ShownRow(f.Grid(dayId), 1), "00:00|" + t1);
-        EXPECT_EQ(ShownRow(f.Grid(dayId), 2), "07:00|" + t2);
-        EXPECT_EQ(ShownRow(f.Grid(dayId), 3), "23:00|" + t1);
+        EXPECT_EQ(dayCombo->count(), ulvet ? 12 : 24);
+        EXPECT_EQ(dayCombo->itemText(0).toStdString(), "D1");
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 1), ulvet ? "00:00|A" : "00:00|T1");
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 2), ulvet ? "07:00|BD" : "07:00|T2");
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 3), ulvet ? "23:00|A" : "23:00|T1");
         // Nothing is edited in the active view.
         Click(f.Grid(TGridId::Seasons), 1, 1);
         QTest::keyClick(f.Grid(TGridId::Seasons), '5');
@@ -285,6 +332,7 @@ TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
 
         EditPassive(f);
         f.Render(std::string("tariffs_") + FamilyGroup(family) + "_passive");
+        const std::string activeHeld = f.Stored(e2e::kCalendar, 2);
         f.MarkWrite();
         ASSERT_TRUE(f.Run(&TUserFrame::Write));
         for (auto& row : f.frame->Params)
@@ -301,7 +349,7 @@ TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
                                                    tariff_test::Hex(TBytes(name.begin(), name.end())));
         if (family == TFamily::Tiben) {
             EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
-            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), activeHeld);
         } else {
             EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
             EXPECT_EQ(f.Stored(e2e::kCalendar, 5), f.Stored(e2e::kCalendar, 9));
@@ -312,7 +360,7 @@ TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
         Activate(v.ScheduleType, 1);
         EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), name);
         EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 1), "01.04|W1");
-        EXPECT_EQ(ShownRow(f.Grid(DayGrid(family)), 2), family == TFamily::Ulvet ? "07:30|B" : "07:30|T2");
+        EXPECT_EQ(ShownRow(f.Grid(DayGrid(family)), 2), ulvet ? "07:30|B" : "07:30|T2");
         EXPECT_EQ(ShownRow(holidays, 1, 0), "1|24.12.xxxx|D2");
     });
 }
@@ -325,6 +373,7 @@ TEST_P(TariffEditorPage, FailedWriteKeepsTheRecordsAndActivatesNothing) {
         const TFamily family = f.family;
         ASSERT_TRUE(f.Run(&TUserFrame::Read));
         EditPassive(f);
+        const std::string activeHeld = f.Stored(e2e::kCalendar, 2);
         f.MarkWrite();
         f.RefuseSet(4);  // name, seasons, weeks, then the day profiles
         ASSERT_TRUE(f.Run(&TUserFrame::Write));
@@ -333,8 +382,7 @@ TEST_P(TariffEditorPage, FailedWriteKeepsTheRecordsAndActivatesNothing) {
         EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, e2e::kDeniedText);
         EXPECT_EQ(f.ClassRow(family == TFamily::Tiben ? 10 : -1).ErrorText, skipped);
         EXPECT_TRUE(f.s.host.Logged(skipped));
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
-
+        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), activeHeld);
         TTariffEditor& e = f.Editor();
         const TGridId days = DayGrid(family);
         for (TGridId id : e.GridIds()) {
@@ -531,7 +579,7 @@ TEST(TariffPages, ANewEditor) {
 // schedule: no editor opens, the name takes no key, a right press opens no
 // menu. Shift over a caption row tells whether it has an error.
 TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
-    TariffPageOnMeter<TTarifsTibenFrame> f;
+    TariffPageOnMeter<TTarifsTibenFrame> f(FamilyMeter(meter_sim::MeterFamily::Generic));
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     TTariffView& v = f.View();
     Activate(v.ScheduleType, 1);
@@ -558,7 +606,8 @@ TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
     // Free again: the same keys go in.
     f.node->Data.Flags &= static_cast<uint16_t>(~kNodeActivePath);
     Type(days, 1, 1, "7");
-    EXPECT_EQ(ShownRow(days, 1), "--:--|---") << "7 has no separator: the row stays free";
+    EXPECT_EQ(ShownRow(days, 1), "--:--|---") << "7 has no separator: refused";
+    EXPECT_EQ(f.host.hints.back(), "7: Not a valid entry");
     Type(days, 1, 1, "7:5");
     EXPECT_EQ(ShownRow(days, 1), "07:05|T1");
     // Escape gives the cell its text back.
@@ -589,7 +638,7 @@ TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
 // a file that cannot be written gives one red line and no file; afterwards
 // the editor shows the active schedule again, unchanged.
 TEST(TariffPages, Reports) {
-    TariffPageOnMeter<TTarifsMorvaskFrame> f;
+    TariffPageOnMeter<TTarifsMorvaskFrame> f(FamilyMeter(meter_sim::MeterFamily::Generic));
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     TTariffView& v = f.View();
     Activate(v.ScheduleType, 1);
@@ -630,7 +679,7 @@ TEST(TariffPages, Reports) {
 // A CFG file brings the rows back, the hidden calendar rows included; the
 // editor then shows the active schedule, whatever was shown before.
 TEST(TariffPages, ConfigurationFiles) {
-    TariffPageOnMeter<TTarifsUlvetFrame> f;
+    TariffPageOnMeter<TTarifsUlvetFrame> f(FamilyMeter(meter_sim::MeterFamily::Generic));
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
