@@ -184,6 +184,13 @@ struct TariffPageOnMeter {
             if (p->Kind == kind) return *p;
         throw std::runtime_error("no row");
     }
+    // The value a schedule row's object holds.
+    TDLMSDataType& Value(uint8_t kind) {
+        TParamElement& row = Row(kind);
+        TDLMSDataType* value = AttributeAs<TDLMSDataType>(row.Object->GetAttributeValue(row.Index));
+        if (value == nullptr) throw std::runtime_error("no value");
+        return *value;
+    }
     TParamElement& ClassRow(int index) {
         for (auto& p : frame->Params)
             if (p->ClassId == 20 && p->Index == index) return *p;

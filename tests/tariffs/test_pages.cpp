@@ -415,6 +415,33 @@ TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
     EXPECT_EQ(f.host.hints.back(), "");
 }
 
+// Seven holidays typed, then a date past the month's end typed over the
+// third: refused like a bad year, the cell gets its date back, the hint says
+// why, and all seven stay, in the grid and in the table the write sends.
+TEST(TariffPages, AMistypedDateErasesNothing) {
+    TariffPageOnMeter<TTarifsUlvetFrame> f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    Activate(f.View().ScheduleType, 1);
+    TTariffGridView* holidays = f.Grid(TGridId::Holidays);
+    for (int r = 1; r <= 7; ++r) Type(holidays, 1, r, QString("%1.4").arg(r));
+    ASSERT_EQ(ShownRow(holidays, 7, 0), "7|07.04.xxxx|D ?");
+    ASSERT_EQ(f.Value(TK::SpecialDays).Items.size(), 7u);
+    const std::string before = f.Encoded(f.Row(TK::SpecialDays));
+
+    for (const char* typed : {"31.4", "31.04.2025", "25.12.1999", "x"}) {
+        Type(holidays, 1, 3, typed);
+        EXPECT_EQ(ShownRow(holidays, 3, 0), "3|03.04.xxxx|D4") << typed;
+        EXPECT_EQ(ShownRow(holidays, 7, 0), "7|07.04.xxxx|D ?") << typed;
+        EXPECT_EQ(f.Encoded(f.Row(TK::SpecialDays)), before) << typed;
+        ASSERT_FALSE(f.host.hints.empty());
+        EXPECT_EQ(f.host.hints.back().rfind(std::string(typed) + ": ", 0), 0u) << f.host.hints.back();
+    }
+    EXPECT_EQ(f.host.hints.back(), "x: Not a valid entry");
+    Type(holidays, 1, 3, "31.4");
+    EXPECT_EQ(f.host.hints.back(), "31.4: The month has no such day");
+    f.Render("tariffs_Ulvet_refused_date");
+}
+
 // The reports: a text report in UTF-16 with its byte-order mark, a workbook;
 // a file that cannot be written gives one red line and no file; afterwards
 // the editor shows the active schedule again, unchanged.
