@@ -522,9 +522,10 @@ void TTariffEditor::ProcessData(TParamList& params) {
     specialDaysCount_ = 0;
     if (TDLMSDataType* entries = Value(TariffKind::SpecialDays); entries && !ReadFailed(TariffKind::SpecialDays)) {
         try {
-            for (TDLMSDataType& entry : entries->Items)
-                if ((TSpecDayEntryStruct::GetIndex(entry).AsUInt64() & 0xFFFF) + 1 > static_cast<uint64_t>(kMaxGridDataRows))
-                    specialDaysCut_ = true;
+            for (TDLMSDataType& entry : entries->Items) {
+                const uint64_t row = (TSpecDayEntryStruct::GetIndex(entry).AsUInt64() & 0xFFFF) + 1;
+                if (row > static_cast<uint64_t>(kMaxGridDataRows)) specialDaysCut_ = true;
+            }
         } catch (const Exception&) {
             // A record the grid cannot read either: ShowSpecialDays says so.
         }
@@ -539,7 +540,8 @@ void TTariffEditor::ProcessData(TParamList& params) {
         SeasonsError = WeeksError = DaysError = SpecialDaysError = note;
         Host().ReportMessage(note, clError, kLogKindNormal);
     }
-    if (specialDaysCut_) Host().ReportMessage(GroupCaption(TGridId::Holidays) + ": " + SpecialDaysCutText(), clError, kLogKindNormal);
+    if (specialDaysCut_)
+        Host().ReportMessage(GroupCaption(TGridId::Holidays) + ": " + SpecialDaysCutText(), clError, kLogKindNormal);
 }
 
 void TTariffEditor::BeforeWrite(TParamList& params) {

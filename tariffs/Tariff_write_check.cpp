@@ -99,9 +99,9 @@ std::vector<TTariffEditor::TCalendarProblem> TTariffEditor::PassiveCalendarProbl
                     const uint64_t id = TWeekProfileStruct::GetDayId(week, d).AsUInt64();
                     if (dayIds.count(id)) continue;
                     const long long row = rowOf(TWeekProfileStruct::GetWeekProfileName(week), i);
-                    problems.push_back({TGridId::Weeks, GroupCaption(TGridId::Weeks) + " W" + std::to_string(row) + ", " +
-                                                            grid.Cell(d + 1, 0) + ": D" + std::to_string(id + 1) +
-                                                            missing});
+                    const std::string day = grid.Cell(d + 1, 0);
+                    problems.push_back({TGridId::Weeks, GroupCaption(TGridId::Weeks) + " W" + std::to_string(row) +
+                                                            ", " + day + ": D" + std::to_string(id + 1) + missing});
                     break;  // the week's first missing day says enough
                 }
             }

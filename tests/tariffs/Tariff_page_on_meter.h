@@ -85,7 +85,8 @@ inline void Type(TTariffGridView* g, int col, int row, const QString& text) {
 
 // A right press on a cell; the popup's item with this caption is chosen
 // (none: the menu is closed without a choice). The captions offered.
-inline std::vector<std::string> Choose(TTariffView& v, TTariffGridView* g, int col, int row, const std::string& caption) {
+inline std::vector<std::string> Choose(TTariffView& v, TTariffGridView* g, int col, int row,
+                                       const std::string& caption) {
     std::vector<std::string> offered;
     v.PopupExec = [&](QMenu& menu, const QPoint&) -> QAction* {
         QAction* chosen = nullptr;

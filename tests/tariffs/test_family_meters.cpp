@@ -299,11 +299,11 @@ TEST_P(FamilyMeterPage, ShowsWhatTheMeterHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, FamilyMeterPage,
-    ::testing::Values(Case{TFamily::Tiben, true, true}, Case{TFamily::Ulvet, true, true}, Case{TFamily::Morvask, true, true},
-                      Case{TFamily::Tiben, true, false}, Case{TFamily::Ulvet, true, false},
-                      Case{TFamily::Morvask, true, false}, Case{TFamily::Tiben, false, true},
-                      Case{TFamily::Ulvet, false, true}, Case{TFamily::Morvask, false, true},
-                      Case{TFamily::Ulvet, false, false}),
+    ::testing::Values(Case{TFamily::Tiben, true, true}, Case{TFamily::Ulvet, true, true},
+                      Case{TFamily::Morvask, true, true}, Case{TFamily::Tiben, true, false},
+                      Case{TFamily::Ulvet, true, false}, Case{TFamily::Morvask, true, false},
+                      Case{TFamily::Tiben, false, true}, Case{TFamily::Ulvet, false, true},
+                      Case{TFamily::Morvask, false, true}, Case{TFamily::Ulvet, false, false}),
     [](const auto& info) { return CaseName(info.param); });
 
 // A few places written out, so that the rules above cannot agree with the

@@ -33,7 +33,9 @@ meter_sim::MeterConfig FamilyMeter(TFamily family) {
 // The meter of the family with the management client (address 1) and its
 // object list read, and a family page's rows built for that client.
 struct Session : dlms_test::TcpSession {
-    explicit Session(TFamily family) : dlms_test::TcpSession(FamilyMeter(family)), editor(family) {
+    // familyMeter false: a meter of no family.
+    explicit Session(TFamily family, bool familyMeter = true)
+        : dlms_test::TcpSession(familyMeter ? FamilyMeter(family) : meter_sim::MeterConfig()), editor(family) {
         if (!IsDLMSClassRegistered(20)) RegisterInterfaceClasses();
         UseManagement("12345678");
         std::vector<TDLMSReadWriteObject> list{dlms_test::Item(15, kAssociation, 2)};
@@ -257,6 +259,20 @@ TEST(TariffSessionErrors, NoMeterEndsTheRead) {
     bool logged = false;
     for (const auto& line : s.host.Lines()) logged |= line.colour == clError && line.text.rfind("Error: ", 0) == 0;
     EXPECT_TRUE(logged);
+}
+
+// On a meter of no family the Ulvet meter type (0-0:96.1.3) is no object:
+// the row carries the meter's refusal and the log says it in red, naming it.
+TEST(TariffSessionErrors, ARefusedRowSaysSo) {
+    Session s(TFamily::Ulvet, false);
+    ASSERT_TRUE(ReadTariffPage(s.Client(), s.rows, s.editor));
+    const TParamElement& type = *s.rows[0];
+    ASSERT_EQ(type.Title, "Meter type");
+    EXPECT_NE(type.ErrorText, "");
+    std::vector<std::string> red;
+    for (const auto& line : s.host.Lines())
+        if (line.colour == clError) red.push_back(line.text);
+    EXPECT_EQ(red, std::vector<std::string>{"-ERROR- Meter type: " + type.ErrorText});
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TDLMSDataType Day(int id) {
 }
 
 // A passive calendar put into the rows as if read.
-void Passive(TPage& p, const std::vector<Season>& seasons, const std::vector<Week>& weeks, const std::vector<int>& days) {
+void Passive(TPage& p, const std::vector<Season>& seasons, const std::vector<Week>& weeks,
+             const std::vector<int>& days) {
     p.Value(TK::PassiveSeasons).Items.clear();
     for (const Season& s : seasons)
         p.Value(TK::PassiveSeasons).Items.push_back(TSeasonProfileStruct(s.name, "01.01.xxxx 00:00", s.week));
@@ -63,7 +64,8 @@ TEST(TariffWriteCheck, ProfilesTheCalendarNames) {
         // Tiben places records by their numbers.
         {"numbered rows", TFamily::Tiben, {{"4", "7"}}, {{"2", {0, 0, 0, 0, 0, 0, 5}}}, {0},
          {"Seasons S5: W8 does not exist", "Weeks W3, Su: D6 does not exist"}},
-        {"Ulvet whole, week 0 names no week", TFamily::Ulvet, {{"S01", "W01"}, {"S02", "W00"}}, {{"W01", work}}, {0, 1}, {}},
+        {"Ulvet whole, week 0 names no week", TFamily::Ulvet, {{"S01", "W01"}, {"S02", "W00"}}, {{"W01", work}},
+         {0, 1}, {}},
         {"Ulvet: a week beyond the table", TFamily::Ulvet, {{"S01", "W01"}, {"S02", "W03"}},
          {{"W01", work}, {"W02", work}}, {0, 1}, {"Seasons S2: W3 does not exist"}},
         {"Ulvet: a day profile missing", TFamily::Ulvet, {{"S01", "W01"}}, {{"W01", {0, 0, 0, 0, 0, 3, 3}}}, {0, 1},
@@ -82,7 +84,7 @@ TEST(TariffWriteCheck, ProfilesTheCalendarNames) {
     }
 }
 
-// The road to a dangling week: emptying a day profile in the middle
+// The road to a dangling week: emptying a day profile in the middle
 // of the table removes it while a week still names it.
 TEST(TariffWriteCheck, EmptyingADayProfileAWeekNames) {
     TPage p(TFamily::Tiben);

@@ -131,7 +131,9 @@ struct CalendarDef {
 };
 
 // Every year at 00:00, deviation and status not specified.
-Bytes SeasonStart(uint8_t month, uint8_t day) { return {0xFF, 0xFF, month, day, 0xFF, 0, 0, 0, 0xFF, 0x80, 0x00, 0xFF}; }
+Bytes SeasonStart(uint8_t month, uint8_t day) {
+    return {0xFF, 0xFF, month, day, 0xFF, 0, 0, 0, 0xFF, 0x80, 0x00, 0xFF};
+}
 
 struct CalendarValues {
     Value name, seasons, weeks, days;
@@ -181,7 +183,9 @@ FamilyCalendar CalendarOf(MeterFamily family) {
         f.active = {"TB2024",
                     {{"0", 1, 1, "0"}, {"1", 4, 1, "1"}, {"2", 10, 1, "0"}},
                     {{"0", {0, 0, 0, 0, 0, 1, 1}}, {"1", {2, 2, 2, 2, 2, 1, 1}}},
-                    {{0, {{0, 0, 1}, {7, 0, 2}, {23, 0, 1}}}, {1, {{0, 0, 1}}}, {2, {{0, 0, 1}, {6, 30, 3}, {22, 0, 4}}}}};
+                    {{0, {{0, 0, 1}, {7, 0, 2}, {23, 0, 1}}},
+                     {1, {{0, 0, 1}}},
+                     {2, {{0, 0, 1}, {6, 30, 3}, {22, 0, 4}}}}};
         f.passive = {"TB2025", {{"0", 3, 1, "0"}}, {{"0", {0, 0, 0, 0, 0, 1, 1}}},
                      {{0, {{0, 0, 1}, {8, 0, 2}}}, {1, {{0, 0, 1}}}}};
         break;
@@ -203,7 +207,9 @@ FamilyCalendar CalendarOf(MeterFamily family) {
         f.active = {"MV-2024 ",
                     {{"se0   ", 1, 1, "week0 "}, {"se1   ", 4, 1, "week1 "}, {"se2   ", 10, 1, "week0 "}},
                     {{"week0 ", {0, 0, 0, 0, 0, 1, 1}}, {"week1 ", {2, 2, 2, 2, 2, 1, 1}}},
-                    {{0, {{0, 0, 0}, {7, 0, 1}, {23, 0, 0}}}, {1, {{0, 0, 0}}}, {2, {{0, 0, 0}, {6, 30, 2}, {22, 0, 3}}}}};
+                    {{0, {{0, 0, 0}, {7, 0, 1}, {23, 0, 0}}},
+                     {1, {{0, 0, 0}}},
+                     {2, {{0, 0, 0}, {6, 30, 2}, {22, 0, 3}}}}};
         f.passive = {"MV-2025 ", {{"se0   ", 3, 1, "week0 "}}, {{"week0 ", {0, 0, 0, 0, 0, 1, 1}}},
                      {{0, {{0, 0, 0}, {8, 0, 1}}}, {1, {{0, 0, 0}}}}};
         break;
