@@ -13,6 +13,7 @@
 #include "Exception.h"
 #include "Host.h"
 #include "Language.h"
+#include "Logical_name.h"
 #include "Read_write_object.h"
 #include "Text_codec.h"
 #include "User_frame_logic.h"
@@ -20,6 +21,15 @@
 namespace {
 
 void Log(const std::string& text, uint32_t colour) { Host().ReportMessage(text, colour, kLogKindNormal); }
+
+// A row's read failed: the red line names the row (its title, or its object
+// and attribute when it has none) and the reason.
+void LogRowError(const TParamElement& p, const std::string& message) {
+    const std::string row = !p.Title.empty() ? p.Title
+                                             : TLogicalName(p.LogicalName.data()).ToText() + " (" +
+                                                   std::to_string(p.Index) + ")";
+    Log(WorkerErrorLine(row + ": " + message), clError);
+}
 
 // The parameter at position i of the frame, or null.
 TParamElement* ParamAt(TFrameElement* frame, int i) {
@@ -157,6 +167,7 @@ TFrameRunResult TUserFrameReader::Run() {
                 } catch (const Exception& e) {
                     if (run.IsStop(e)) throw;
                     p->ErrorText = e.Message();
+                    LogRowError(*p, p->ErrorText);
                 }
             });
             if (!request) continue;
@@ -205,6 +216,7 @@ TFrameRunResult TUserFrameReader::Run() {
                 if (!p || p != job.Param) return;  // the frame changed under the run
                 if (!answered) {
                     p->ErrorText = rowError;
+                    LogRowError(*p, rowError);
                     return;
                 }
                 page_.CurrentParam = p;
@@ -227,6 +239,7 @@ TFrameRunResult TUserFrameReader::Run() {
                     p->ErrorText.clear();
                 } else {
                     p->ErrorText = rowError;
+                    LogRowError(*p, rowError);
                 }
             });
         }

@@ -119,11 +119,12 @@ void TTariffPageParts::SaveXls(const std::string& fileName) {
 
 // ---------------------------------------------------------------- the write
 
-TTariffWriteThread::TTariffWriteThread(TUserFrame* page, TFamily family) : TUserFrameWriteThread(page), family_(family) {}
+TTariffWriteThread::TTariffWriteThread(TUserFrame* page, TFamily family, const TTariffEditor* editor)
+    : TUserFrameWriteThread(page), family_(family), editor_(editor) {}
 
 void TTariffWriteThread::Execute() {
     // Asked and told on the window thread only (inside the run's steps).
-    TTariffWriteGate gate(family_);
+    TTariffWriteGate gate(family_, editor_);
     TWriteRowGate rows;
     rows.MaySend = [&gate](const TParamElement& row, std::string& reason) { return gate.MaySend(row, &reason); };
     rows.Sent = [&gate](const TParamElement& row, bool ok) { gate.Sent(row, ok); };

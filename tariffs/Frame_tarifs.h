@@ -117,20 +117,21 @@ public:
 // skipped, logged and marked with the reason.
 class TTariffWriteThread : public TUserFrameWriteThread {
 public:
-    TTariffWriteThread(TUserFrame* page, TFamily family);
+    TTariffWriteThread(TUserFrame* page, TFamily family, const TTariffEditor* editor);
 
 protected:
     void Execute() override;
 
 private:
     TFamily family_;
+    const TTariffEditor* editor_;  // the page's; asked on the window thread only
 };
 
 template <class FamilyPage>
 int TTarifsFrame<FamilyPage>::Write() {
     this->BreakFlag = false;
     if (!this->HasFrameToRun()) return -1;
-    return this->StartFrameWorker(new TTariffWriteThread(this, this->Family()));
+    return this->StartFrameWorker(new TTariffWriteThread(this, this->Family(), &Parts.Editor));
 }
 
 // Registers the tariff editors for their frame types with the main window's

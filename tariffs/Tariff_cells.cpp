@@ -3,10 +3,11 @@
 // each typed entry, the calendar name, and how each cell is drawn.
 //
 // A grid's entries form a list from row 1 down. A valid entry is written in
-// its normal form (and fills the other columns of a free row with defaults);
-// an entry after a free row, or a date with a year outside 2000..2100, is
-// refused and the cell gets its text back; an entry that cannot be read ends
-// the list: its row and every row below it become free.
+// its normal form (and fills the other columns of a free row with defaults).
+// Any other entry is refused: the cell gets its text back and the hint says
+// why (an entry that cannot be read, a day the month does not have, a year
+// outside 2000..2100, an entry after a free row). Typing never frees rows;
+// the grid's menu ("---") does.
 
 #include "Tariff_editor.h"
 #include "Tariff_util.h"
@@ -84,6 +85,7 @@ void TTariffEditor::CancelEdit(TGridId id) {
     TCellEditState& s = edits_[static_cast<size_t>(GridIndex(id))];
     if (!s.Editing) return;
     s.Editing = false;
+    EntryHint.clear();
     Grid(id).SetCell(s.Col, s.Row, s.StartText);
     Rebuild(id);
 }
@@ -98,6 +100,7 @@ TCellOutcome TTariffEditor::EnterText(TGridId id, int col, int row, const std::s
 TCellOutcome TTariffEditor::Validate(TGridId id) {
     TCellEditState& s = edits_[static_cast<size_t>(GridIndex(id))];
     if (!s.Editing) return TCellOutcome::None;
+    EntryHint.clear();
     const TCellOutcome outcome = ValidateCell(id, s);
     s.Editing = false;
     Rebuild(id);
@@ -138,14 +141,21 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
     const bool ulvet = family_ == TFamily::Ulvet;
 
     auto previousFree = [&](int col, const char* placeholder) { return R >= 2 && g.Cell(col, R - 1) == placeholder; };
-    auto restore = [&]() {
+    // The cell gets its text back; the hint names the entry and the reason.
+    auto refuse = [&](const char* reason) {
         g.SetCell(C, R, s.StartText);
+        const std::string why = Text(reason);
+        EntryHint = text.empty() ? why : text + ": " + why;
         return TCellOutcome::Refused;
     };
-    auto invalid = [&]() {
-        FreeRows(id, R);
-        return TCellOutcome::Invalid;
-    };
+    auto invalid = [&]() { return refuse("InvalidEntryText"); };
+    auto gap = [&]() { return refuse("PreviousRowFreeText"); };
+    // A free cell opened and left as it was: nothing was entered.
+    if (text == Trimmed(s.StartText) &&
+        (text == kNoSeasonStart || text == kNoValue || text == kNoSwitchTime || text == kNoDate)) {
+        g.SetCell(C, R, s.StartText);
+        return TCellOutcome::Refused;
+    }
 
     switch (id) {
     case TGridId::Seasons:
@@ -154,8 +164,10 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
             if (sep == std::string::npos) return invalid();
             const int day = ParseInt(text.substr(0, sep), -1);
             const int month = ParseInt(text.substr(sep + 1), -1);
-            if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, 0)) return invalid();
-            if (previousFree(1, kNoSeasonStart)) return restore();
+            if (month < 1 || month > 12 || day < 1 || day > 31) return invalid();
+            // Every year: 29 February is a day of some years.
+            if (day > DaysInMonth(month, 0)) return refuse("NoSuchDayText");
+            if (previousFree(1, kNoSeasonStart)) return gap();
             g.SetCell(1, R, TwoDigits(day) + "." + TwoDigits(month));
             if (g.Cell(2, R) == kNoValue) g.SetCell(2, R, "W1");
             return TCellOutcome::Valid;
@@ -163,18 +175,18 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
         if (C == 2) {
             const int week = ulvet && text.empty() ? 0 : NumberAfterLetter(text, 'W');
             if (week < (ulvet ? 0 : 1) || week > 12) return invalid();
-            if (previousFree(2, kNoValue)) return restore();
+            if (previousFree(2, kNoValue)) return gap();
             g.SetCell(2, R, week == 0 ? std::string() : "W" + std::to_string(week));
             if (g.Cell(1, R) == kNoSeasonStart) g.SetCell(1, R, "01.01");
             return TCellOutcome::Valid;
         }
-        return restore();
+        return refuse("InvalidEntryText");
 
     case TGridId::Weeks: {
-        if (ulvet || C < 1 || C > 7) return restore();
+        if (ulvet || C < 1 || C > 7) return invalid();
         const int profile = NumberAfterLetter(text, 'D');
         if (profile < 1 || profile > 24) return invalid();
-        if (previousFree(1, kNoValue)) return restore();
+        if (previousFree(1, kNoValue)) return gap();
         const std::string cell = "D" + std::to_string(profile);
         g.SetCell(C, R, cell);
         for (int c = 1; c <= 7; ++c)
@@ -191,7 +203,7 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
             const int hour = ParseInt(text.substr(0, sep), -1);
             const int minute = ParseInt(text.substr(sep + 1), -1);
             if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return invalid();
-            if (previousFree(2, kNoValue)) return restore();
+            if (previousFree(2, kNoValue)) return gap();
             g.SetCell(1, R, TwoDigits(hour) + ":" + TwoDigits(minute));
             if (g.Cell(2, R) == kNoValue) g.SetCell(2, R, ulvet ? "A" : "T1");
             return TCellOutcome::Valid;
@@ -207,12 +219,12 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
                 if (tariff < 1 || tariff > 4) return invalid();
                 cell = "T" + std::to_string(tariff);
             }
-            if (previousFree(2, kNoValue)) return restore();
+            if (previousFree(2, kNoValue)) return gap();
             g.SetCell(2, R, cell);
             if (g.Cell(1, R) == kNoSwitchTime) g.SetCell(1, R, "00:00");
             return TCellOutcome::Valid;
         }
-        return restore();
+        return invalid();
 
     case TGridId::Holidays:
         if (C == 1) {
@@ -227,10 +239,10 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
             int year = 0;  // every year
             if (!EveryYear(yearText)) {
                 year = ParseInt(yearText, -1);
-                if (year < 2000 || year > 2100) return restore();
+                if (year < 2000 || year > 2100) return refuse("YearRangeText");
             }
-            if (day > DaysInMonth(month, year)) return invalid();
-            if (previousFree(2, kNoValue)) return restore();
+            if (day > DaysInMonth(month, year)) return refuse("NoSuchDayText");
+            if (previousFree(2, kNoValue)) return gap();
             g.SetCell(1, R, TwoDigits(day) + "." + TwoDigits(month) + "." + (year ? std::to_string(year) : "xxxx"));
             if (g.Cell(2, R) == kNoValue) g.SetCell(2, R, ulvet ? "D ?" : "D1");
             g.SetCell(0, R, std::to_string(R));
@@ -239,15 +251,15 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
         if (C == 2) {
             const int profile = ulvet && text == "D ?" ? 0 : NumberAfterLetter(text, 'D');
             if (profile < (ulvet ? 0 : 1) || profile > 24) return invalid();
-            if (previousFree(2, kNoValue)) return restore();
+            if (previousFree(2, kNoValue)) return gap();
             g.SetCell(2, R, profile == 0 ? std::string("D ?") : "D" + std::to_string(profile));
             if (g.Cell(1, R) == kNoDate) g.SetCell(1, R, "01.01.xxxx");
             g.SetCell(0, R, std::to_string(R));
             return TCellOutcome::Valid;
         }
-        return restore();
+        return invalid();
     }
-    return restore();
+    return invalid();
 }
 
 // ------------------------------------------------------------------ the name

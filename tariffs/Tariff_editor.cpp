@@ -10,6 +10,7 @@
 #include "Dlmsactivitycalendar.h"
 #include "Dlmsholidaystable.h"
 #include "Exception.h"
+#include "Host.h"
 #include "Language.h"
 #include "Tariff_util.h"
 
@@ -164,6 +165,8 @@ std::string TTariffEditor::GroupCaption(TGridId id) const {
     return std::string();
 }
 
+std::string TTariffEditor::Text(const char* name) const { return GroupText(family_, name); }
+
 const std::string& TTariffEditor::GridError(TGridId id) const { return const_cast<TTariffEditor*>(this)->ErrorOf(id); }
 
 std::string& TTariffEditor::ErrorOf(TGridId id) {
@@ -275,6 +278,15 @@ void TTariffEditor::ShowSchedule(int index) {
         SpecialDaysError = BoundRow(SpecialDays)->ErrorText;
         ShowSpecialDays();
     }
+    NoteSpecialDaysCut();
+}
+
+std::string TTariffEditor::SpecialDaysCutText() const {
+    return Text("SpecialDaysCutText") + " (" + std::to_string(specialDaysCount_) + ")";
+}
+
+void TTariffEditor::NoteSpecialDaysCut() {
+    if (specialDaysCut_ && SpecialDaysError.empty()) SpecialDaysError = SpecialDaysCutText();
 }
 
 std::string TTariffEditor::CalendarNameText(const TDLMSDataType& name) const {
@@ -480,6 +492,8 @@ void TTariffEditor::ShowFirstDayProfile() {
 void TTariffEditor::ResetData() {
     rows_.fill(nullptr);
     readFailed_.fill(false);
+    specialDaysCut_ = false;
+    specialDaysCount_ = 0;
     ClearGrids();
     for (TCombo& combo : dayCombos_) combo.Index = 0;
 }
@@ -496,12 +510,42 @@ void TTariffEditor::ProcessData(TParamList& params) {
         }
     }
     // What failed now failed to read; a later write error is no read error.
+    bool bound = false;
     for (uint8_t kind = TariffKind::ActiveName; kind <= TariffKind::SpecialDays; ++kind)
-        if (const TParamElement* row = BoundRow(kind)) SetReadFailed(kind, !row->ErrorText.empty());
+        if (const TParamElement* row = BoundRow(kind)) {
+            SetReadFailed(kind, !row->ErrorText.empty());
+            bound = true;
+        }
+
+    // Special days beyond the grid's rows: shown cut, never written.
+    specialDaysCut_ = false;
+    specialDaysCount_ = 0;
+    if (TDLMSDataType* entries = Value(TariffKind::SpecialDays); entries && !ReadFailed(TariffKind::SpecialDays)) {
+        try {
+            for (TDLMSDataType& entry : entries->Items) {
+                const uint64_t row = (TSpecDayEntryStruct::GetIndex(entry).AsUInt64() & 0xFFFF) + 1;
+                if (row > static_cast<uint64_t>(kMaxGridDataRows)) specialDaysCut_ = true;
+            }
+        } catch (const Exception&) {
+            // A record the grid cannot read either: ShowSpecialDays says so.
+        }
+        specialDaysCount_ = entries->Items.size();
+    }
+
     ShowSchedule(0);
+    if (!bound) {
+        // The client's rows hold no schedule (the identification rows only):
+        // the grids say why they stay empty.
+        const std::string note = Text("ScheduleNotReadText");
+        SeasonsError = WeeksError = DaysError = SpecialDaysError = note;
+        Host().ReportMessage(note, clError, kLogKindNormal);
+    }
+    if (specialDaysCut_)
+        Host().ReportMessage(GroupCaption(TGridId::Holidays) + ": " + SpecialDaysCutText(), clError, kLogKindNormal);
 }
 
 void TTariffEditor::BeforeWrite(TParamList& params) {
+    scheduleRefused_ = false;
     bool write = false;
     for (const std::unique_ptr<TParamElement>& p : params) {
         if (p && p->Kind == TariffKind::WriteCheck) {
@@ -516,6 +560,43 @@ void TTariffEditor::BeforeWrite(TParamList& params) {
         else
             p->Flags &= static_cast<uint16_t>(~kParamWriteMarked);
     }
+    if (!write) return;
+
+    // Rows that must not reach the meter keep their value, lose the mark and
+    // carry the reason; the log says it in red.
+    auto refuse = [&](uint8_t kind, const std::string& reason) {
+        for (const std::unique_ptr<TParamElement>& p : params) {
+            if (!p || p->Kind != kind) continue;
+            p->Flags &= static_cast<uint16_t>(~kParamWriteMarked);
+            p->ErrorText = reason;
+        }
+        scheduleRefused_ = true;
+    };
+
+    // A passive calendar whose seasons or weeks name a missing profile is
+    // never written, not even in part.
+    const std::vector<TCalendarProblem> problems = PassiveCalendarProblems();
+    if (!problems.empty()) {
+        const std::string head = Text("CalendarNotWrittenText") + ": ";
+        for (const TCalendarProblem& problem : problems)
+            Host().ReportMessage(head + problem.Text, clError, kLogKindNormal);
+        auto reasonFor = [&](TGridId grid) {
+            for (const TCalendarProblem& problem : problems)
+                if (problem.Grid == grid) return head + problem.Text;
+            return head + problems.front().Text;
+        };
+        using namespace TariffKind;
+        refuse(PassiveName, reasonFor(TGridId::Seasons));
+        refuse(PassiveSeasons, reasonFor(TGridId::Seasons));
+        refuse(PassiveWeeks, reasonFor(TGridId::Weeks));
+        refuse(PassiveDays, reasonFor(TGridId::Weeks));
+    }
+    // Special days the grid does not hold whole are never written.
+    if (specialDaysCut_) {
+        const std::string reason = SpecialDaysCutText();
+        Host().ReportMessage(GroupCaption(TGridId::Holidays) + ": " + reason, clError, kLogKindNormal);
+        refuse(TariffKind::SpecialDays, reason);
+    }
 }
 
 void TTariffEditor::AfterWrite() {
@@ -529,4 +610,5 @@ void TTariffEditor::AfterWrite() {
     if (Value(ViewKind(ActiveWeeks))) WeeksError = BoundRow(ViewKind(ActiveWeeks))->ErrorText;
     if (Value(ViewKind(ActiveDays))) DaysError = BoundRow(ViewKind(ActiveDays))->ErrorText;
     if (Value(SpecialDays)) SpecialDaysError = BoundRow(SpecialDays)->ErrorText;
+    NoteSpecialDaysCut();
 }

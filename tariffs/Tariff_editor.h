@@ -81,8 +81,7 @@ struct TCellEditState {
 enum class TCellOutcome : uint8_t {
     None,     // no edit was open
     Valid,    // the cell holds the normalised value
-    Refused,  // the cell got its text back (a gap in the list, a year out of range)
-    Invalid,  // the row and every row below it are free now
+    Refused,  // the cell got its text back (EntryHint says why); no other cell changed
 };
 
 // One item of the grid popup menu; a separator has tag -1.
@@ -170,6 +169,24 @@ public:
     // The bound row of a kind 3 .. 11; null while unbound.
     TParamElement* BoundRow(uint8_t kind) const;
 
+    // ---- what a write may send
+    // A season that names a week profile, or a week profile that names a day
+    // profile, which the passive calendar does not hold: the grid and the
+    // text that says which row.
+    struct TCalendarProblem {
+        TGridId Grid;
+        std::string Text;
+    };
+    // Empty when the passive calendar may be written.
+    std::vector<TCalendarProblem> PassiveCalendarProblems() const;
+    // The special days table read holds entries beyond the rows the grid
+    // shows: it is never written (the grid would write it cut).
+    bool SpecialDaysCut() const { return specialDaysCut_; }
+    // BeforeWrite kept schedule rows from the write (a passive calendar that
+    // names a missing profile, special days that do not fit): the write
+    // activates nothing.
+    bool ScheduleRefused() const { return scheduleRefused_; }
+
     // ---- rebuilding the passive calendar from a grid
     void Rebuild(TGridId id);
 
@@ -190,6 +207,9 @@ public:
     // A whole typed entry, as a view forwards it: select, open, type, close.
     TCellOutcome EnterText(TGridId id, int col, int row, const std::string& text);
     const TCellEditState& EditState(TGridId id) const;
+    // Why the last entry was refused, for the hint; empty after any other
+    // outcome (and after a free cell left as it was).
+    std::string EntryHint;
     // Whether a typed character reaches a grid or the name edit.
     bool KeyAllowed() const { return EditingAllowed(); }
 
@@ -223,6 +243,8 @@ private:
     void BuildGrids();
     void ApplyTexts();
     bool Busy() const { return OperationRunning && OperationRunning(); }
+    // A text of the family's group ("Tiben/...").
+    std::string Text(const char* name) const;
 
     // Bound rows, by kind 3 .. 11.
     TParamElement*& Slot(uint8_t kind) { return rows_[kind - TariffKind::ActiveName]; }
@@ -247,6 +269,10 @@ private:
     std::string TariffText(int selector) const;
     std::string CalendarNameText(const TDLMSDataType& name) const;
 
+    // The special days that do not fit: the grid's error while nothing else is wrong.
+    std::string SpecialDaysCutText() const;
+    void NoteSpecialDaysCut();
+
     // Rebuilding.
     // The target of a usable row with the grid's and the row's error texts
     // cleared; null when the row is not usable.
@@ -268,6 +294,9 @@ private:
     std::vector<TCellEditState> edits_;
     std::array<TParamElement*, 9> rows_{};
     std::array<bool, 9> readFailed_{};
+    bool specialDaysCut_ = false;
+    size_t specialDaysCount_ = 0;  // entries of the table read, when cut
+    bool scheduleRefused_ = false;
 };
 
 // The number written after a cell's first character ("W3", "D12", "T2");

@@ -215,6 +215,12 @@ void TTariffEditor::RebuildDayProfile(TGridId dayGrid) {
 void TTariffEditor::RebuildSpecialDays() {
     TDLMSDataType* target = StartRebuild(TariffKind::SpecialDays, SpecialDaysError);
     if (target == nullptr) return;
+    if (specialDaysCut_) {
+        // The grid holds part of the table only: the table stays as read
+        // (and is not written), the grid keeps saying so.
+        NoteSpecialDaysCut();
+        return;
+    }
     const TTariffGrid& g = Holidays();
     std::vector<TDLMSDataType> built;
     const bool parsed = BuildRecords(SpecialDaysError, *BoundRow(TariffKind::SpecialDays), [&] {

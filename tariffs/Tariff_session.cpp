@@ -8,6 +8,8 @@
 #include "Exception.h"
 #include "Host.h"
 #include "Language.h"
+#include "Logical_name.h"
+#include "Page_run.h"
 #include "Read_write_object.h"
 #include "Tariff_editor.h"
 
@@ -59,7 +61,8 @@ bool IsActivationRow(const TParamElement& row) {
 }
 
 bool TTariffWriteGate::MaySend(const TParamElement& row, std::string* reason) const {
-    if (!scheduleFailed_ || !IsActivationRow(row)) return true;
+    const bool failed = scheduleFailed_ || (editor_ && editor_->ScheduleRefused());
+    if (!failed || !IsActivationRow(row)) return true;
     if (reason) *reason = Translate(std::string(FamilyGroup(family_)) + "/ActivationSkippedText");
     return false;
 }
@@ -126,6 +129,13 @@ bool ReadTariffPage(TDLMS& client, TParamList& rows, TTariffEditor& editor) {
             TParamElement& row = *rows[k];
             if (!RowToRead(row)) continue;
             row.ErrorText = ReadTariffRow(client, row);
+            if (!row.ErrorText.empty()) {
+                // A refused row says so, naming the row (or its object and attribute).
+                const std::string name = !row.Title.empty() ? row.Title
+                                                            : TLogicalName(row.LogicalName.data()).ToText() + " (" +
+                                                                  std::to_string(row.Index) + ")";
+                Log(WorkerErrorLine(name + ": " + row.ErrorText));
+            }
             if (row.ErrorText.empty() && editor.Family() == TFamily::Morvask) MorvaskMeterTypeText(row.Kind, row.ValueText);
         }
     } catch (const Exception& e) {
@@ -143,7 +153,7 @@ bool ReadTariffPage(TDLMS& client, TParamList& rows, TTariffEditor& editor) {
 
 bool WriteTariffPage(TDLMS& client, TParamList& rows, TTariffEditor& editor) {
     editor.BeforeWrite(rows);
-    TTariffWriteGate gate(editor.Family());
+    TTariffWriteGate gate(editor.Family(), &editor);
     TParamElement* current = nullptr;
     try {
         for (auto& p : rows) {

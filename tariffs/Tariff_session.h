@@ -27,7 +27,10 @@ bool IsActivationRow(const TParamElement& row);
 // Decides, during one write of a tariff page, which rows are sent.
 class TTariffWriteGate {
 public:
-    explicit TTariffWriteGate(TFamily family) : family_(family) {}
+    // With the page's editor: schedule rows its BeforeWrite kept from the
+    // write count as failed.
+    explicit TTariffWriteGate(TFamily family, const TTariffEditor* editor = nullptr)
+        : family_(family), editor_(editor) {}
     // False for an activation row after a failed schedule row; reason then
     // holds the text to log and to show on the row.
     bool MaySend(const TParamElement& row, std::string* reason = nullptr) const;
@@ -36,6 +39,7 @@ public:
 
 private:
     TFamily family_;
+    const TTariffEditor* editor_;
     bool scheduleFailed_ = false;
 };
 

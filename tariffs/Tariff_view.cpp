@@ -212,6 +212,8 @@ void TTariffCellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
     e.EditChanged(grid_->Id(), static_cast<QLineEdit*>(editor)->text().toStdString());
     e.EndEdit(grid_->Id());
     grid_->View()->Refresh();
+    // A refused entry: the cell has its text back, the hint says why.
+    if (!e.EntryHint.empty()) grid_->View()->ShowHint(e.EntryHint);
 }
 
 void TTariffCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {

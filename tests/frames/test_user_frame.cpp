@@ -123,6 +123,11 @@ TEST(UserFramePage, ReadFillsTheRowsAndKeepsErrorsPerRow) {
     EXPECT_EQ(f.page->ActiveRow, -1);
     EXPECT_TRUE(f.s.host.Logged("Reading values"));
     EXPECT_TRUE(f.s.host.Logged("Data processing"));
+    // The refused row has its red line, naming it; no other row has one.
+    std::vector<std::string> red;
+    for (const TestHost::Line& line : f.s.host.Lines())
+        if (line.colour == clError) red.push_back(line.text);
+    EXPECT_EQ(red, std::vector<std::string>{"-ERROR- Denied: " + e2e::kDeniedText});
 }
 
 TEST(UserFramePage, WriteSendsTheMarkedRowsAndKeepsErrorsPerRow) {
@@ -258,6 +263,7 @@ TEST(UserFramePage, CfgRoundTripAndACorruptedFile) {
         ->SetScalerUnit(static_cast<int8_t>(voltage.GetScaler()), static_cast<uint8_t>(voltage.GetUnit()));
     TempDir dir;
     f.host.chosenFile = dir.file("instant.cfg");
+    f.s.host.Clear();  // the read's red line of the refused row
     f.page->SaveCfgMenuClick();
     EXPECT_FALSE(f.s.host.Logged("error"));
 

@@ -122,7 +122,7 @@ TEST(Program, HelpListsTheOptions) {
                                "--server-address", "--max-info", "--max-pdu", "--rows", "--period", "--clock",
                                "--drop-rx", "--drop-tx", "--corrupt-fcs", "--wrong-ns", "--cut-at-block",
                                "--byte-delay", "--frame-delay", "--split-frames", "--silent", "--reject-password",
-                               "--verbose", "--help"})
+                               "--family", "--special-days", "--verbose", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_NE(help.find("127.0.0.1:4059"), std::string::npos);
 }
@@ -131,7 +131,8 @@ TEST(Program, RefusesUnknownOptionsAndBadValues) {
     for (std::vector<std::string> args : {std::vector<std::string>{kProgram, "--frobnicate"},
                                           std::vector<std::string>{kProgram, "--rows", "many"},
                                           std::vector<std::string>{kProgram, "--tcp"},
-                                          std::vector<std::string>{kProgram, "--mode-e-baud", "9"}}) {
+                                          std::vector<std::string>{kProgram, "--mode-e-baud", "9"},
+                                          std::vector<std::string>{kProgram, "--family", "other"}}) {
         Process p(args);
         EXPECT_EQ(p.Wait(10000), 2) << args[1];
     }

@@ -167,7 +167,7 @@ TEST(Language, Utf16OrderPutsSupplementaryCharactersBeforeHighBmp) {
 
 TEST(DefaultTexts, TableIsSortedWithOneEntryPerKey) {
     auto table = DefaultTexts();
-    EXPECT_EQ(table.size(), 491u);
+    EXPECT_EQ(table.size(), 515u);
     for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].Key, table[i].Key) << table[i].Key;
     for (const auto& e : table) {
         EXPECT_FALSE(e.Text.empty()) << e.Key;
@@ -264,7 +264,7 @@ TEST(DefaultTexts, EveryGroupHasItsCount) {
         {"Common", 43},       {"Interface", 99}, {"DLMS", 65},     {"Frame", 48},
         {"MainForm", 90},     {"Chart", 9},      {"ParamForm", 4}, {"ConnectionForm", 63},
         {"ColumnsForm", 1},   {"ProfileGenericCaptureObjectsForm", 12},
-        {"CaptureObjectForm", 6}, {"Morvask", 17}, {"Tiben", 16},  {"Ulvet", 18},
+        {"CaptureObjectForm", 6}, {"Morvask", 25}, {"Tiben", 24},  {"Ulvet", 26},
     };
     EXPECT_EQ(counts, expected);
 }

@@ -5,10 +5,12 @@
 
 #include "Dlmsactivitycalendar.h"
 #include "Tariff_test_support.h"
+#include "Tariff_util.h"
 
 namespace {
 
 using namespace tariff_test;
+using tariffutil::Trimmed;
 namespace TK = TariffKind;
 using O = TCellOutcome;
 
@@ -29,6 +31,12 @@ void FillBefore(TTariffEditor& e, TGridId id, int rows) {
     }
 }
 
+// The hints of a refused entry (the default texts).
+const std::string kInvalid = "Not a valid entry";
+const std::string kNoSuchDay = "The month has no such day";
+const std::string kYear = "The year is 2000 to 2100, or xxxx for every year";
+const std::string kGap = "The row above is free: fill the rows in order";
+
 struct EntryCase {
     TFamily family;
     TGridId grid;
@@ -36,17 +44,29 @@ struct EntryCase {
     const char* typed;
     O outcome;
     const char* after;  // the row afterwards (holidays from column 0, others from column 1)
+    std::string hint = "";  // after the typed text and ": "; "" for an entry that is taken
     int filledBefore = -1;  // rows filled before the edited one; -1: all above it
 };
 
+// Typed into a free row after filled ones (or into an earlier row): the row
+// as it is afterwards, the hint, and the rows below the edited one never
+// changed (a filled row follows the edited one).
 void Check(const EntryCase& c) {
     TPage p(c.family);
     p.editor.ShowSchedule(1);
     FillBefore(p.editor, c.grid, c.filledBefore < 0 ? c.row : c.filledBefore + 1);
+    TTariffGrid& g = p.editor.Grid(c.grid);
+    const int first = c.grid == TGridId::Holidays ? 0 : 1;
+    // A row below the edited one that must survive whatever is typed.
+    const int below = c.row + 2;
+    for (int col = first; col < g.ColCount(); ++col) g.SetCell(col, below, "keep");
     SCOPED_TRACE(std::string(FamilyGroup(c.family)) + " '" + c.typed + "' at " + std::to_string(c.col) + "," +
                  std::to_string(c.row));
     EXPECT_EQ(p.editor.EnterText(c.grid, c.col, c.row, c.typed), c.outcome);
-    EXPECT_EQ(RowText(p.editor.Grid(c.grid), c.row, c.grid == TGridId::Holidays ? 0 : 1), c.after);
+    EXPECT_EQ(RowText(g, c.row, first), c.after);
+    const std::string typed = Trimmed(c.typed);
+    EXPECT_EQ(p.editor.EntryHint, c.hint.empty() ? "" : typed.empty() ? c.hint : typed + ": " + c.hint);
+    for (int col = first; col < g.ColCount(); ++col) EXPECT_EQ(g.Cell(col, below), "keep") << col;
     EXPECT_FALSE(p.editor.EditState(c.grid).Editing);
 }
 
@@ -58,15 +78,19 @@ TEST(TariffCells, SeasonStart) {
         {U, TGridId::Seasons, 1, 1, "5.3", O::Valid, "05.03|W1"},
         {T, TGridId::Seasons, 1, 1, "29.2", O::Valid, "29.02|W1"},  // every year: 29 February exists
         {T, TGridId::Seasons, 1, 1, "30.04", O::Valid, "30.04|W1"},
-        {T, TGridId::Seasons, 1, 1, "31.02", O::Invalid, "--.--|---"},  // checked against the month
-        {T, TGridId::Seasons, 1, 1, "31.04", O::Invalid, "--.--|---"},
-        {T, TGridId::Seasons, 1, 1, "0.5", O::Invalid, "--.--|---"},
-        {T, TGridId::Seasons, 1, 1, "32.1", O::Invalid, "--.--|---"},
-        {T, TGridId::Seasons, 1, 1, "1.13", O::Invalid, "--.--|---"},
-        {T, TGridId::Seasons, 1, 1, "15", O::Invalid, "--.--|---"},
+        // A day past the month's end is refused like a bad year.
+        {T, TGridId::Seasons, 1, 1, "30.02", O::Refused, "--.--|---", kNoSuchDay},
+        {T, TGridId::Seasons, 1, 1, "31.4", O::Refused, "--.--|---", kNoSuchDay},
+        {M, TGridId::Seasons, 1, 2, "31.11", O::Refused, "--.--|---", kNoSuchDay},
+        {T, TGridId::Seasons, 1, 1, "0.5", O::Refused, "--.--|---", kInvalid},
+        {T, TGridId::Seasons, 1, 1, "32.1", O::Refused, "--.--|---", kInvalid},
+        {T, TGridId::Seasons, 1, 1, "1.13", O::Refused, "--.--|---", kInvalid},
+        {T, TGridId::Seasons, 1, 1, "15", O::Refused, "--.--|---", kInvalid},
+        {M, TGridId::Seasons, 1, 2, "1.1.", O::Refused, "--.--|---", kInvalid},
         {T, TGridId::Seasons, 1, 2, "5.3", O::Valid, "05.03|W1"},
-        {T, TGridId::Seasons, 1, 3, "5.3", O::Refused, "--.--|---", 1},  // row 2 is free
-        {M, TGridId::Seasons, 1, 2, "1.1.", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 1, 3, "5.3", O::Refused, "--.--|---", kGap, 1},  // row 2 is free
+        // A free cell opened and left as it was: nothing to say.
+        {T, TGridId::Seasons, 1, 2, "--.--", O::Refused, "--.--|---"},
     };
     for (const EntryCase& c : cases) Check(c);
 }
@@ -75,14 +99,14 @@ TEST(TariffCells, SeasonWeek) {
     const EntryCase cases[] = {
         {T, TGridId::Seasons, 2, 1, "w3", O::Valid, "01.01|W3"},
         {M, TGridId::Seasons, 2, 1, "12", O::Valid, "01.01|W12"},
-        {T, TGridId::Seasons, 2, 1, "W13", O::Invalid, "--.--|---"},
-        {T, TGridId::Seasons, 2, 1, "0", O::Invalid, "--.--|---"},
-        {T, TGridId::Seasons, 2, 1, "", O::Invalid, "--.--|---"},
+        {T, TGridId::Seasons, 2, 1, "W13", O::Refused, "--.--|---", kInvalid},
+        {T, TGridId::Seasons, 2, 1, "0", O::Refused, "--.--|---", kInvalid},
+        {T, TGridId::Seasons, 2, 1, "", O::Refused, "--.--|---", kInvalid},
         {U, TGridId::Seasons, 2, 1, "0", O::Valid, "01.01|"},
         {U, TGridId::Seasons, 2, 1, "", O::Valid, "01.01|"},
-        {U, TGridId::Seasons, 2, 1, "W", O::Invalid, "--.--|---"},
+        {U, TGridId::Seasons, 2, 1, "W", O::Refused, "--.--|---", kInvalid},
         {U, TGridId::Seasons, 2, 1, "W7", O::Valid, "01.01|W7"},
-        {T, TGridId::Seasons, 2, 3, "W2", O::Refused, "--.--|---", 1},
+        {T, TGridId::Seasons, 2, 3, "W2", O::Refused, "--.--|---", kGap, 1},
     };
     for (const EntryCase& c : cases) Check(c);
 }
@@ -91,9 +115,9 @@ TEST(TariffCells, WeekDays) {
     const EntryCase cases[] = {
         {T, TGridId::Weeks, 3, 3, "7", O::Valid, "D7|D7|D7|D7|D7|D7|D7"},  // a new week: one profile on all days
         {M, TGridId::Weeks, 1, 1, "d12", O::Valid, "D12|D12|D12|D12|D12|D12|D12"},
-        {T, TGridId::Weeks, 1, 1, "D25", O::Invalid, "---|---|---|---|---|---|---"},
-        {T, TGridId::Weeks, 1, 1, "DD5", O::Invalid, "---|---|---|---|---|---|---"},
-        {T, TGridId::Weeks, 4, 4, "D2", O::Refused, "---|---|---|---|---|---|---", 2},
+        {T, TGridId::Weeks, 1, 1, "D25", O::Refused, "---|---|---|---|---|---|---", kInvalid},
+        {T, TGridId::Weeks, 1, 1, "DD5", O::Refused, "---|---|---|---|---|---|---", kInvalid},
+        {T, TGridId::Weeks, 4, 4, "D2", O::Refused, "---|---|---|---|---|---|---", kGap, 2},
     };
     for (const EntryCase& c : cases) Check(c);
     // In a week that is set only the edited day changes.
@@ -102,10 +126,12 @@ TEST(TariffCells, WeekDays) {
     FillBefore(p.editor, TGridId::Weeks, 3);
     EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 3, 2, "D7"), O::Valid);
     EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 2), "D1|D1|D7|D1|D1|D1|D1");
-    // Emptying a day frees that week and every later one.
-    EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 5, 1, ""), O::Invalid);
-    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 1), "---|---|---|---|---|---|---");
-    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 2), "---|---|---|---|---|---|---");
+    // Emptying a day changes nothing but gives the hint.
+    EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 5, 1, ""), O::Refused);
+    EXPECT_EQ(p.editor.EntryHint, kInvalid);
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 1), "D1|D1|D1|D1|D1|D1|D1");
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 2), "D1|D1|D7|D1|D1|D1|D1");
+    EXPECT_EQ(p.Value(TK::PassiveWeeks).Items.size(), 2u);
     // The Ulvet week table cannot be edited.
     TPage u(U);
     u.editor.ShowSchedule(1);
@@ -118,19 +144,19 @@ TEST(TariffCells, SwitchPoints) {
         {M, TGridId::Days, 1, 1, "7-5", O::Valid, "07:05|T1"},
         {U, TGridId::Workdays, 1, 1, "7:5", O::Valid, "07:05|A"},
         {U, TGridId::Weekdays, 1, 1, "23:59", O::Valid, "23:59|A"},
-        {T, TGridId::Days, 1, 1, "24:00", O::Invalid, "--:--|---"},
-        {T, TGridId::Days, 1, 1, "7.5", O::Invalid, "--:--|---"},
-        {T, TGridId::Days, 1, 1, "7:60", O::Invalid, "--:--|---"},
+        {T, TGridId::Days, 1, 1, "24:00", O::Refused, "--:--|---", kInvalid},
+        {T, TGridId::Days, 1, 1, "7.5", O::Refused, "--:--|---", kInvalid},
+        {T, TGridId::Days, 1, 1, "7:60", O::Refused, "--:--|---", kInvalid},
         {T, TGridId::Days, 2, 1, "t3", O::Valid, "00:00|T3"},
         {M, TGridId::Days, 2, 1, "4", O::Valid, "00:00|T4"},
-        {T, TGridId::Days, 2, 1, "T5", O::Invalid, "--:--|---"},
+        {T, TGridId::Days, 2, 1, "T5", O::Refused, "--:--|---", kInvalid},
         {U, TGridId::Workdays, 2, 1, "ca", O::Valid, "00:00|AC"},
         {U, TGridId::Workdays, 2, 1, "B B", O::Valid, "00:00|B"},
         {U, TGridId::Weekdays, 2, 1, "hgfedcba", O::Valid, "00:00|ABCDEFGH"},
         {U, TGridId::Workdays, 2, 1, "", O::Valid, "00:00|"},
-        {U, TGridId::Workdays, 2, 1, "AI", O::Invalid, "--:--|---"},
-        {U, TGridId::Workdays, 2, 1, "A1", O::Invalid, "--:--|---"},
-        {T, TGridId::Days, 2, 3, "T2", O::Refused, "--:--|---", 1},
+        {U, TGridId::Workdays, 2, 1, "AI", O::Refused, "--:--|---", kInvalid},
+        {U, TGridId::Workdays, 2, 1, "A1", O::Refused, "--:--|---", kInvalid},
+        {T, TGridId::Days, 2, 3, "T2", O::Refused, "--:--|---", kGap, 1},
     };
     for (const EntryCase& c : cases) Check(c);
 }
@@ -143,17 +169,18 @@ TEST(TariffCells, SpecialDayDates) {
         {T, TGridId::Holidays, 1, 1, "25.12.xxxx", O::Valid, "1|25.12.xxxx|D1"},
         {U, TGridId::Holidays, 1, 1, "25.12", O::Valid, "1|25.12.xxxx|D ?"},
         // A year outside 2000..2100 is refused, not turned into every year.
-        {T, TGridId::Holidays, 1, 1, "25.12.99", O::Refused, "|--.--.----|---"},
-        {T, TGridId::Holidays, 1, 1, "25.12.2101", O::Refused, "|--.--.----|---"},
-        {T, TGridId::Holidays, 1, 1, "25.12.20x0", O::Refused, "|--.--.----|---"},
+        {T, TGridId::Holidays, 1, 1, "25.12.99", O::Refused, "|--.--.----|---", kYear},
+        {T, TGridId::Holidays, 1, 1, "25.12.2101", O::Refused, "|--.--.----|---", kYear},
+        {T, TGridId::Holidays, 1, 1, "25.12.20x0", O::Refused, "|--.--.----|---", kYear},
         // Dates are checked against the month in their year; 29.02 every year is fine.
         {T, TGridId::Holidays, 1, 1, "29.02.2024", O::Valid, "1|29.02.2024|D1"},
         {T, TGridId::Holidays, 1, 1, "29.02", O::Valid, "1|29.02.xxxx|D1"},
-        {T, TGridId::Holidays, 1, 1, "29.02.2023", O::Invalid, "|--.--.----|---"},
-        {T, TGridId::Holidays, 1, 1, "29.02.2100", O::Invalid, "|--.--.----|---"},
-        {T, TGridId::Holidays, 1, 1, "31.04.xxxx", O::Invalid, "|--.--.----|---"},
-        {T, TGridId::Holidays, 1, 1, "25", O::Invalid, "|--.--.----|---"},
-        {T, TGridId::Holidays, 1, 3, "25.12", O::Refused, "|--.--.----|---", 1},
+        {T, TGridId::Holidays, 1, 1, "29.02.2023", O::Refused, "|--.--.----|---", kNoSuchDay},
+        {T, TGridId::Holidays, 1, 1, "29.02.2100", O::Refused, "|--.--.----|---", kNoSuchDay},
+        {T, TGridId::Holidays, 1, 1, "31.04.xxxx", O::Refused, "|--.--.----|---", kNoSuchDay},
+        {U, TGridId::Holidays, 1, 3, "31.4", O::Refused, "|--.--.----|---", kNoSuchDay},
+        {T, TGridId::Holidays, 1, 1, "25", O::Refused, "|--.--.----|---", kInvalid},
+        {T, TGridId::Holidays, 1, 3, "25.12", O::Refused, "|--.--.----|---", kGap, 1},
     };
     for (const EntryCase& c : cases) Check(c);
 }
@@ -162,29 +189,36 @@ TEST(TariffCells, SpecialDayProfiles) {
     const EntryCase cases[] = {
         {T, TGridId::Holidays, 2, 1, "D5", O::Valid, "1|01.01.xxxx|D5"},
         {M, TGridId::Holidays, 2, 2, "24", O::Valid, "2|01.01.xxxx|D24"},
-        {T, TGridId::Holidays, 2, 1, "0", O::Invalid, "|--.--.----|---"},
+        {T, TGridId::Holidays, 2, 1, "0", O::Refused, "|--.--.----|---", kInvalid},
         {U, TGridId::Holidays, 2, 1, "0", O::Valid, "1|01.01.xxxx|D ?"},
         {U, TGridId::Holidays, 2, 1, "D0", O::Valid, "1|01.01.xxxx|D ?"},
         {U, TGridId::Holidays, 2, 1, "D ?", O::Valid, "1|01.01.xxxx|D ?"},
-        {U, TGridId::Holidays, 2, 1, "", O::Invalid, "|--.--.----|---"},
-        {U, TGridId::Holidays, 2, 1, "D25", O::Invalid, "|--.--.----|---"},
+        {U, TGridId::Holidays, 2, 1, "", O::Refused, "|--.--.----|---", kInvalid},
+        {U, TGridId::Holidays, 2, 1, "D25", O::Refused, "|--.--.----|---", kInvalid},
     };
     for (const EntryCase& c : cases) Check(c);
 }
 
-// An invalid entry ends the list: its row and all below become free, the
-// rows above stay; the rebuild writes only what is left.
-TEST(TariffCells, InvalidEntryFreesTheRowsBelow) {
-    TPage p(T);
-    p.editor.ShowSchedule(1);
-    for (int r = 1; r <= 3; ++r)
-        ASSERT_EQ(p.editor.EnterText(TGridId::Holidays, 1, r, std::to_string(r) + ".1"), O::Valid);
-    EXPECT_EQ(p.Value(TK::SpecialDays).Items.size(), 3u);
-    EXPECT_EQ(p.editor.EnterText(TGridId::Holidays, 1, 2, "nonsense"), O::Invalid);
-    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Holidays), 1, 0), "1|01.01.xxxx|D1");
-    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Holidays), 2, 0), "|--.--.----|---");
-    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Holidays), 3, 0), "|--.--.----|---");
-    EXPECT_EQ(p.Value(TK::SpecialDays).Items.size(), 1u);
+// A mistyped date in the middle of seven holidays: the cell gets its date
+// back, the hint says why, and all seven stay in the grid and in the table.
+TEST(TariffCells, AMistypedDateKeepsEveryRow) {
+    for (const char* typed : {"31.4", "29.02.2023", "nonsense", "25.12.1999", ""}) {
+        TPage p(T);
+        p.editor.ShowSchedule(1);
+        for (int r = 1; r <= 7; ++r)
+            ASSERT_EQ(p.editor.EnterText(TGridId::Holidays, 1, r, std::to_string(r) + ".4"), O::Valid);
+        ASSERT_EQ(p.Value(TK::SpecialDays).Items.size(), 7u);
+        EXPECT_EQ(p.editor.EnterText(TGridId::Holidays, 1, 3, typed), O::Refused) << typed;
+        EXPECT_FALSE(p.editor.EntryHint.empty()) << typed;
+        for (int r = 1; r <= 7; ++r)
+            EXPECT_EQ(RowText(p.editor.Grid(TGridId::Holidays), r, 0),
+                      std::to_string(r) + "|0" + std::to_string(r) + ".04.xxxx|D1")
+                << typed;
+        EXPECT_EQ(p.Value(TK::SpecialDays).Items.size(), 7u) << typed;
+        // The next entry that is taken clears the hint.
+        EXPECT_EQ(p.editor.EnterText(TGridId::Holidays, 1, 3, "30.4"), O::Valid);
+        EXPECT_EQ(p.editor.EntryHint, "");
+    }
 }
 
 TEST(TariffCells, UnchangedSpecialCellsStay) {

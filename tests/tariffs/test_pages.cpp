@@ -21,6 +21,7 @@
 
 #include "../e2e/E2e_support.h"
 #include "../frames/Frame_page_on_meter.h"
+#include "Tariff_page_on_meter.h"
 #include "Dlms_class_registry.h"
 #include "Frame_tarifs.h"
 #include "Meter_tree.h"
@@ -33,160 +34,8 @@
 namespace {
 
 namespace TK = TariffKind;
+using namespace tariff_page_test;
 using page_test::WaitFor;
-
-int32_t FrameType(TFamily f) { return FamilyFrameType(f); }
-TGridId DayGrid(TFamily f) { return f == TFamily::Ulvet ? TGridId::Workdays : TGridId::Days; }
-
-TTariffPageParts& PartsOf(TBaseFrame* page) {
-    if (auto* p = dynamic_cast<TTarifsTibenFrame*>(page)) return p->Parts;
-    if (auto* p = dynamic_cast<TTarifsUlvetFrame*>(page)) return p->Parts;
-    return dynamic_cast<TTarifsMorvaskFrame&>(*page).Parts;
-}
-
-std::unique_ptr<TFamilyFrame> MakeEditor(TFamily family, int scale = 100) {
-    ClearPageMakers();
-    RegisterTariffPages();
-    const TPageMaker maker = NodePageMaker(FrameType(family));
-    return std::unique_ptr<TFamilyFrame>(dynamic_cast<TFamilyFrame*>(maker(nullptr, scale)));
-}
-
-// What a grid shows in a cell (row 0: the caption row).
-std::string Shown(TTariffGridView* g, int col, int row) {
-    if (row == 0) return g->model()->headerData(col, Qt::Horizontal).toString().toStdString();
-    return g->model()->index(row - 1, col).data().toString().toStdString();
-}
-
-// The cells of a shown row from column firstCol on, joined by "|".
-std::string ShownRow(TTariffGridView* g, int row, int firstCol = 1) {
-    std::string s;
-    for (int c = firstCol; c < g->model()->columnCount(); ++c) s += (c > firstCol ? "|" : "") + Shown(g, c, row);
-    return s;
-}
-
-QPoint CellCentre(TTariffGridView* g, int col, int row) {
-    return g->visualRect(g->model()->index(row - 1, col)).center();
-}
-
-void Click(TTariffGridView* g, int col, int row, Qt::MouseButton button = Qt::LeftButton) {
-    g->scrollTo(g->model()->index(row - 1, col));
-    QTest::mouseClick(g->viewport(), button, Qt::NoModifier, CellCentre(g, col, row));
-}
-
-// The user selects a cell, types and presses Enter.
-void Type(TTariffGridView* g, int col, int row, const QString& text) {
-    Click(g, col, row);
-    ASSERT_FALSE(text.isEmpty());
-    QTest::keyClick(g, text.at(0).toLatin1());
-    QWidget* editor = g->Delegate()->OpenEditor();
-    ASSERT_NE(editor, nullptr) << "no editor opened";
-    QTest::keyClicks(editor, text.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The editor closes with the next turn of the event loop.
-    ASSERT_TRUE(WaitFor([&] { return g->Delegate()->OpenEditor() == nullptr; }, 5000));
-}
-
-// A right press on a cell; the popup's item with this caption is chosen
-// (none: the menu is closed without a choice). The captions offered.
-std::vector<std::string> Choose(TTariffView& v, TTariffGridView* g, int col, int row, const std::string& caption) {
-    std::vector<std::string> offered;
-    v.PopupExec = [&](QMenu& menu, const QPoint&) -> QAction* {
-        QAction* chosen = nullptr;
-        for (QAction* a : menu.actions()) {
-            offered.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-            if (!a->isSeparator() && a->text().toStdString() == caption) chosen = a;
-        }
-        return chosen;
-    };
-    Click(g, col, row, Qt::RightButton);
-    return offered;
-}
-
-void Activate(QComboBox* box, int item) {
-    box->setCurrentIndex(item);
-    emit box->activated(item);
-}
-
-template <class Page>
-TFamily FamilyOfPage();
-template <>
-TFamily FamilyOfPage<TTarifsTibenFrame>() { return TFamily::Tiben; }
-template <>
-TFamily FamilyOfPage<TTarifsUlvetFrame>() { return TFamily::Ulvet; }
-template <>
-TFamily FamilyOfPage<TTarifsMorvaskFrame>() { return TFamily::Morvask; }
-
-// A tariff editor on a frame node of the test meter (client 1, object list
-// read), its window active.
-template <class Page>
-struct TariffPageOnMeter : frame_test::FramePageOnMeter<Page> {
-    using Base = frame_test::FramePageOnMeter<Page>;
-    using Base::frame;
-    using Base::host;
-    using Base::node;
-    using Base::page;
-    using Base::s;
-    const TFamily family = FamilyOfPage<Page>();
-
-    TariffPageOnMeter()
-        : Base(FamilyGroup(FamilyOfPage<Page>()), FrameType(FamilyOfPage<Page>()), [](TFrameElement&) {},
-               QSize(FamilyOfPage<Page>() == TFamily::Ulvet ? 1040 : 900, 620)) {
-        page->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    }
-
-    TTariffPageParts& Parts() { return PartsOf(page.get()); }
-    TTariffEditor& Editor() { return Parts().Editor; }
-    TTariffView& View() { return *Parts().View; }
-    TTariffGridView* Grid(TGridId id) { return View().GridView(id); }
-
-    TParamElement& Row(uint8_t kind) {
-        for (auto& p : frame->Params)
-            if (p->Kind == kind) return *p;
-        throw std::runtime_error("no row");
-    }
-    TParamElement& ClassRow(int index) {
-        for (auto& p : frame->Params)
-            if (p->ClassId == 20 && p->Index == index) return *p;
-        throw std::runtime_error("no row");
-    }
-    // Space on the row's cell in the value list: the write mark.
-    void Mark(TParamElement& row) {
-        TValueRow* shown = page->FindRow(row.GridRow);
-        ASSERT_NE(shown, nullptr) << row.Title;
-        page->ValueList->setFocus();
-        page->ValueList->FocusCell(shown, row.GridColumn);
-        QTest::keyClick(page->ValueList, Qt::Key_Space);
-        ASSERT_TRUE(row.Flags & kParamWriteMarked) << row.Title;
-    }
-    // The user's marks: the write check, the activation date (Tiben) or
-    // activate now (Ulvet, Morvask).
-    void MarkWrite() {
-        Mark(Row(TK::WriteCheck));
-        if (family == TFamily::Tiben) {
-            ClassRow(10).Object->SetAttributeText("01.05.2024 00:00", 10, 250);
-            Mark(ClassRow(10));
-        } else {
-            Mark(ClassRow(-1));
-        }
-    }
-    std::string Stored(const e2e::Ln& ln, int index) { return tariff_test::Hex(s.Stored(ln, index)); }
-    std::string Encoded(TParamElement& row) {
-        TBytes bytes;
-        row.Object->EncodeAttribute(bytes, row.Index);
-        return tariff_test::Hex(bytes);
-    }
-    // What the next SETs answer: the nth reply refused.
-    void RefuseSet(unsigned nth) {
-        uint8_t id = s.Dlms().InvokeId;
-        for (unsigned k = 0; k < nth; ++k) id = static_cast<uint8_t>(((id + 1) & 0x0F) | 0x80);
-        s.meter.faults().ReplaceReply({0xC5, 0x01, id, 0x03}, nth, 0xC1);
-    }
-    void Render(const std::string& name) {
-        if (const char* out = std::getenv("ULVET_RENDER_DIR"))
-            page->grab().save(QString::fromUtf8(out) + "/" + QString::fromStdString(name) + ".png");
-    }
-};
 
 // The user's passive schedule, typed and chosen in the grids: a name, one
 // season from 1 April, one week, a day profile with two switch points and
@@ -209,7 +58,7 @@ void EditPassive(Fixture& f) {
     if (!ulvet) {
         TTariffGridView* weeks = f.Grid(TGridId::Weeks);
         Type(weeks, 1, 1, "d1");
-        EXPECT_EQ(ShownRow(weeks, 1), "D1|D1|D1|D1|D1|D1|D1");
+        EXPECT_EQ(ShownRow(weeks, 1), "D1|D1|D1|D1|D1|D2|D2");
         const auto offered = Choose(f.View(), weeks, 6, 1, "D2");
         ASSERT_EQ(offered.size(), 25u);
         EXPECT_EQ(offered.front(), "---");
@@ -228,55 +77,34 @@ void EditPassive(Fixture& f) {
     EXPECT_EQ(ShownRow(holidays, 1, 0), "1|24.12.xxxx|D2");
 }
 
-// Runs body with a page of the family on the test meter.
-template <class Body>
-void WithPage(TFamily family, Body&& body) {
-    switch (family) {
-    case TFamily::Tiben: {
-        TariffPageOnMeter<TTarifsTibenFrame> f;
-        body(f);
-        return;
-    }
-    case TFamily::Ulvet: {
-        TariffPageOnMeter<TTarifsUlvetFrame> f;
-        body(f);
-        return;
-    }
-    case TFamily::Morvask: {
-        TariffPageOnMeter<TTarifsMorvaskFrame> f;
-        body(f);
-        return;
-    }
-    }
-}
-
 class TariffEditorPage : public ::testing::TestWithParam<TFamily> {};
 
 TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
     WithPage(GetParam(), [](auto& f) {
         const TFamily family = f.family;
+        const bool ulvet = family == TFamily::Ulvet;
         TTariffView& v = f.View();
         ASSERT_TRUE(f.Run(&TUserFrame::Read));
 
         // The active calendar as the family shows it.
         EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
-        EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), "ACTIVE");
+        const std::string active = family == TFamily::Tiben ? "TB2024" : ulvet ? "ULVET24 " : "MV-2024 ";
+        EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), active);
         EXPECT_TRUE(v.ScheduleNameEdit->isReadOnly());
         TTariffGridView* holidays = f.Grid(TGridId::Holidays);
-        EXPECT_EQ(ShownRow(holidays, 2, 0), "2|01.01.xxxx|D3");
-        EXPECT_EQ(ShownRow(holidays, 3, 0), "3|25.12.xxxx|D3");
-        // Day profile 1 of the meter: 00:00, 07:00 and 23:00 in two tariffs.
-        const TGridId dayId = family == TFamily::Ulvet ? TGridId::Weekdays : TGridId::Days;
+        EXPECT_EQ(ShownRow(holidays, 1, 0), "1|01.01.xxxx|D2");
+        EXPECT_EQ(ShownRow(holidays, 2, 0), ulvet ? "2|09.05.2024|D ?" : "2|09.05.2024|D2");
+        EXPECT_EQ(ShownRow(holidays, 3, 0), ulvet ? "3|25.12.xxxx|D4" : "3|25.12.xxxx|D2");
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 2), "01.04|W2");
+        // The first day profile: 00:00, 07:00 and 23:00 in two tariffs.
+        const TGridId dayId = DayGrid(family);
         QComboBox* dayCombo = v.DayComboOf(dayId);
         ASSERT_NE(dayCombo, nullptr);
-        EXPECT_EQ(dayCombo->count(), family == TFamily::Ulvet ? 12 : 24);
-        EXPECT_EQ(dayCombo->itemText(0).toStdString(), family == TFamily::Ulvet ? "D2" : "D1");
-        Activate(dayCombo, family == TFamily::Ulvet ? 0 : 1);
-        const std::string t1 = family == TFamily::Tiben ? "T1" : family == TFamily::Ulvet ? "A" : "T2";
-        const std::string t2 = family == TFamily::Tiben ? "T2" : family == TFamily::Ulvet ? "B" : "T3";
-        EXPECT_EQ(ShownRow(f.Grid(dayId), 1), "00:00|" + t1);
-        EXPECT_EQ(ShownRow(f.Grid(dayId), 2), "07:00|" + t2);
-        EXPECT_EQ(ShownRow(f.Grid(dayId), 3), "23:00|" + t1);
+        EXPECT_EQ(dayCombo->count(), ulvet ? 12 : 24);
+        EXPECT_EQ(dayCombo->itemText(0).toStdString(), "D1");
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 1), ulvet ? "00:00|A" : "00:00|T1");
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 2), ulvet ? "07:00|BD" : "07:00|T2");
+        EXPECT_EQ(ShownRow(f.Grid(dayId), 3), ulvet ? "23:00|A" : "23:00|T1");
         // Nothing is edited in the active view.
         Click(f.Grid(TGridId::Seasons), 1, 1);
         QTest::keyClick(f.Grid(TGridId::Seasons), '5');
@@ -285,6 +113,7 @@ TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
 
         EditPassive(f);
         f.Render(std::string("tariffs_") + FamilyGroup(family) + "_passive");
+        const std::string activeHeld = f.Stored(e2e::kCalendar, 2);
         f.MarkWrite();
         ASSERT_TRUE(f.Run(&TUserFrame::Write));
         for (auto& row : f.frame->Params)
@@ -301,7 +130,7 @@ TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
                                                    tariff_test::Hex(TBytes(name.begin(), name.end())));
         if (family == TFamily::Tiben) {
             EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
-            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
+            EXPECT_EQ(f.Stored(e2e::kCalendar, 2), activeHeld);
         } else {
             EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
             EXPECT_EQ(f.Stored(e2e::kCalendar, 5), f.Stored(e2e::kCalendar, 9));
@@ -312,7 +141,7 @@ TEST_P(TariffEditorPage, ReadEditWriteAndActivate) {
         Activate(v.ScheduleType, 1);
         EXPECT_EQ(v.ScheduleNameEdit->text().toStdString(), name);
         EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 1), "01.04|W1");
-        EXPECT_EQ(ShownRow(f.Grid(DayGrid(family)), 2), family == TFamily::Ulvet ? "07:30|B" : "07:30|T2");
+        EXPECT_EQ(ShownRow(f.Grid(DayGrid(family)), 2), ulvet ? "07:30|B" : "07:30|T2");
         EXPECT_EQ(ShownRow(holidays, 1, 0), "1|24.12.xxxx|D2");
     });
 }
@@ -325,6 +154,7 @@ TEST_P(TariffEditorPage, FailedWriteKeepsTheRecordsAndActivatesNothing) {
         const TFamily family = f.family;
         ASSERT_TRUE(f.Run(&TUserFrame::Read));
         EditPassive(f);
+        const std::string activeHeld = f.Stored(e2e::kCalendar, 2);
         f.MarkWrite();
         f.RefuseSet(4);  // name, seasons, weeks, then the day profiles
         ASSERT_TRUE(f.Run(&TUserFrame::Write));
@@ -333,8 +163,7 @@ TEST_P(TariffEditorPage, FailedWriteKeepsTheRecordsAndActivatesNothing) {
         EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, e2e::kDeniedText);
         EXPECT_EQ(f.ClassRow(family == TFamily::Tiben ? 10 : -1).ErrorText, skipped);
         EXPECT_TRUE(f.s.host.Logged(skipped));
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), "09 06 41 43 54 49 56 45");
-
+        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), activeHeld);
         TTariffEditor& e = f.Editor();
         const TGridId days = DayGrid(family);
         for (TGridId id : e.GridIds()) {
@@ -531,7 +360,7 @@ TEST(TariffPages, ANewEditor) {
 // schedule: no editor opens, the name takes no key, a right press opens no
 // menu. Shift over a caption row tells whether it has an error.
 TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
-    TariffPageOnMeter<TTarifsTibenFrame> f;
+    TariffPageOnMeter<TTarifsTibenFrame> f(FamilyMeter(meter_sim::MeterFamily::Generic));
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     TTariffView& v = f.View();
     Activate(v.ScheduleType, 1);
@@ -558,7 +387,8 @@ TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
     // Free again: the same keys go in.
     f.node->Data.Flags &= static_cast<uint16_t>(~kNodeActivePath);
     Type(days, 1, 1, "7");
-    EXPECT_EQ(ShownRow(days, 1), "--:--|---") << "7 has no separator: the row stays free";
+    EXPECT_EQ(ShownRow(days, 1), "--:--|---") << "7 has no separator: refused";
+    EXPECT_EQ(f.host.hints.back(), "7: Not a valid entry");
     Type(days, 1, 1, "7:5");
     EXPECT_EQ(ShownRow(days, 1), "07:05|T1");
     // Escape gives the cell its text back.
@@ -585,11 +415,38 @@ TEST(TariffPages, NothingIsEditedWhileTheMeterIsBusy) {
     EXPECT_EQ(f.host.hints.back(), "");
 }
 
+// Seven holidays typed, then a date past the month's end typed over the
+// third: refused like a bad year, the cell gets its date back, the hint says
+// why, and all seven stay, in the grid and in the table the write sends.
+TEST(TariffPages, AMistypedDateErasesNothing) {
+    TariffPageOnMeter<TTarifsUlvetFrame> f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    Activate(f.View().ScheduleType, 1);
+    TTariffGridView* holidays = f.Grid(TGridId::Holidays);
+    for (int r = 1; r <= 7; ++r) Type(holidays, 1, r, QString("%1.4").arg(r));
+    ASSERT_EQ(ShownRow(holidays, 7, 0), "7|07.04.xxxx|D ?");
+    ASSERT_EQ(f.Value(TK::SpecialDays).Items.size(), 7u);
+    const std::string before = f.Encoded(f.Row(TK::SpecialDays));
+
+    for (const char* typed : {"31.4", "31.04.2025", "25.12.1999", "x"}) {
+        Type(holidays, 1, 3, typed);
+        EXPECT_EQ(ShownRow(holidays, 3, 0), "3|03.04.xxxx|D4") << typed;
+        EXPECT_EQ(ShownRow(holidays, 7, 0), "7|07.04.xxxx|D ?") << typed;
+        EXPECT_EQ(f.Encoded(f.Row(TK::SpecialDays)), before) << typed;
+        ASSERT_FALSE(f.host.hints.empty());
+        EXPECT_EQ(f.host.hints.back().rfind(std::string(typed) + ": ", 0), 0u) << f.host.hints.back();
+    }
+    EXPECT_EQ(f.host.hints.back(), "x: Not a valid entry");
+    Type(holidays, 1, 3, "31.4");
+    EXPECT_EQ(f.host.hints.back(), "31.4: The month has no such day");
+    f.Render("tariffs_Ulvet_refused_date");
+}
+
 // The reports: a text report in UTF-16 with its byte-order mark, a workbook;
 // a file that cannot be written gives one red line and no file; afterwards
 // the editor shows the active schedule again, unchanged.
 TEST(TariffPages, Reports) {
-    TariffPageOnMeter<TTarifsMorvaskFrame> f;
+    TariffPageOnMeter<TTarifsMorvaskFrame> f(FamilyMeter(meter_sim::MeterFamily::Generic));
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     TTariffView& v = f.View();
     Activate(v.ScheduleType, 1);
@@ -630,7 +487,7 @@ TEST(TariffPages, Reports) {
 // A CFG file brings the rows back, the hidden calendar rows included; the
 // editor then shows the active schedule, whatever was shown before.
 TEST(TariffPages, ConfigurationFiles) {
-    TariffPageOnMeter<TTarifsUlvetFrame> f;
+    TariffPageOnMeter<TTarifsUlvetFrame> f(FamilyMeter(meter_sim::MeterFamily::Generic));
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

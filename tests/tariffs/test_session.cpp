@@ -7,6 +7,7 @@
 #include "../comm/Dlms_test_support.h"
 #include "Dlmsactivitycalendar.h"
 #include "Dlms_class_registry.h"
+#include "Meter_sim.h"
 #include "Tariff_session.h"
 #include "Tariff_test_support.h"
 
@@ -20,10 +21,21 @@ const dlms_test::Ln kCalendar{0, 0, 13, 0, 0, 255};
 const dlms_test::Ln kSpecialDays{0, 0, 11, 0, 0, 255};
 const dlms_test::Ln kAssociation{0, 0, 40, 0, 0, 255};
 
-// The meter with the management client (address 1) and its object list
-// read, and a family page's rows built for that client.
+// A test meter of the page's family.
+meter_sim::MeterConfig FamilyMeter(TFamily family) {
+    meter_sim::MeterConfig config;
+    meter_sim::UseFamily(config, family == TFamily::Tiben   ? meter_sim::MeterFamily::Tiben
+                                 : family == TFamily::Ulvet ? meter_sim::MeterFamily::Ulvet
+                                                            : meter_sim::MeterFamily::Morvask);
+    return config;
+}
+
+// The meter of the family with the management client (address 1) and its
+// object list read, and a family page's rows built for that client.
 struct Session : dlms_test::TcpSession {
-    explicit Session(TFamily family) : editor(family) {
+    // familyMeter false: a meter of no family.
+    explicit Session(TFamily family, bool familyMeter = true)
+        : dlms_test::TcpSession(familyMeter ? FamilyMeter(family) : meter_sim::MeterConfig()), editor(family) {
         if (!IsDLMSClassRegistered(20)) RegisterInterfaceClasses();
         UseManagement("12345678");
         std::vector<TDLMSReadWriteObject> list{dlms_test::Item(15, kAssociation, 2)};
@@ -95,35 +107,28 @@ class TariffSession : public ::testing::TestWithParam<TFamily> {};
 
 TEST_P(TariffSession, ReadEditWriteAndActivate) {
     const TFamily family = GetParam();
+    const bool ulvet = family == TFamily::Ulvet;
     Session s(family);
     TTariffEditor& e = s.editor;
     ASSERT_TRUE(ReadTariffPage(s.Client(), s.rows, e));
 
-    // The meter's active calendar as the family shows it.
-    EXPECT_EQ(e.NameText, "ACTIVE");
+    // The meter's active calendar as the family shows it (the grids filled
+    // from every record are checked in test_family_meters).
+    EXPECT_EQ(e.NameText, family == TFamily::Tiben ? "TB2024" : ulvet ? "ULVET24 " : "MV-2024 ");
     EXPECT_EQ(e.ScheduleType.Index, 0);
     const TGridId days = DayGrid(family);
-    // Day profile 1 of the meter (00:00 script 1, 07:00 script 2, 23:00 script 1).
-    e.SelectDayProfile(days, family == TFamily::Ulvet ? 0 : 1);
-    if (family == TFamily::Ulvet) e.SelectDayProfile(TGridId::Weekdays, 0);
-    const TTariffGrid& shown = e.Grid(family == TFamily::Ulvet ? TGridId::Weekdays : days);
-    const char* t1 = family == TFamily::Tiben ? "T1" : family == TFamily::Ulvet ? "A" : "T2";
-    const char* t2 = family == TFamily::Tiben ? "T2" : family == TFamily::Ulvet ? "B" : "T3";
-    EXPECT_EQ(RowText(shown, 1), std::string("00:00|") + t1);
-    EXPECT_EQ(RowText(shown, 2), std::string("07:00|") + t2);
-    EXPECT_EQ(RowText(shown, 3), std::string("23:00|") + t1);
-    // Seasons S1 and weeks W1: not numbers for Tiben, a short name for Ulvet;
-    // Morvask finds week W1 by its name.
-    EXPECT_EQ(RowText(e.Grid(TGridId::Seasons), 1), family == TFamily::Morvask ? "01.01|W1" : "--.--|---");
-    EXPECT_EQ(RowText(e.Grid(TGridId::Weeks), 1),
-              family == TFamily::Tiben ? "---|---|---|---|---|---|---" : "D2|D2|D2|D2|D2|D3|D3");
-    EXPECT_EQ(RowText(e.Grid(TGridId::Holidays), 2, 0), "2|01.01.xxxx|D3");
-    EXPECT_EQ(RowText(e.Grid(TGridId::Holidays), 3, 0), "3|25.12.xxxx|D3");
+    e.SelectDayProfile(days, ulvet ? 1 : 2);  // day id 2
+    EXPECT_EQ(RowText(e.Grid(days), 1), ulvet ? "00:00|A" : "00:00|T1");
+    EXPECT_EQ(RowText(e.Grid(days), 2), ulvet ? "06:30|C" : "06:30|T3");
+    EXPECT_EQ(RowText(e.Grid(TGridId::Seasons), 3), "01.10|W1");
+    EXPECT_EQ(RowText(e.Grid(TGridId::Weeks), 2), ulvet ? "D3|D3|D3|D3|D3|D4|D4" : "D3|D3|D3|D3|D3|D2|D2");
+    EXPECT_EQ(RowText(e.Grid(TGridId::Holidays), 3, 0), ulvet ? "3|25.12.xxxx|D4" : "3|25.12.xxxx|D2");
     for (uint8_t kind = TK::ActiveName; kind <= TK::SpecialDays; ++kind) EXPECT_EQ(s.Row(kind).ErrorText, "") << int(kind);
+    const std::string activeName = s.Stored(kCalendar, 20, 2);
 
-    // The passive calendar is empty on the meter; the user writes one.
+    // The user rewrites the passive calendar the meter holds.
     e.ShowSchedule(1);
-    EXPECT_EQ(e.NameText, "");
+    EXPECT_EQ(e.NameText, family == TFamily::Tiben ? "TB2025" : ulvet ? "ULVET25 " : "MV-2025 ");
     EditPassive(e);
     s.MarkWrite(family == TFamily::Tiben);
     ASSERT_TRUE(WriteTariffPage(s.Client(), s.rows, e));
@@ -137,16 +142,18 @@ TEST_P(TariffSession, ReadEditWriteAndActivate) {
     for (uint8_t kind = TK::PassiveName; kind <= TK::PassiveDays; ++kind)
         EXPECT_EQ(s.Stored(kCalendar, 20, kind - 1), EncodedHex(s.Row(kind))) << int(kind);
     EXPECT_EQ(s.Stored(kSpecialDays, 11, 2), EncodedHex(s.Row(TK::SpecialDays)));
-    // The user's 24 December in row 1, the meter's two special days below it.
+    // The user's 24 December in row 1, the meter's two other special days below it.
     EXPECT_EQ(s.Stored(kSpecialDays, 11, 2),
-              "01 03 02 03 12 00 00 09 05 FF FF 0C 18 FF 11 01 02 03 12 00 01 09 05 FF FF 01 01 FF 11 02 "
-              "02 03 12 00 02 09 05 FF FF 0C 19 FF 11 02");
+              ulvet ? "01 03 02 03 12 00 00 09 05 FF FF 0C 18 FF 11 01 02 03 12 00 01 09 05 07 E8 05 09 FF 11 FF "
+                      "02 03 12 00 02 09 05 FF FF 0C 19 FF 11 03"
+                    : "01 03 02 03 12 00 00 09 05 FF FF 0C 18 FF 11 01 02 03 12 00 01 09 05 07 E8 05 09 FF 11 01 "
+                      "02 03 12 00 02 09 05 FF FF 0C 19 FF 11 01");
     const std::string name = family == TFamily::Tiben ? "SUMMER" : "SUMMER  ";
     EXPECT_EQ(s.Stored(kCalendar, 20, 6), "09 " + Hex({static_cast<uint8_t>(name.size())}) + " " + Hex(TBytes(name.begin(), name.end())));
     if (family == TFamily::Tiben) {
         // Activated by date: the meter keeps its active calendar until then.
         EXPECT_EQ(s.Stored(kCalendar, 20, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
-        EXPECT_EQ(s.Stored(kCalendar, 20, 2), "09 06 41 43 54 49 56 45");
+        EXPECT_EQ(s.Stored(kCalendar, 20, 2), activeName);
     } else {
         // Activated now: the passive calendar became the active one.
         EXPECT_EQ(s.Stored(kCalendar, 20, 2), s.Stored(kCalendar, 20, 6));
@@ -156,16 +163,15 @@ TEST_P(TariffSession, ReadEditWriteAndActivate) {
     // Read again: the passive view shows what was written, in the same rows.
     ASSERT_TRUE(ReadTariffPage(s.Client(), s.rows, e));
     e.ShowSchedule(1);
-    EXPECT_EQ(e.NameText, family == TFamily::Tiben ? "SUMMER" : "SUMMER  ");
+    EXPECT_EQ(e.NameText, name);
     EXPECT_EQ(RowText(e.Grid(TGridId::Seasons), 1), "01.04|W1");
-    if (family != TFamily::Ulvet) {
+    if (!ulvet) {
         EXPECT_EQ(RowText(e.Grid(TGridId::Weeks), 1), "D1|D1|D1|D1|D1|D2|D2");
     }
-    EXPECT_EQ(RowText(e.Grid(days), 1), std::string("00:00|") + (family == TFamily::Ulvet ? "A" : "T1"));
-    EXPECT_EQ(RowText(e.Grid(days), 2), std::string("07:30|") + (family == TFamily::Ulvet ? "B" : "T2"));
+    EXPECT_EQ(RowText(e.Grid(days), 1), std::string("00:00|") + (ulvet ? "A" : "T1"));
+    EXPECT_EQ(RowText(e.Grid(days), 2), std::string("07:30|") + (ulvet ? "B" : "T2"));
     EXPECT_EQ(RowText(e.Grid(TGridId::Holidays), 1, 0), "1|24.12.xxxx|D2");
-    EXPECT_EQ(RowText(e.Grid(TGridId::Holidays), 2, 0), "2|01.01.xxxx|D3");
-    EXPECT_EQ(RowText(e.Grid(TGridId::Holidays), 3, 0), "3|25.12.xxxx|D3");
+    EXPECT_EQ(RowText(e.Grid(TGridId::Holidays), 2, 0), ulvet ? "2|09.05.2024|D ?" : "2|09.05.2024|D2");
 }
 
 // A write in which a schedule row failed activates nothing: the activation
@@ -176,6 +182,7 @@ TEST_P(TariffSession, FailedScheduleRowSkipsTheActivation) {
     Session s(family);
     TTariffEditor& e = s.editor;
     ASSERT_TRUE(ReadTariffPage(s.Client(), s.rows, e));
+    const std::string activeName = s.Stored(kCalendar, 20, 2);
     EditPassive(e);
     s.MarkWrite(true);
     s.RefuseSet(4);  // name, seasons, weeks, then the day profiles
@@ -191,7 +198,7 @@ TEST_P(TariffSession, FailedScheduleRowSkipsTheActivation) {
     EXPECT_TRUE(s.host.Logged(skipped));
     // Nothing was activated: no activation time, the active calendar unchanged.
     EXPECT_EQ(s.Stored(kCalendar, 20, 10), "09 0C FF FF FF FF FF FF FF FF FF 80 00 FF");
-    EXPECT_EQ(s.Stored(kCalendar, 20, 2), "09 06 41 43 54 49 56 45");
+    EXPECT_EQ(s.Stored(kCalendar, 20, 2), activeName);
 
     // The failed write shows in the caption and the hint; the grid keeps the
     // user's switch points, also after switching views.
@@ -201,12 +208,13 @@ TEST_P(TariffSession, FailedScheduleRowSkipsTheActivation) {
     e.ShowSchedule(1);
     EXPECT_EQ(RowText(e.Grid(DayGrid(family)), 2).substr(0, 5), "07:30");
     EXPECT_EQ(e.DaysError, "Access error: Read/Write denied");
-    // The next edit adds to the day table instead of starting it anew.
+    // The next edit adds to the day table instead of starting it anew: the
+    // meter's day profiles 0 and 1 stay, Ulvet's workdays D3 (day id 2) is added.
     e.SelectDayProfile(DayGrid(family), 1);
     ASSERT_EQ(e.EnterText(DayGrid(family), 1, 1, "6:00"), TCellOutcome::Valid);
     auto* table = AttributeAs<TDLMSDataType>(s.Row(TK::PassiveDays).Object->GetAttributeValue(9));
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->Items.size(), 2u);
+    EXPECT_EQ(table->Items.size(), family == TFamily::Ulvet ? 3u : 2u);
 
     // Written again whole, the schedule is activated.
     s.MarkWrite(true);
@@ -225,11 +233,13 @@ TEST_P(TariffSession, FailedScheduleRowSkipsTheActivation) {
 TEST_P(TariffSession, NothingWrittenWithoutTheWriteCheck) {
     Session s(GetParam());
     ASSERT_TRUE(ReadTariffPage(s.Client(), s.rows, s.editor));
+    std::vector<std::string> held;
+    for (uint8_t index = 2; index <= 10; ++index) held.push_back(s.Stored(kCalendar, 20, index));
+    const std::string specialDays = s.Stored(kSpecialDays, 11, 2);
     EditPassive(s.editor);
     ASSERT_TRUE(WriteTariffPage(s.Client(), s.rows, s.editor));
-    EXPECT_EQ(s.Stored(kCalendar, 20, 7), "01 00");
-    EXPECT_EQ(s.Stored(kSpecialDays, 11, 2).substr(0, 5), "01 02");
-    EXPECT_EQ(s.Stored(kSpecialDays, 11, 2), "01 02 02 03 12 00 01 09 05 FF FF 01 01 FF 11 02 02 03 12 00 02 09 05 FF FF 0C 19 FF 11 02");
+    for (uint8_t index = 2; index <= 10; ++index) EXPECT_EQ(s.Stored(kCalendar, 20, index), held[index - 2u]);
+    EXPECT_EQ(s.Stored(kSpecialDays, 11, 2), specialDays);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TariffSession, ::testing::Values(TFamily::Tiben, TFamily::Ulvet, TFamily::Morvask),
@@ -249,6 +259,20 @@ TEST(TariffSessionErrors, NoMeterEndsTheRead) {
     bool logged = false;
     for (const auto& line : s.host.Lines()) logged |= line.colour == clError && line.text.rfind("Error: ", 0) == 0;
     EXPECT_TRUE(logged);
+}
+
+// On a meter of no family the Ulvet meter type (0-0:96.1.3) is no object:
+// the row carries the meter's refusal and the log says it in red, naming it.
+TEST(TariffSessionErrors, ARefusedRowSaysSo) {
+    Session s(TFamily::Ulvet, false);
+    ASSERT_TRUE(ReadTariffPage(s.Client(), s.rows, s.editor));
+    const TParamElement& type = *s.rows[0];
+    ASSERT_EQ(type.Title, "Meter type");
+    EXPECT_NE(type.ErrorText, "");
+    std::vector<std::string> red;
+    for (const auto& line : s.host.Lines())
+        if (line.colour == clError) red.push_back(line.text);
+    EXPECT_EQ(red, std::vector<std::string>{"-ERROR- Meter type: " + type.ErrorText});
 }
 
 }  // namespace

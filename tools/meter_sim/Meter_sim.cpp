@@ -42,6 +42,19 @@ std::string ObisText(const Obis& ln) {
     return buf;
 }
 
+std::optional<MeterFamily> ParseMeterFamily(const std::string& name) {
+    if (name == "generic") return MeterFamily::Generic;
+    if (name == "tiben") return MeterFamily::Tiben;
+    if (name == "ulvet") return MeterFamily::Ulvet;
+    if (name == "morvask") return MeterFamily::Morvask;
+    return std::nullopt;
+}
+
+void UseFamily(MeterConfig& config, MeterFamily family) {
+    config.family = family;
+    if (family == MeterFamily::Morvask) config.serialNumber = "QEL-MVK100012345";
+}
+
 ProfileRow LoadProfileRow(const MeterConfig& config, uint32_t index) {
     ProfileRow r;
     r.time = config.profileStart + static_cast<int64_t>(index) * config.profilePeriod;

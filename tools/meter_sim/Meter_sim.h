@@ -48,6 +48,22 @@ struct ClientAccount {
     bool management = false;  // full access rights; otherwise the public, read-only rights
 };
 
+// The family of tariff-schedule meters the test meter plays: which object
+// tells the meter type and in which forms its activity calendar and special
+// days table name seasons, week profiles, day profiles and tariffs.
+// - Generic: no meter-type object; season "S1" from 1 January with week
+//   "W1", day profiles 1 and 2, special days with indices 1 and 2.
+// - Tiben: meter type in 0-0:96.1.11.255; seasons and week profiles named by
+//   decimal numbers from "0", day ids from 0, script selectors 1..4.
+// - Ulvet: meter type in 0-0:96.1.3.255; seasons "S01".., weeks "W01"..,
+//   day ids 0..23 (even: workdays, odd: weekdays), tariffs as a bit set A..H
+//   with script 0.0.0.0.0.0; special day 255 names no day profile.
+// - Morvask: the meter type is the serial number (0-0:96.1.0.255), 16
+//   characters beginning with the model, as "QEL-MVK1..." (UseFamily sets
+//   one); seasons "se0" and weeks "week0" blank-filled to 6 characters, day
+//   ids from 0, script selectors 0..3.
+enum class MeterFamily { Generic, Tiben, Ulvet, Morvask };
+
 struct MeterConfig {
     // HDLC (IEC 62056-46)
     uint16_t logicalAddress = 1;   // upper server address
@@ -93,6 +109,15 @@ struct MeterConfig {
     int64_t profileStart = 1704067200;  // 2024-01-01 00:00:00 local
     uint32_t profilePeriod = 900;
 
+    // Tariff schedule: the activity calendar 0-0:13.0.0.255 and the special
+    // days table 0-0:11.0.0.255 in the forms of the family.
+    MeterFamily family = MeterFamily::Generic;
+    // Entries of the special days table: 0 keeps the family's own; more adds
+    // entries (index counting on, one a day through the year, every year)
+    // until the table holds this many. The table takes at least this many
+    // entries in a SET, and never fewer than 64.
+    uint32_t specialDays = 0;
+
     // Timing
     int inactivityTimeoutMs = 120000;  // link (and mode E) falls back to disconnected
     int interCharTimeoutMs = 2000;     // a partial frame older than this is dropped
@@ -104,6 +129,12 @@ struct MeterConfig {
 
     MeterConfig();
 };
+
+// The family's names: "generic", "tiben", "ulvet", "morvask".
+std::optional<MeterFamily> ParseMeterFamily(const std::string& name);
+// Makes config a meter of the family; a Morvask meter gets the serial number
+// "QEL-MVK100012345" (its meter type).
+void UseFamily(MeterConfig& config, MeterFamily family);
 
 // Values of load-profile row `index` (what the meter answers for it).
 struct ProfileRow {

@@ -55,8 +55,10 @@ std::unique_ptr<CosemObject> MakeExtendedRegister(const Obis& ln, Value value, i
                                                   int64_t captured, int16_t deviation);
 std::unique_ptr<CosemObject> MakeClock(const Obis& ln);
 std::unique_ptr<CosemObject> MakeScriptTable(const Obis& ln, Value scripts);
-std::unique_ptr<CosemObject> MakeSpecialDaysTable(const Obis& ln);
-std::unique_ptr<CosemObject> MakeActivityCalendar(const Obis& ln);
+// The special days and the activity calendar of the meter's family
+// (MeterConfig::family), the special days as many as MeterConfig::specialDays.
+std::unique_ptr<CosemObject> MakeSpecialDaysTable(const Obis& ln, const MeterConfig& config);
+std::unique_ptr<CosemObject> MakeActivityCalendar(const Obis& ln, MeterFamily family);
 std::unique_ptr<CosemObject> MakeAssociationLN(const Obis& ln);
 std::unique_ptr<CosemObject> MakeDisconnectControl(const Obis& ln);
 std::unique_ptr<CosemObject> MakeSecuritySetup(const Obis& ln, const std::string& serial);

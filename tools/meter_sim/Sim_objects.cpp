@@ -541,6 +541,11 @@ Model::Model(const MeterConfig& config) : config_(config), accounts_(config.clie
     for (size_t i = 0; i < 13; ++i) ldn.push_back(static_cast<uint8_t>(i < config.serialNumber.size() ? config.serialNumber[i] : '0'));
     add(MakeData({0, 0, 42, 0, 0, 255}, kRead, Value::Octets(ldn)));        // logical device name
     add(MakeData({0, 0, 96, 1, 0, 255}, kRead, Value::Octets(config.serialNumber)));
+    // The meter type of the tariff-schedule families that have an object for it.
+    if (config.family == MeterFamily::Tiben)
+        add(MakeData({0, 0, 96, 1, 11, 255}, kRead, Value::Octets("TIBEN-3F-100")));
+    if (config.family == MeterFamily::Ulvet)
+        add(MakeData({0, 0, 96, 1, 3, 255}, kRead, Value::Octets("ULVET-3F-100")));
     add(MakeData({1, 0, 0, 2, 0, 255}, kRead, Value::Visible("ULVET-SIM 1.0")));  // firmware
     add(MakeData(kCurrentTariffLn, kRead, Value::U8(1), TScalar(kUnsigned)));
     add(MakeStatusData(kStatusLn));
@@ -557,8 +562,8 @@ Model::Model(const MeterConfig& config) : config_(config), accounts_(config.clie
     auto profile = std::make_unique<ProfileGeneric>(Obis{1, 0, 99, 1, 0, 255}, config);
     latestRow_ = [p = profile.get()] { return p->LatestIndex(); };
     add(std::move(profile));
-    add(MakeActivityCalendar({0, 0, 13, 0, 0, 255}));
-    add(MakeSpecialDaysTable({0, 0, 11, 0, 0, 255}));
+    add(MakeActivityCalendar({0, 0, 13, 0, 0, 255}, config.family));
+    add(MakeSpecialDaysTable({0, 0, 11, 0, 0, 255}, config));
     {
         auto tariff = [](uint16_t id) {
             return Value::Struct({Value::U16(id), Value::Array({ScriptAction(1, 1, kCurrentTariffLn, 2,

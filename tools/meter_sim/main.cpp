@@ -51,6 +51,10 @@ const char kHelp[] =
     "  --clock TIME             set the meter clock (default: the computer's clock)\n"
     "  --clock-frozen           the clock stands still\n"
     "  --tz MINUTES             local time minus UTC (default 60)\n"
+    "  --family NAME            tariff-schedule family: generic (default), tiben, ulvet or morvask: the\n"
+    "                           meter-type object and the calendar and special days in the family's forms;\n"
+    "                           morvask sets the serial number QEL-MVK100012345 unless --serial is given\n"
+    "  --special-days N         the special days table holds N entries (default: the family's own)\n"
     "Faults:\n"
     "  --drop-rx N              ignore the Nth frame received\n"
     "  --drop-tx N              lose the Nth answer\n"
@@ -125,6 +129,8 @@ int main(int argc, char** argv) {
     meter_sim::UdpOptions udpOptions;
     bool udpGiven = false;
     bool verbose = false;
+    std::optional<std::string> serial;
+    meter_sim::MeterFamily family = meter_sim::MeterFamily::Generic;
     struct FaultSetting {
         unsigned dropRx = 0, dropTx = 0, corrupt = 0, wrongNs = 0, cut = 0, byteDelay = 0, frameDelay = 0, split = 0;
         bool splitOn = false, silent = false, reject = false, countPolls = false, surplusRow = false, noise = false;
@@ -198,7 +204,14 @@ int main(int argc, char** argv) {
                 std::erase_if(config.clients, [&](const meter_sim::ClientAccount& x) { return x.address == c.address; });
                 config.clients.push_back(c);
             } else if (a == "--serial") {
-                config.serialNumber = value();
+                serial = value();
+            } else if (a == "--family") {
+                const std::string name = value();
+                const std::optional<meter_sim::MeterFamily> f = meter_sim::ParseMeterFamily(name);
+                if (!f) throw Usage("--family: generic, tiben, ulvet or morvask: " + name);
+                family = *f;
+            } else if (a == "--special-days") {
+                config.specialDays = static_cast<uint32_t>(Number(a, value(), 65535));
             } else if (a == "--max-info") {
                 uint16_t n = static_cast<uint16_t>(Number(a, value(), 2030));
                 if (n < 16) throw Usage("--max-info: at least 16");
@@ -262,6 +275,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    meter_sim::UseFamily(config, family);
+    if (serial) config.serialNumber = *serial;
     if (udpGiven) udp = udpOptions;
     if (!tcp && !pty && !udp) tcp = {"127.0.0.1", 4059};
 
