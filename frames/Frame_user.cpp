@@ -165,6 +165,18 @@ void TUserFrame::LoadCfg(const std::string& fileName) {
 
 // ---------------------------------------------------------------- cells
 
+TPageTable TUserFrame::ReportTable() const {
+    TPageTable table = TBaseFrame::ReportTable();
+    const TValueListModel& m = ValueList->Model();
+    for (int i = 0; i < m.TopLevelCount() && i < static_cast<int>(table.Rows.size()); ++i) {
+        const TUserRowData* d = RowData(m.TopLevel(i));
+        if (!d) continue;
+        std::vector<std::string>& cells = table.Rows[static_cast<size_t>(i)];
+        for (size_t c = 0; c < cells.size(); ++c) cells[c] = ReportCellText(*d, static_cast<int32_t>(c));
+    }
+    return table;
+}
+
 std::string TUserFrame::ValueListGetText(const TValueRow& row, int column) const {
     const TUserRowData* d = RowData(&row);
     return d ? CellText(*d, column) : std::string();
