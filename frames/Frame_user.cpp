@@ -166,13 +166,16 @@ void TUserFrame::LoadCfg(const std::string& fileName) {
 // ---------------------------------------------------------------- cells
 
 TPageTable TUserFrame::ReportTable() const {
-    TPageTable table = TBaseFrame::ReportTable();
+    TPageTable table;
+    table.Caption = Caption();
     const TValueListModel& m = ValueList->Model();
-    for (int i = 0; i < m.TopLevelCount() && i < static_cast<int>(table.Rows.size()); ++i) {
-        const TUserRowData* d = RowData(m.TopLevel(i));
-        if (!d) continue;
-        std::vector<std::string>& cells = table.Rows[static_cast<size_t>(i)];
-        for (size_t c = 0; c < cells.size(); ++c) cells[c] = ReportCellText(*d, static_cast<int32_t>(c));
+    table.Columns = m.Columns();
+    for (int i = 0; i < m.TopLevelCount(); ++i) {
+        const TValueRow& row = *m.TopLevel(i);
+        const TUserRowData* d = RowData(&row);
+        std::vector<std::string> cells;
+        for (int c = 0; c < m.ColumnCount(); ++c) cells.push_back(d ? ReportCellText(*d, c) : m.CellText(row, c));
+        table.Rows.push_back(std::move(cells));
     }
     return table;
 }

@@ -179,7 +179,8 @@ void ReadNumber(const TMyXmlFile& doc, TXmlNode config, const char* key, T& fiel
     } else if (const std::optional<int64_t> v = HeldSettingValue(*range, stored)) {
         field = static_cast<T>(*v);
     } else {
-        ReportError(BadSettingValueText() + ": " + key + " " + std::to_string(stored) + " (" + doc.GetFileName() + ")");
+        ReportError(BadSettingValueText() + ": " + key + " " + std::to_string(stored) + " (" +
+                    doc.GetFileName() + ")");
     }
 }
 

@@ -155,7 +155,8 @@ TEST(MeterFileSettings, EachNumberIsHeldToTheRangeItsEditorAllows) {
         f.storage.LoadMeters(nullptr);
         ASSERT_EQ(f.profiles.Count(), 1) << c.key << c.stored;
         EXPECT_EQ(c.field(*f.profiles[0]), c.expected) << c.key << " " << c.stored;
-        const std::string line = std::string("XML file value out of range: ") + c.key + " " + c.stored + " (" + path + ")";
+        const std::string line =
+            std::string("XML file value out of range: ") + c.key + " " + c.stored + " (" + path + ")";
         EXPECT_EQ(f.host.Logged(line), c.logged) << c.key << " " << c.stored;
     }
 }
@@ -223,7 +224,8 @@ TEST(MeterFileObjectList, WhatIsSavedLoadsAndWhatCouldNotLoadIsNeverSaved) {
     EXPECT_EQ(profiles[0]->Password, "12345678");
     ASSERT_EQ(profiles[0]->ObjectList.Count(), static_cast<size_t>(fitting));
     const TDLMSObjectElement& last = *profiles[0]->ObjectList.At(static_cast<size_t>(fitting - 1));
-    EXPECT_EQ(last.GetLogicalName().ToText(), p.ObjectList.At(static_cast<size_t>(fitting - 1))->GetLogicalName().ToText());
+    EXPECT_EQ(last.GetLogicalName().ToText(),
+              p.ObjectList.At(static_cast<size_t>(fitting - 1))->GetLogicalName().ToText());
     EXPECT_EQ(last.GetMethodAccessCount(), 1);
     EXPECT_TRUE(f.host.Lines().empty());
 
