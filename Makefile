@@ -1,7 +1,9 @@
 # ulvet-dlms: `make run` installs the dependencies, builds and starts the
 # workbench; `make test` installs the dependencies, builds and runs every test;
 # `make test-tsan` builds the tests that run threads with ThreadSanitizer in a
-# build folder of their own and runs them.
+# build folder of their own and runs them; `make test-ubsan` does the same for
+# the tests of the files, the link and the client with the
+# UndefinedBehaviorSanitizer.
 
 BUILD ?= build
 # The workbench's program folder for `make run` (settings and meter tree).
@@ -17,6 +19,14 @@ TSAN_BUILD ?= build-tsan
 TSAN_FOLDERS ?= comm;e2e;shell;frames
 TSAN_GUI ?= ON
 
+# The UndefinedBehaviorSanitizer build: the test folders UBSAN_FOLDERS (the XML
+# store and the meter profile in services, the ports, the link and the client
+# in comm, the meter files in shell), where any report fails its test. It
+# picks its folders as the ThreadSanitizer build does (their tests carry the
+# label "threads" in that build folder).
+UBSAN_BUILD ?= build-ubsan
+UBSAN_FOLDERS ?= services;comm;shell
+
 APT_PACKAGES := g++ cmake ninja-build pkg-config \
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev \
     libpugixml-dev libxlsxwriter-dev libgtest-dev libgmock-dev \
@@ -24,7 +34,7 @@ APT_PACKAGES := g++ cmake ninja-build pkg-config \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test test-tsan clean
+.PHONY: deps configure build run test test-tsan test-ubsan clean
 
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
@@ -56,5 +66,12 @@ test-tsan: deps
 	    TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan_qt.supp $(TSAN_OPTIONS)" \
 	    ctest --output-on-failure -j $(JOBS) --timeout 600 -L threads
 
+test-ubsan: deps
+	cmake -S . -B $(UBSAN_BUILD) -G Ninja -DULVET_SANITIZE=undefined -DCMAKE_CXX_FLAGS=-fno-sanitize-recover=all \
+	    "-DULVET_THREAD_TEST_FOLDERS=$(UBSAN_FOLDERS)"
+	cmake --build $(UBSAN_BUILD) -j $(JOBS) --target thread_tests
+	cd $(UBSAN_BUILD) && UBSAN_OPTIONS="print_stacktrace=1 $(UBSAN_OPTIONS)" \
+	    ctest --output-on-failure -j $(JOBS) --timeout 600 -L threads
+
 clean:
-	rm -rf $(BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD) $(UBSAN_BUILD)

@@ -240,8 +240,8 @@ int WriteFileAtomically(const std::string& path, const std::string& data, mode_t
 std::string TXmlNode::Name() const { return node_ ? pugi::xml_node(node_).name() : std::string(); }
 
 TMyXmlFile::TMyXmlFile(const std::string& fileName, const std::string& app, bool create,
-                       const std::string& id, mode_t fileMode)
-    : fileName_(fileName), app_(app), id_(id), fileMode_(fileMode) {
+                       const std::string& id, mode_t fileMode, int64_t maxFileSize)
+    : fileName_(fileName), app_(app), id_(id), fileMode_(fileMode), maxFileSize_(maxFileSize) {
     try {
         document_ = std::make_unique<pugi::xml_document>();
     } catch (...) {
@@ -253,7 +253,7 @@ TMyXmlFile::TMyXmlFile(const std::string& fileName, const std::string& app, bool
         // into a tree that could take the whole memory.
         bool loaded = false;
         try {
-            loaded = size <= kXmlMaxFileSize &&
+            loaded = size <= maxFileSize_ &&
                      document_->load_file(fileName_.c_str(), kParseFlags, pugi::encoding_auto) &&
                      !DeeperThan(*document_, kXmlMaxDepth);
         } catch (const std::exception&) {
@@ -300,7 +300,10 @@ void TMyXmlFile::Save() {
     try {
         TXmlStringWriter writer;
         document_->save(writer, "\t", kFormatFlags, pugi::encoding_utf8);
-        err = WriteFileAtomically(fileName_, writer.data, fileMode_);
+        // A file its own load would refuse is not written.
+        err = static_cast<int64_t>(writer.data.size()) > maxFileSize_
+                  ? EFBIG
+                  : WriteFileAtomically(fileName_, writer.data, fileMode_);
     } catch (const std::exception&) {
         err = ENOMEM;
     }

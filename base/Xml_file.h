@@ -42,7 +42,9 @@ constexpr int kXmlHelpNotSaved = 1005;     // a new file could not be written
 
 // Bounds of what is loaded: the program's own documents nest fewer than ten
 // elements deep and stay far below a megabyte; a document beyond either is
-// refused as not loadable (1002), and one nested deeper is never saved (1005).
+// refused as not loadable (1002), and one nested deeper or larger is never
+// saved (1005). A kind of document that may grow larger (a meter file with
+// a long object list) is opened with a size bound of its own.
 constexpr int kXmlMaxDepth = 256;
 constexpr int64_t kXmlMaxFileSize = int64_t{64} << 20;
 
@@ -73,17 +75,20 @@ class TMyXmlFile {
 public:
     // Opens fileName as a document of the given app and id; a missing file is
     // created (and saved at once) when create is set. fileMode gives the
-    // permission bits of every file this instance writes (before the umask).
-    // Raises Exception with help context 1001-1005 (see above).
+    // permission bits of every file this instance writes (before the umask),
+    // maxFileSize the largest file it loads and saves. Raises Exception with
+    // help context 1001-1005 (see above).
     TMyXmlFile(const std::string& fileName, const std::string& app, bool create,
-               const std::string& id, mode_t fileMode = kXmlFileModeDefault);
+               const std::string& id, mode_t fileMode = kXmlFileModeDefault,
+               int64_t maxFileSize = kXmlMaxFileSize);
     ~TMyXmlFile();
     TMyXmlFile(const TMyXmlFile&) = delete;
     TMyXmlFile& operator=(const TMyXmlFile&) = delete;
 
     // Writes the document to its file atomically. On failure (also a document
-    // nested deeper than kXmlMaxDepth) the old file is left as it was and an
-    // Exception (help context 1005) is raised.
+    // nested deeper than kXmlMaxDepth or larger than the size bound: what
+    // would not load again) the old file is left as it was and an Exception
+    // (help context 1005) is raised.
     void Save();
 
     // Node operations: the element steps of the path from node (null: root).
@@ -121,6 +126,7 @@ public:
     const std::string& GetId() const { return id_; }
     mode_t GetFileMode() const { return fileMode_; }
     void SetFileMode(mode_t mode) { fileMode_ = mode; }
+    int64_t GetMaxFileSize() const { return maxFileSize_; }
     // The root element "doc".
     TXmlNode Root() const;
 
@@ -133,6 +139,7 @@ private:
     std::string app_;
     std::string id_;
     mode_t fileMode_;
+    int64_t maxFileSize_;
 };
 
 // Writes data to path atomically: a temporary file in the same folder,

@@ -93,7 +93,8 @@ TDLMS::TDLMS(TProfileSettings* profile) : Profile(profile) {
     Stamp();
     Port = MakePort(*profile);
     HDLC = std::make_unique<THDLC>(profile, Port.get());
-    ReceiveBuffer = std::make_unique<TBufferStream>(std::max(profile->CosemRxBufSize, 0) + kLlcLength);
+    // Room for the longest reply the client can propose (a 16-bit size).
+    ReceiveBuffer = std::make_unique<TBufferStream>(std::clamp(profile->CosemRxBufSize, 0, 0xFFFF) + kLlcLength);
     SendBuffer = std::make_unique<TBufferStream>(profile->CosemTxBufSize);
     AarqInfo.Reset();
     AareInfo.Reset();
@@ -350,7 +351,7 @@ void TDLMS::CollectReply() {
     TBufferStream& in = *ReceiveBuffer;
     in.Length = 0;
     in.Position = 0;
-    const int32_t limit = std::min(std::max(ClientMaxReceivePdu, 0) + kLlcLength, in.Capacity);
+    const int32_t limit = std::min(std::clamp(ClientMaxReceivePdu, 0, 0xFFFF) + kLlcLength, in.Capacity);
     bool last = false;
     for (;;) {
         if (link.FrameType == hdlc::kTypeI) {

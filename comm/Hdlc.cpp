@@ -133,7 +133,7 @@ void THDLC::WritePort(int32_t n) {
     uint8_t* buffer = Port->SendBuffer.load(std::memory_order_acquire);
     if (Host().IsTraceHDLC() && buffer) Trace(FrameTrace("HDLC ->", buffer, n));
     if (Watch(Port->Write(n, nullptr)) != n) RaiseWriteFailed();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(Port->GetWriteTimeout() + 500);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(int64_t{Port->GetWriteTimeout()} + 500);
     while (Port->SendLength.load(std::memory_order_acquire) != 0) {
         ThrowIfAborted();
         const auto now = Clock::now();
@@ -163,7 +163,7 @@ void THDLC::ReadFrame(bool parse) {
     // One frame may take the response time-out and the time its bytes need on
     // the line at the configured rate (nothing more on TCP and UDP): however
     // slowly a meter drips bytes, the wait ends within that.
-    const auto responseTime = std::chrono::milliseconds(Port->GetReadTimeout() + 500);
+    const auto responseTime = std::chrono::milliseconds(int64_t{Port->GetReadTimeout()} + 500);
     for (;;) {
         ThrowIfAborted();
         const int32_t r = Watch(Port->Poll(nullptr));
@@ -198,7 +198,7 @@ void THDLC::ReadFrame(bool parse) {
         Clock::time_point deadline = bound;
         if (last != 0) {
             // Silence after the bytes of a frame ends it.
-            const auto silence = grown + std::chrono::milliseconds(2 * Port->GetByteTime());
+            const auto silence = grown + std::chrono::milliseconds(2 * int64_t{Port->GetByteTime()});
             if (!waiting || now > silence) break;
             deadline = std::min(deadline, silence);
         }
@@ -563,8 +563,10 @@ void THDLC::Disconnect() {
 std::string THDLC::BuildConfigText() const {
     const TProfileSettings& p = *Settings;
     const bool modeE = IsModeEStart(p.StartProtocol);
-    if (p.HDLCTxBufSize < 1) RaiseInvalid(kHDLCTxBufferLabel);
-    if (p.HDLCRxBufSize < 1) RaiseInvalid(kHDLCRxBufferLabel);
+    // The port's buffers hold a frame of the size and its overhead.
+    constexpr int32_t kLargestSize = kPortMaxBufferSize - 32;
+    if (p.HDLCTxBufSize < 1 || p.HDLCTxBufSize > kLargestSize) RaiseInvalid(kHDLCTxBufferLabel);
+    if (p.HDLCRxBufSize < 1 || p.HDLCRxBufSize > kLargestSize) RaiseInvalid(kHDLCRxBufferLabel);
     std::string text;
     if (p.CommunicationMedia == kMediaTcp) {
         if (p.IPAddress.empty() || !IsConfigWord(p.IPAddress)) RaiseInvalid(kIPAddressLabel);

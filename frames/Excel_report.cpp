@@ -948,6 +948,6 @@ int TExcelReport::SaveAs(const std::string& fileName) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) return Fail("temporary workbook not read");
     if (bytes.empty()) return Fail("temporary workbook empty");
-    if (WriteFileAtomically(fileName, bytes) != 0) return Fail("file not written: " + fileName);
+    if (WriteFileAtomically(fileName, bytes, kXmlFileModePrivate) != 0) return Fail("file not written: " + fileName);
     return 0;
 }

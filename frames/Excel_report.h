@@ -144,8 +144,8 @@ public:
     // []:*?/\ are accepted.
     int SetSheetName(const std::string& sheet, const std::string& name);
     // Selects A1 and writes the workbook to fileName (.xlsx content; an
-    // existing file is replaced, atomically). -1 when not open or the file
-    // cannot be written.
+    // existing file is replaced, atomically; owner-only, as a report may hold
+    // a meter's secret). -1 when not open or the file cannot be written.
     int SaveAs(const std::string& fileName);
     // Ends the report: the sheet is dropped and the report closed. Always 0.
     int Quit();

@@ -249,7 +249,7 @@ bool SaveFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
     std::string temp;
     try {
         temp = TemporaryName(fileName);
-        TMyXmlFile doc(temp, ULVET_PROGRAM_ID, true, "config");
+        TMyXmlFile doc(temp, ULVET_PROGRAM_ID, true, "config", kXmlFileModePrivate);
         TXmlNode frameNode = doc.ForceNode(TXmlNode(), "frame/");
         const bool own = frame->NoUserParams && !frame->Subtitle.empty();
         doc.SetValue(frameNode, "Description", own ? frame->Subtitle : frame->Title);

@@ -44,7 +44,8 @@ bool CfgDecodeData(const std::string& text, TBytes& record, uint8_t tag);
 using TCfgProgress = std::function<void(int done)>;
 
 // Saves the page's frame to fileName (atomically: a failed save leaves the
-// old file as it was). Returns true on success. Failures are logged in red
+// old file as it was; owner-only, as the values may hold a password or key
+// of the meter). Returns true on success. Failures are logged in red
 // ("Save configuration error: ..."); a value that cannot be encoded is saved
 // without value, with a red line, and the save goes on.
 bool SaveFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfgProgress& progress = {});

@@ -165,6 +165,21 @@ void TUserFrame::LoadCfg(const std::string& fileName) {
 
 // ---------------------------------------------------------------- cells
 
+TPageTable TUserFrame::ReportTable() const {
+    TPageTable table;
+    table.Caption = Caption();
+    const TValueListModel& m = ValueList->Model();
+    table.Columns = m.Columns();
+    for (int i = 0; i < m.TopLevelCount(); ++i) {
+        const TValueRow& row = *m.TopLevel(i);
+        const TUserRowData* d = RowData(&row);
+        std::vector<std::string> cells;
+        for (int c = 0; c < m.ColumnCount(); ++c) cells.push_back(d ? ReportCellText(*d, c) : m.CellText(row, c));
+        table.Rows.push_back(std::move(cells));
+    }
+    return table;
+}
+
 std::string TUserFrame::ValueListGetText(const TValueRow& row, int column) const {
     const TUserRowData* d = RowData(&row);
     return d ? CellText(*d, column) : std::string();

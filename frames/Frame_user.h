@@ -75,6 +75,8 @@ public:
     void ShowGraph() override;
     void SaveCfg(const std::string& fileName) override;
     void LoadCfg(const std::string& fileName) override;
+    // The reports' table: the cells as ReportCellText gives them.
+    TPageTable ReportTable() const override;
 
     // ---- cells
     void EditCell(TValueRow* row, int column) override;

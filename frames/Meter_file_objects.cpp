@@ -90,7 +90,7 @@ void ReadObjectList(const TMyXmlFile& file, TDLMSObjectList& list) {
 
 bool SaveObjectListFile(const TProfileElement& profile, const std::string& path) {
     try {
-        TMyXmlFile file(path, ULVET_PROGRAM_ID, true, "meter", kXmlFileModePrivate);
+        TMyXmlFile file(path, ULVET_PROGRAM_ID, true, "meter", kXmlFileModePrivate, MeterFileMaxSize());
         WriteObjectList(file, profile.ObjectList);
         file.Save();
         return true;

@@ -13,6 +13,7 @@
 #include "Dlms_request.h"
 #include "Dlmsobject.h"
 #include "Dlmsobjectlist.h"
+#include "Exception.h"
 #include "Host.h"
 #include "Language.h"
 #include "Profile.h"
@@ -155,6 +156,16 @@ TPageTable TObjectListFrameLogic::ReportTable(const std::string& caption) const 
 
 // ---------------------------------------------------------------- read
 
+namespace {
+
+// An object list too long for its meter file, with its number of entries.
+std::string TooLargeText(size_t entries) {
+    constexpr std::string_view key = "Frame/ObjectListTooLargeText", def = "Object list too large to be stored";
+    return (gLanguage ? gLanguage->GetText(key, def) : std::string(def)) + ": " + std::to_string(entries);
+}
+
+}  // namespace
+
 TObjectListReader::TObjectListReader(TObjectListFrameLogic& page, TProfileElement* profile, bool readObjectList,
                                      bool readScalerUnit, TFrameRunControl control, TObjectListRunHooks hooks)
     : page_(page),
@@ -203,6 +214,9 @@ TFrameRunResult TObjectListReader::Run() {
             size_t pos = CheckResultCount(reply, 1);
             auto list = std::make_unique<TDLMSObjectList>();
             DecodeObjectList(reply, pos, *list);
+            // A list that its meter file could not hold is not taken: the
+            // meter would be refused at the next start.
+            if (!ObjectListFitsMeterFile(*list)) throw Exception(TooLargeText(list->Count()));
             fresh = std::move(list);
         }
 

@@ -84,7 +84,9 @@ class TObjectListReader {
 public:
     TObjectListReader(TObjectListFrameLogic& page, TProfileElement* profile, bool readObjectList,
                       bool readScalerUnit, TFrameRunControl control, TObjectListRunHooks hooks);
-    // Runs on the worker thread; never throws.
+    // Runs on the worker thread; never throws. A list that its meter file
+    // could not hold (ObjectListFitsMeterFile) ends the read with an error
+    // ("Frame/ObjectListTooLargeText") and the old list stays.
     TFrameRunResult Run();
 
 private:

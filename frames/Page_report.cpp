@@ -73,7 +73,7 @@ std::string TextReportBytes(const std::vector<std::string>& lines) {
 
 bool SaveTextReportLines(const std::vector<std::string>& lines, const std::string& fileName) {
     try {
-        const int error = WriteFileAtomically(fileName, TextReportBytes(lines));
+        const int error = WriteFileAtomically(fileName, TextReportBytes(lines), kXmlFileModePrivate);
         if (error != 0) throw Exception("Error writing file: " + fileName);
         return true;
     } catch (const std::exception& e) {

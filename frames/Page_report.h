@@ -29,8 +29,9 @@ std::vector<std::string> TextReportLines(const TPageTable& table, const TReportP
 // ended by CR LF.
 std::string TextReportBytes(const std::vector<std::string>& lines);
 
-// Writes report lines to fileName (as TextReportBytes, atomically); a
-// failure is logged in red and gives false.
+// Writes report lines to fileName (as TextReportBytes, atomically and
+// owner-only, as a report may hold a meter's secret); a failure is logged in
+// red and gives false.
 bool SaveTextReportLines(const std::vector<std::string>& lines, const std::string& fileName);
 
 // Writes the text report to fileName (atomically: a failure leaves no

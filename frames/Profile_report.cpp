@@ -17,7 +17,8 @@ TPageTable FrameTable(const TUserFrameLogic& page) {
     for (const TUserRowData& row : layout.Rows) {
         std::vector<std::string> cells;
         cells.reserve(layout.Columns.size());
-        for (size_t c = 0; c < layout.Columns.size(); ++c) cells.push_back(page.CellText(row, static_cast<int32_t>(c)));
+        for (size_t c = 0; c < layout.Columns.size(); ++c)
+            cells.push_back(page.ReportCellText(row, static_cast<int32_t>(c)));
         table.Rows.push_back(std::move(cells));
     }
     return table;

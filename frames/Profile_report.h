@@ -23,7 +23,8 @@ class TProfileElement;
 class TUserFrameLogic;
 
 // The page's table as its value list shows it: the caption, the column
-// titles and the text of every cell of every row.
+// titles and the text of every cell of every row (a password or key as
+// ReportCellText masks it).
 TPageTable FrameTable(const TUserFrameLogic& page);
 
 // The columns whose title names an object: (title, object name).

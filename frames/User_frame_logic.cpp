@@ -8,10 +8,12 @@
 
 #include "Device.h"
 #include "Dlms_factory.h"
+#include "Dlms_frame_logic.h"
 #include "Dlms_names.h"
 #include "Dlmsobject.h"
 #include "Language.h"
 #include "Logical_name.h"
+#include "Text_codec.h"
 
 std::string TextOrDefault(const std::string& key, const std::string& def) {
     if (key.empty()) return def;
@@ -155,6 +157,15 @@ std::string TUserFrameLogic::CellText(const TUserRowData& row, int32_t column) c
     if (column == 0) return (row.Caption.empty() || row.Caption[0] == ')') ? std::string() : row.Caption;
     const TParamElement* p = CellParam(row, column);
     return p ? p->ValueText : std::string();
+}
+
+std::string TUserFrameLogic::ReportCellText(const TUserRowData& row, int32_t column) const {
+    std::string text = CellText(row, column);
+    const TParamElement* p = column > 0 ? CellParam(row, column) : nullptr;
+    if (p && p->Index > 0 && IsSecretAttribute(static_cast<int16_t>(p->ClassId), p->Index) &&
+        !textcodec::Trim(text).empty())
+        return kSecretMask;
+    return text;
 }
 
 TCellLook TUserFrameLogic::CellLook(const TUserRowData& row, int rowIndex, int32_t column, bool focused) const {

@@ -109,6 +109,10 @@ public:
     // The text of a cell: the caption in column 0 (none when it is empty or
     // begins with ")"), the parameter's value text in the others.
     virtual std::string CellText(const TUserRowData& row, int32_t column) const;
+    // The text of a cell in a report or a print-out: CellText, except that a
+    // value of an attribute that holds a password or key (IsSecretAttribute)
+    // shows as kSecretMask; the page itself shows it.
+    std::string ReportCellText(const TUserRowData& row, int32_t column) const;
     // rowIndex: the row's position among the list's rows (odd rows alternate).
     TCellLook CellLook(const TUserRowData& row, int rowIndex, int32_t column, bool focused) const;
 

@@ -12,7 +12,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Dlms_release.h"
@@ -153,3 +155,50 @@ public:
     TDLMSObjectList ObjectList;
     std::unique_ptr<TDLMS, TDLMSRelease> DLMS;  // created by the first page thread that needs it
 };
+
+// ---------------------------------------------------------------- stored settings
+
+// What a numeric setting of the meter file may hold: the numbers its editor
+// in the meter settings dialog stores (Min..Max, and only the numbers of
+// Values when that is not 0), and the narrower numbers its up-down arrows
+// or its list offer (OfferedMin..OfferedMax). Bits is the width of the
+// profile field: 8, 16 or 32.
+struct TSettingRange {
+    int Bits;
+    int64_t Min;
+    int64_t Max;
+    int64_t OfferedMin;
+    int64_t OfferedMax;
+    uint32_t Values = 0;  // bit n set: n is allowed (numbers below 32)
+};
+
+// The range of the numeric setting stored under a meter-file key of
+// "config" ("HDLC/TxWindow/"); null for any other key.
+const TSettingRange* SettingRange(std::string_view key);
+
+// The number a field takes from a stored number, held to its editor's
+// range: a number the editor could have stored is taken as it is; a number
+// above the width of a narrower field keeps its low 8 or 16 bits when these
+// name a number the editor offers (so 65552 for a client address gives 16);
+// anything else (a negative number, a window of 1000, a medium of 77) gives
+// nothing, and the field keeps its value.
+std::optional<int64_t> HeldSettingValue(const TSettingRange& range, int64_t stored);
+
+// ---------------------------------------------------------------- meter file size
+
+// The largest meter file the program loads, and so the largest it saves: a
+// save that would write more fails and leaves the old file as it was. An
+// object list read from a meter is taken only when its part of the meter
+// file fits within the bound with a sixteenth of it to spare for the
+// settings and frames; a longer list is refused as it is read, and the old
+// list stays. Tests lower the bound.
+constexpr int64_t kMeterFileMaxSize = int64_t{256} << 20;
+int64_t MeterFileMaxSize();
+void SetMeterFileMaxSize(int64_t bytes);
+
+// The bytes of the object list's part ("dlms") of a meter file as the meter
+// storage writes it: exact, except that the scaler and unit of a register
+// count at their widest (a later read of them never makes the part longer).
+int64_t StoredObjectListSize(const TDLMSObjectList& list);
+// Whether that part leaves room enough in a meter file (see above).
+bool ObjectListFitsMeterFile(const TDLMSObjectList& list);

@@ -168,6 +168,22 @@ void ReadFrameList(const TMyXmlFile& doc, TXmlNode holder, TProfileElement& prof
     }
 }
 
+// A numeric setting, held to the range its editor allows; a number out of
+// that range leaves the field as it is and is logged.
+template <class T>
+void ReadNumber(const TMyXmlFile& doc, TXmlNode config, const char* key, T& field) {
+    const int32_t stored = doc.ReadInt(config, key, static_cast<int32_t>(field));
+    const TSettingRange* range = SettingRange(key);
+    if (!range) {
+        field = static_cast<T>(stored);
+    } else if (const std::optional<int64_t> v = HeldSettingValue(*range, stored)) {
+        field = static_cast<T>(*v);
+    } else {
+        ReportError(BadSettingValueText() + ": " + key + " " + std::to_string(stored) + " (" +
+                    doc.GetFileName() + ")");
+    }
+}
+
 int CheckedInt(const TMyXmlFile& doc, TXmlNode node, const char* key, int32_t def, int32_t low, int32_t high) {
     const int32_t v = doc.ReadInt(node, key, def);
     if (v < low || v > high) throw TBadObject{};
@@ -224,7 +240,7 @@ void ReadMeterSettings(const TMyXmlFile& doc, TXmlNode config, TProfileSettings&
                 else if constexpr (std::is_same_v<T, bool>)
                     s.*member = doc.ReadBool(config, k.Key, s.*member);
                 else
-                    s.*member = static_cast<T>(doc.ReadInt(config, k.Key, static_cast<int32_t>(s.*member)));
+                    ReadNumber(doc, config, k.Key, s.*member);
             },
             k.Field);
     }
@@ -381,7 +397,8 @@ bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) {
     try {
         EnsureMetersFolder();
         if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
-        TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate);
+        TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate,
+                       MeterFileMaxSize());
         const TXmlNode meter = doc.ForceNode({}, "meter/");
         doc.WriteString(meter, "ProfileName", profile.ProfileName);
         doc.WriteString(meter, "DeviceID", profile.DeviceID);
@@ -401,7 +418,8 @@ bool TMeterStorage::SaveObjectListFile(TProfileElement* profile) {
     try {
         EnsureMetersFolder();
         if (profile->FileName.empty()) profile->FileName = NewMeterFileName();
-        TMyXmlFile doc(MeterFilePath(profile->FileName), kProgramId, true, "meter", kXmlFileModePrivate);
+        TMyXmlFile doc(MeterFilePath(profile->FileName), kProgramId, true, "meter", kXmlFileModePrivate,
+                       MeterFileMaxSize());
         WriteObjectList(doc, *profile);
         doc.Save();
         return true;
@@ -416,7 +434,8 @@ bool TMeterStorage::SaveConfigPart(TProfileElement& profile,
     try {
         EnsureMetersFolder();
         if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
-        TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate);
+        TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate,
+                       MeterFileMaxSize());
         write(doc, doc.ForceNode({}, "meter/config/"));
         doc.Save();
         return true;
@@ -510,7 +529,8 @@ void TMeterStorage::LoadMeter(const std::string& name, TMeterNode* parent, IProg
     profile->FileName = name;
     std::unique_ptr<TMyXmlFile> doc;
     try {
-        doc = std::make_unique<TMyXmlFile>(path, kProgramId, false, "meter", kXmlFileModePrivate);
+        doc = std::make_unique<TMyXmlFile>(path, kProgramId, false, "meter", kXmlFileModePrivate,
+                                           MeterFileMaxSize());
         profile->ProfileName = doc->ReadString({}, "meter/ProfileName", profile->ProfileName);
         profile->DeviceID = doc->ReadString({}, "meter/DeviceID", profile->DeviceID);
         if (const TXmlNode config = doc->FindNode({}, "meter/config/")) ReadMeterSettings(*doc, config, *profile);

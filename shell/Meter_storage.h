@@ -46,7 +46,9 @@ bool IsPlainMeterFileName(const std::string& name);
 
 // Writes the settings keys of a profile below "config", in table order.
 void WriteMeterSettings(TMyXmlFile& doc, TXmlNode config, const TProfileSettings& settings);
-// Reads them back; a missing or unreadable key keeps the field as it is.
+// Reads them back; a missing or unreadable key keeps the field as it is, and
+// so does a number that the field's editor could not have stored (logged in
+// red; see HeldSettingValue).
 // AppContext is never read (a loaded profile has 1).
 void ReadMeterSettings(const TMyXmlFile& doc, TXmlNode config, TProfileSettings& settings);
 // Replaces the "dlms" part of "meter" with the profile's object list.

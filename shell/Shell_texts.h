@@ -22,3 +22,7 @@ inline std::string DuplicateMeterFileText() {
 }
 // Folders or frames nested deeper than the program reads.
 inline std::string TooDeepText() { return ShellText("MainForm/TooDeepText", "XML file nested too deeply"); }
+// A number in a meter file's settings that the field's editor could not have stored.
+inline std::string BadSettingValueText() {
+    return ShellText("MainForm/BadSettingValueText", "XML file value out of range");
+}

@@ -215,7 +215,8 @@ bool SaveTariffTextReport(TTariffEditor& editor, const std::string& pageCaption,
                           const std::string& fileName, const std::function<void(int)>& progress) {
     try {
         const std::string bytes = EncodeTextReport(BuildTariffTextReport(editor, pageCaption, values, progress));
-        if (int err = WriteFileAtomically(fileName, bytes)) throw Exception(fileName + ": " + std::strerror(err));
+        if (int err = WriteFileAtomically(fileName, bytes, kXmlFileModePrivate))
+            throw Exception(fileName + ": " + std::strerror(err));
     } catch (const Exception& e) {
         Host().ReportMessage(e.Message(), clError, kLogKindNormal);
         return false;

@@ -22,6 +22,7 @@ std::vector<std::u16string> BuildTariffTextReport(TTariffEditor& editor, const s
 std::string EncodeTextReport(const std::vector<std::u16string>& lines);
 
 // Builds the report and writes it atomically (a temporary file renamed over
-// the name); a failure leaves no file, is logged in red and gives false.
+// the name) and owner-only like every report; a failure leaves no file, is
+// logged in red and gives false.
 bool SaveTariffTextReport(TTariffEditor& editor, const std::string& pageCaption, const TValueListSnapshot& values,
                           const std::string& fileName, const std::function<void(int)>& progress = {});

@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "Connection_settings.h"
+#include "Meter_storage.h"
+#include "TestHost.h"
+#include "Xml_file.h"
 
 namespace {
 
@@ -344,4 +347,92 @@ TEST(ConnectionSettings, NoMediumKeepsTheMediumControlsAsTheyWere) {
     tcp.Password = true;
     tcp.HDLC = true;
     EXPECT_EQ(e, tcp);
+}
+
+namespace {
+
+// The settings as a meter file stores them and loads them back.
+TProfileSettings ThroughMeterFile(const TProfileSettings& p) {
+    TempDir dir;
+    TMyXmlFile doc(dir.file("m.xml"), "ulvet-dlms", true, "meter");
+    const TXmlNode config = doc.ForceNode(TXmlNode(), "meter/config/");
+    WriteMeterSettings(doc, config, p);
+    TProfileSettings loaded;
+    ReadMeterSettings(doc, config, loaded);
+    return loaded;
+}
+
+}  // namespace
+
+// The meter file holds each setting to the range of its editor here: every
+// number and list item the page stores loads as it is, and the arrows offer
+// what the loader keeps of a number cut to the field's width.
+TEST(ConnectionSettings, WhatThePageStoresTheMeterFileLoadsAsItIs) {
+    const std::pair<TNumberField, const char*> keys[] = {
+        {TNumberField::ClientAddress, "Client/Address/"},
+        {TNumberField::ServerAddress, "Server/LogicalAddress/"},
+        {TNumberField::ServerPhysicalAddress, "Server/PhysicalAddress/"},
+        {TNumberField::IPPort, "IP/Port/"},
+        {TNumberField::CosemTxBufSize, "Cosem/TxBufSize/"},
+        {TNumberField::CosemRxBufSize, "Cosem/RxBufSize/"},
+        {TNumberField::HDLCTxBufSize, "HDLC/TxBufSize/"},
+        {TNumberField::HDLCRxBufSize, "HDLC/RxBufSize/"},
+        {TNumberField::HDLCTxWindow, "HDLC/TxWindow/"},
+        {TNumberField::HDLCRxWindow, "HDLC/RxWindow/"},
+        {TNumberField::InterframeTimeout, "Timeout/Interframe/"},
+        {TNumberField::InactivityTimeout, "Timeout/Inactivity/"},
+        {TNumberField::ResponseTimeout, "Timeout/Response/"},
+        {TNumberField::DiscToNDMTimeout, "Timeout/DiscToNDM/"},
+        {TNumberField::RepeateAttempts, "RepeateAttempts/"},
+    };
+    static_assert(std::size(keys) == static_cast<size_t>(TNumberField::Count));
+    for (const auto& [field, key] : keys) {
+        SCOPED_TRACE(key);
+        const TNumberFieldInfo& info = NumberFieldInfo(field);
+        const TSettingRange* range = SettingRange(key);
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->Min, info.Min);
+        EXPECT_EQ(range->Max, info.Max);
+        const bool arrows = info.UpDownMin <= info.UpDownMax;
+        EXPECT_EQ(range->OfferedMin, arrows ? info.UpDownMin : info.Min);
+        EXPECT_EQ(range->OfferedMax, arrows ? info.UpDownMax : info.Max);
+        for (int64_t v : {info.Min, info.Max, int64_t{info.UpDownMax}}) {
+            if (v < info.Min) continue;
+            TConnectionForm f = FormWith([&](TConnectionForm& f) { f.Number(field) = std::to_string(v); });
+            TProfileSettings p;
+            ASSERT_TRUE(FormToProfile(f, p, nullptr)) << v;
+            EXPECT_EQ(ThroughMeterFile(p), p) << v;
+        }
+    }
+    // Every item of the lists, the higher mechanisms and an odd baud rate too.
+    struct List {
+        const char* what;
+        int count;
+        std::function<void(TConnectionForm&, int)> choose;
+    } lists[] = {
+        {"medium", 5, [](TConnectionForm& f, int i) { f.Media = i; }},
+        {"start protocol", 4, [](TConnectionForm& f, int i) { f.StartProtocol = i; }},
+        {"authentication", static_cast<int>(kAuthenticationItems.size()),
+         [](TConnectionForm& f, int i) { f.Authentication = i; }},
+        {"scheme", 3, [](TConnectionForm& f, int i) { f.Scheme = i; }},
+        {"data bits", static_cast<int>(kDataBitsItems.size()), [](TConnectionForm& f, int i) { f.DataBits = i; }},
+        {"parity", static_cast<int>(kParityItems.size()), [](TConnectionForm& f, int i) { f.Parity = i; }},
+        {"stop bits", static_cast<int>(kStopBitsItems.size()), [](TConnectionForm& f, int i) { f.StopBits = i; }},
+        {"baud", static_cast<int>(kBaudItems.size()) + 1,
+         [](TConnectionForm& f, int i) {
+             f.BaudItems.push_back("921600");
+             f.Baud = i;
+         }},
+    };
+    for (const List& l : lists)
+        for (int i = 0; i < l.count; ++i) {
+            SCOPED_TRACE(std::string(l.what) + " " + std::to_string(i));
+            TConnectionForm f = FormWith([&](TConnectionForm& f) {
+                f.ComPort = "COM1";
+                l.choose(f, i);
+            });
+            TProfileSettings p;
+            ASSERT_TRUE(FormToProfile(f, p, nullptr));
+            EXPECT_EQ(ThroughMeterFile(p), p);
+        }
 }

@@ -166,6 +166,38 @@ TEST(ObjectListRead, AFailedReadReportsItsOwnFailure) {
     EXPECT_FALSE(decoder);
 }
 
+// What its meter file could not hold is not taken: the meter would be
+// refused at the next start. The bound is lowered to the list's own size.
+TEST(ObjectListRead, AListTooLongForTheMeterFileIsRefusedAndTheOldListKept) {
+    ListSession s;
+    s.Read(true, false);
+    const size_t count = s.profile.ObjectList.Count();
+    const TDLMSObjectElement* first = s.profile.ObjectList.At(0);
+    const int64_t stored = StoredObjectListSize(s.profile.ObjectList);
+    const int64_t bound = MeterFileMaxSize();
+    SetMeterFileMaxSize(stored);
+    s.host.Clear();
+    const TFrameRunResult r = s.Read(true, true);
+    SetMeterFileMaxSize(bound);
+    EXPECT_EQ(r.Ending, TFrameRunResult::Failed);
+    EXPECT_EQ(s.profile.ObjectList.Count(), count);
+    EXPECT_EQ(s.profile.ObjectList.At(0), first) << "the very same entries";
+    EXPECT_EQ(s.steps, (std::vector<std::string>{"collapse", "expand"})) << "nothing stored";
+    bool red = false;
+    for (const auto& l : s.host.Lines())
+        red = red || (l.colour == clError && l.text.find("Object list too large to be stored: " +
+                                                            std::to_string(count)) != std::string::npos);
+    EXPECT_TRUE(red);
+
+    // With room for it, the same list is taken.
+    SetMeterFileMaxSize(stored + stored / 8);
+    const TFrameRunResult again = s.Read(true, false);
+    SetMeterFileMaxSize(bound);
+    EXPECT_EQ(again.Ending, TFrameRunResult::Completed);
+    EXPECT_NE(s.profile.ObjectList.At(0), first);
+    EXPECT_EQ(s.profile.ObjectList.Count(), count);
+}
+
 TEST(ObjectListRead, AFailedScalerEntrySkipsOnlyItself) {
     ListSession s;
     s.Read(true, false);

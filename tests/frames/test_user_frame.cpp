@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QTest>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -372,6 +374,98 @@ TEST(UserFramePage, ReportsAndPrintOfThePageAfterARead) {
         f.page->grab().save(QString::fromUtf8(out) + "/user_frame.png");
         WriteWholeFile(std::string(out) + "/user_frame.pdf", printed);
     }
+}
+
+namespace {
+
+mode_t FileMode(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// Upper-case hexadecimal digits of a text's bytes.
+std::string Hex(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+// The passwords of the IEC local port (attributes 7 to 9, read with the
+// management client) show on the page; its reports and print-out show "**";
+// the CFG file keeps them for loading, but never in clear; and every file the
+// page writes is the owner's only.
+TEST(UserFramePage, PasswordsShowOnThePageButNotInReportsAndFilesAreOwnerOnly) {
+    frame_test::FramePageOnMeter<TUserFrame> f(
+        "Optical port", kFrameManual,
+        [](TFrameElement& frame) {
+            frame.Params.Add(Param("Address", "Value", 19, e2e::kLocalPort, 6));
+            frame.Params.Add(Param("P1", "Value", 19, e2e::kLocalPort, 7));
+            frame.Params.Add(Param("P2", "Value", 19, e2e::kLocalPort, 8));
+            frame.Params.Add(Param("W5", "Value", 19, e2e::kLocalPort, 9));
+        },
+        QSize(480, 200));
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    const std::vector<std::string> passwords{"P1-40711", "P2-61522", "W5-83933"};
+    auto cell = [&](int param) { return f.Model().CellText(*f.page->FindRow(f.frame->Params[param]->GridRow), 1); };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cell(i + 1), passwords[static_cast<size_t>(i)]) << "shown on the page";
+    const std::string address = cell(0);
+    ASSERT_FALSE(address.empty());
+
+    TempDir dir;
+    f.host.chosenFile = dir.file("port.txt");
+    f.page->SaveTxtMenuClick();
+    const std::string text = Utf16File(f.host.chosenFile);
+    EXPECT_NE(text.find("| Address   | " + address + " |\r\n"
+                        "| P1        | **       |\r\n"
+                        "| P2        | **       |\r\n"
+                        "| W5        | **       |\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(FileMode(f.host.chosenFile), 0600u);
+
+    f.host.chosenFile = dir.file("port.xlsx");
+    f.page->SaveXlsMenuClick();
+    auto cells = xlsx_test::SheetCells(f.host.chosenFile);
+    EXPECT_EQ(cells["A5"].text, "P1");
+    EXPECT_EQ(cells["B5"].text, "**");
+    EXPECT_EQ(cells["B7"].text, "**");
+    EXPECT_EQ(FileMode(f.host.chosenFile), 0600u);
+    const std::string sheet = xlsx_test::Part(f.host.chosenFile, "xl/worksheets/sheet1.xml") +
+                              xlsx_test::Part(f.host.chosenFile, "xl/sharedStrings.xml");
+
+    f.host.chosenFile = dir.file("port.cfg");
+    f.page->SaveCfgMenuClick();
+    const std::string cfg = ReadWholeFile(f.host.chosenFile);
+    EXPECT_EQ(FileMode(f.host.chosenFile), 0600u);
+    for (const std::string& password : passwords) {
+        EXPECT_EQ(text.find(password), std::string::npos) << password;
+        EXPECT_EQ(sheet.find(password), std::string::npos) << password;
+        EXPECT_EQ(cfg.find(password), std::string::npos) << password;
+        EXPECT_EQ(cfg.find(Hex(password)), std::string::npos) << password;
+    }
+    // The log of all this names no password either.
+    for (const auto& line : f.s.host.Lines())
+        for (const std::string& password : passwords) EXPECT_EQ(line.text.find(password), std::string::npos);
+
+    // Loaded into a frame of its own, the CFG gives the passwords back.
+    TFrameElement* other = f.s.profile.Frames.Add(std::make_unique<TFrameElement>());
+    other->Title = "Copy";
+    other->Type = kFrameManual;
+    other->Flags = kFrameEnabled;
+    TMeterNode* otherNode = AddNode(f.tree, f.meter, kFrameManual, {}, 0, TNodeElement(other), &f.s.profile);
+    TUserFrame copy(nullptr, 100);
+    copy.SetNode(otherNode);
+    copy.LoadCfgMenuClick();
+    ASSERT_EQ(other->Params.Count(), 4);
+    EXPECT_EQ(other->Params[1]->ValueText, passwords[0]);
+    EXPECT_EQ(other->Params[3]->ValueText, passwords[2]);
 }
 
 TEST(UserFramePage, EditingACellInPlaceOrInTheStructureEditor) {

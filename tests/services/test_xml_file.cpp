@@ -130,6 +130,51 @@ TEST(XmlFile, DeepAndHugeFilesAreRefusedOnLoad) {
     EXPECT_EQ(e.HelpContext(), 1002);
 }
 
+// What a document saves, it loads: a save that would write a file larger
+// than the bound its load keeps fails and leaves the old file; a kind of
+// document with a bound of its own loads up to it.
+TEST(XmlFile, SaveNeverWritesAFileItsLoadRefuses) {
+    TempDir dir;
+    const std::string path = dir.file("meter.xml");
+    constexpr int64_t kBound = 4096;
+    {
+        TMyXmlFile f(path, kApp, true, "meter", kXmlFileModePrivate, kBound);
+        f.WriteString(TXmlNode(), "config/Password/", "old");
+        f.Save();
+    }
+    const std::string before = ReadTextFile(path);
+    TMyXmlFile f(path, kApp, false, "meter", kXmlFileModePrivate, kBound);
+    EXPECT_EQ(f.GetMaxFileSize(), kBound);
+    f.WriteString(TXmlNode(), "config/Password/", "new");
+    f.WriteString(TXmlNode(), "config/Padding/", std::string(kBound, 'x'));
+    try {
+        f.Save();
+        ADD_FAILURE() << "a file above the bound was saved";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error saving XML file: " + path + ": File too large");
+        EXPECT_EQ(e.HelpContext(), 1005);
+    }
+    EXPECT_EQ(ReadTextFile(path), before);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"meter.xml"});
+
+    // Just within the bound: saved, and loaded again under the same bound.
+    const std::string padding(kBound - before.size() - 200, 'x');
+    f.WriteString(TXmlNode(), "config/Padding/", padding);
+    f.Save();
+    const auto size = static_cast<int64_t>(ReadTextFile(path).size());
+    EXPECT_GT(size, kBound - 200);
+    EXPECT_LE(size, kBound);
+    TMyXmlFile again(path, kApp, false, "meter", kXmlFileModePrivate, kBound);
+    EXPECT_EQ(again.ReadString(TXmlNode(), "config/Password/", ""), "new");
+    // A smaller bound refuses the same file on load.
+    try {
+        TMyXmlFile smaller(path, kApp, false, "meter", kXmlFileModePrivate, size - 1);
+        ADD_FAILURE() << "a file above the bound was loaded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.HelpContext(), 1002);
+    }
+}
+
 // A document never grows deeper than a file may be: writes beyond the bound
 // fail, and what is saved loads again.
 TEST(XmlFile, WritesStopAtTheDepthAFileMayHave) {

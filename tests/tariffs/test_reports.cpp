@@ -2,6 +2,7 @@
 // and the spreadsheet report's layout of the three tariff editors.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -122,6 +123,9 @@ TEST(TariffTextReport, GoldenFilesOfTheThreeFamilies) {
         ASSERT_TRUE(SaveTariffTextReport(s.page.editor, "Tariff schedule", s.values, file,
                                          [&](int position) { progress.push_back(position); }));
         const std::string bytes = ReadFile(file);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "owner-only, like every report";
         ASSERT_GE(bytes.size(), 4u);
         EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
         EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
