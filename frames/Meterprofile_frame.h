@@ -35,6 +35,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void ValueListViewportResized() override { ValueListResize(); }
 
 private:
     // Every column the same width, together the list's width; on a
