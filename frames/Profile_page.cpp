@@ -519,7 +519,7 @@ bool TProfilePage::LoadCfg(const std::string& fileName, const TCfgProgress& prog
             if (p) UserParams.push_back(CopyUserParam(*p));
         ProcessData();
     } catch (const std::exception& e) {
-        // Only running out of memory gets here: the rows stay as loaded.
+        // Little is left to fail here (memory): the rows stay as loaded.
         Host().ReportMessage(errorText + ": " + e.what(), clError, kLogKindNormal);
         LayOut();
         return false;
