@@ -195,12 +195,14 @@ TEST(DateTimeMeter, WritingTheComputerTimeSetsTheMeterClock) {
         ASSERT_TRUE(computer->Object);
         // The row shows the computer's time, not what the read fetched into
         // it: in the meter's zone, which it names when it is not the computer's.
-        const std::time_t shown = std::time(nullptr);
+        const std::time_t from = std::time(nullptr);
         const std::string text = page.CellText(page.Layout().Rows[1], 1);
+        const std::time_t to = std::time(nullptr);
         const std::string suffix = sameZone ? "" : " (UTC+01:00)";
-        EXPECT_TRUE(text == ComputerTimeText(shown + (sameZone ? 0 : 3600)) + suffix ||
-                    text == ComputerTimeText(shown + 1 + (sameZone ? 0 : 3600)) + suffix)
-            << computerZone << ": " << text;
+        bool matches = false;
+        for (std::time_t t = from; t <= to; ++t)
+            matches = matches || text == ComputerTimeText(t + (sameZone ? 0 : 3600)) + suffix;
+        EXPECT_TRUE(matches) << computerZone << ": " << text;
 
         // Mark the computer-time row and write: the meter clock takes the
         // computer's time of that moment, in its own zone.

@@ -83,10 +83,12 @@ TEST(DateTimePage, WritingTheComputerTimeSetsTheMeterClock) {
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     EXPECT_EQ(f.frame->Params[0]->ErrorText, "");
     EXPECT_NE(f.Cell(0).find("15.03.2024"), std::string::npos) << f.Cell(0);
-    const std::time_t now = std::time(nullptr);
-    EXPECT_TRUE(f.Cell(1) == ComputerTimeText(now + 3600) + " (UTC+01:00)" ||
-                f.Cell(1) == ComputerTimeText(now + 3601) + " (UTC+01:00)")
-        << "the row shows the computer, not what the read fetched: " << f.Cell(1);
+    const std::time_t from = std::time(nullptr);
+    const std::string shown = f.Cell(1);
+    const std::time_t to = std::time(nullptr);
+    bool matches = false;
+    for (std::time_t t = from; t <= to; ++t) matches = matches || shown == ComputerTimeText(t + 3600) + " (UTC+01:00)";
+    EXPECT_TRUE(matches) << "the row shows the computer, not what the read fetched: " << shown;
 
     // Space marks the computer-time row; the write sets the meter clock.
     p.ValueList->setFocus();
