@@ -98,6 +98,7 @@ TDLMS::TDLMS(TProfileSettings* profile) : Profile(profile) {
     SendBuffer = std::make_unique<TBufferStream>(profile->CosemTxBufSize);
     AarqInfo.Reset();
     AareInfo.Reset();
+    PublishAssociation();
     AssociationState = kNotAssociated;
     ClientMaxReceivePdu = profile->CosemRxBufSize;
     MaxSendPdu = static_cast<uint16_t>(std::clamp(profile->CosemTxBufSize, 0, 0xFFFF));
@@ -119,6 +120,18 @@ void TDLMS::SetAbort(bool flag) {
 
 void TDLMS::ThrowIfAborted() const {
     if (IsAborted() || HDLC->IsAborted()) throw Exception::Abort();
+}
+
+void TDLMS::PublishAssociation() {
+    std::lock_guard<std::mutex> lock(recordsMutex_);
+    shownAarq_ = AarqInfo;
+    shownAare_ = AareInfo;
+}
+
+void TDLMS::AssociationRecords(TAssociationParams& request, TAssociationParams& response) const {
+    std::lock_guard<std::mutex> lock(recordsMutex_);
+    request = shownAarq_;
+    response = shownAare_;
 }
 
 void TDLMS::Stamp() { LastActivity.store(TickCount(), std::memory_order_release); }
@@ -191,6 +204,14 @@ struct SecretGuard {
 
 void TDLMS::Exchange(uint8_t tag, int32_t end) {
     SecretGuard guard{*HDLC, secretBegin_, secretEnd_, replySecret_};
+    // An association or release changes the records: they are published
+    // when it is asked and again when it ends, whatever the outcome.
+    struct Publisher {
+        TDLMS* client;
+        ~Publisher() {
+            if (client) client->PublishAssociation();
+        }
+    } publisher{tag == apdu::kAARQ || tag == apdu::kRLRQ ? this : nullptr};
     if (!Port->IsOpen()) Raise(txt::PortError, txt::NotOpen);
     TBufferStream& out = *SendBuffer;
     out.Position = 0;
@@ -251,6 +272,7 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
         Raise(txt::RequestError, txt::UnknownDLMSCommand);
     }
 
+    if (publisher.client) PublishAssociation();
     const int32_t length = out.Position;
     constexpr size_t kPrefix = 7;  // "DLMS ->", "DLMS <-"
     if (secretBegin_) HDLC->SetTraceSecret(secretBegin_, secretEnd_);

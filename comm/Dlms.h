@@ -13,13 +13,14 @@
 // FA, count, UTF-16 code units of the failure text high byte first.
 //
 // Threads: one worker thread uses a client at a time. From the window thread
-// only SetAbort, IsAlive, the counters (RetryCount, the link's RepeatCount)
-// and, while no operation runs, Disconnect are called. Every failure is an
+// only SetAbort, IsAlive, AssociationRecords, the counters (RetryCount, the
+// link's RepeatCount) and, while no operation runs, Disconnect are called. Every failure is an
 // Exception; an empty message is the user's stop.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,15 @@ public:
     int32_t AssociationState = kNotAssociated;
     uint8_t ServerChallenge[16] = {};
     uint8_t ServerChallengeLength = 0;
-    // The last association request and response (shown by the meter page;
-    // read them while no operation runs).
+    // The last association request and response. The worker that uses the
+    // client writes them; other threads read the copy AssociationRecords
+    // gives.
     TAssociationParams AarqInfo;
     TAssociationParams AareInfo;
+    // A copy of AarqInfo and AareInfo as they stood at the end of the last
+    // association or release (and while one waits for the meter); any
+    // thread may take it, also while a worker runs.
+    void AssociationRecords(TAssociationParams& request, TAssociationParams& response) const;
     // The largest APDU a request may have (block transfer cuts by it).
     uint16_t MaxSendPdu = 0;
     // The largest reply accepted: CosemRxBufSize at the last request.
@@ -113,6 +119,8 @@ public:
     bool RequestSent = false;
 
 private:
+    // Publishes AarqInfo and AareInfo for AssociationRecords.
+    void PublishAssociation();
     void Stamp();
     void ThrowIfAborted() const;
     void Trace(const std::string& line) const;
@@ -155,4 +163,7 @@ private:
     const uint8_t* secretBegin_ = nullptr;
     const uint8_t* secretEnd_ = nullptr;
     bool replySecret_ = false;
+    mutable std::mutex recordsMutex_;
+    TAssociationParams shownAarq_;
+    TAssociationParams shownAare_;
 };

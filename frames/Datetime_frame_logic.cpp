@@ -11,13 +11,60 @@ bool IsComputerTimeRow(const TParamElement& p) {
     return p.ClassId == 8 && p.Index == 2 && p.Kind == kParamKindComputerTime;
 }
 
-std::string ComputerTimeText(std::time_t time) {
-    std::tm t{};
-    localtime_r(&time, &t);
+namespace {
+
+std::string TimeText(const std::tm& t) {
     char text[64];
     std::snprintf(text, sizeof text, "%02d.%02d.%d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
                   t.tm_hour, t.tm_min, t.tm_sec);
     return text;
+}
+
+// "UTC+01:00", "UTC-03:30".
+std::string ZoneText(int offsetMinutes) {
+    const int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[32];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    return text;
+}
+
+constexpr int kMaxDeviation = 720;  // minutes: twelve hours
+
+}  // namespace
+
+std::string ComputerTimeText(std::time_t time) {
+    std::tm t{};
+    localtime_r(&time, &t);
+    return TimeText(t);
+}
+
+std::optional<int> MeterClockOffset(const TFrameElement& frame) {
+    for (const auto& p : frame.Params) {
+        if (!p || p->ClassId != 8 || p->Index != 2 || IsComputerTimeRow(*p)) continue;
+        if (!p->Object) return std::nullopt;
+        const TDLMSDataType* value = AttributeAs<TDLMSDataType>(p->Object->GetAttributeValue(2));
+        if (!value || value->Bytes.size() != 12) return std::nullopt;
+        const int16_t deviation = static_cast<int16_t>((value->Bytes[9] << 8) | value->Bytes[10]);
+        if (deviation < -kMaxDeviation || deviation > kMaxDeviation) return std::nullopt;  // 0x8000 among them
+        return -deviation;
+    }
+    return std::nullopt;
+}
+
+TComputerTime ComputerTimeFor(const TFrameElement& frame, std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    const std::optional<int> meter = MeterClockOffset(frame);
+    const int computer = static_cast<int>(local.tm_gmtoff / 60);
+    if (!meter || *meter == computer) {
+        const std::string text = TimeText(local);
+        return {text, text};
+    }
+    const std::time_t shifted = time + static_cast<std::time_t>(*meter) * 60;
+    std::tm zoned{};
+    gmtime_r(&shifted, &zoned);
+    const std::string text = TimeText(zoned);
+    return {text + " (" + ZoneText(*meter) + ")", text};
 }
 
 namespace {
@@ -66,12 +113,14 @@ std::string DateTimeCellText(const TUserFrameLogic& page, const TUserRowData& ro
     if (column == 0) return row.Caption;
     const TParamElement* p = page.CellParam(row, column);
     if (!p) return {};
-    return IsComputerTimeRow(*p) ? ComputerTimeText(now) : p->ValueText;
+    if (!IsComputerTimeRow(*p)) return p->ValueText;
+    return page.Frame() ? ComputerTimeFor(*page.Frame(), now).Shown : ComputerTimeText(now);
 }
 
 void PutComputerTime(TFrameElement& frame, std::time_t now) {
+    const std::string text = ComputerTimeFor(frame, now).Written;
     for (auto& p : frame.Params)
-        if (p && IsComputerTimeRow(*p) && p->Object) p->Object->SetAttributeText(ComputerTimeText(now), 2, dtError);
+        if (p && IsComputerTimeRow(*p) && p->Object) p->Object->SetAttributeText(text, 2, dtError);
 }
 
 bool TDateTimeFrameLogic::Bind(TProfileElement* profile, TFrameElement* frame) {

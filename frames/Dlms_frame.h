@@ -60,6 +60,7 @@ protected:
     // The read worker; the class pages make their own.
     virtual TDLMSFrameReadThread* NewReadThread();
     void resizeEvent(QResizeEvent* event) override;
+    void ValueListViewportResized() override { FitColumns(); }
 
 private:
     // The rows of the logic into the value list.

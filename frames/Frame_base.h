@@ -147,6 +147,9 @@ public:
     // The write mark of a cell: a frame row (kind 5) whose cell shows a
     // parameter the user may mark, while no worker runs.
     virtual TWriteMark ValueListWriteMark(const TValueRow& row, int column) const;
+    // The list's viewport changed its size (the page, or a scroll bar that
+    // came or went): pages that fit their columns to it do so again.
+    virtual void ValueListViewportResized() {}
 
     // ---- popup and commands
     void PopupMenuPopup();

@@ -387,8 +387,14 @@ bool LoadFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
             if (own) frame->Params.Add(std::move(l.Fresh));
         }
         for (const std::string& w : warnings) LogRed(w);
-        for (TLoaded& l : loaded)
-            if (l.ShowsValue) page.ShowValue(l.Target, l.Target->ValueText);
+        try {
+            for (TLoaded& l : loaded)
+                if (l.ShowsValue) page.ShowValue(l.Target, l.Target->ValueText);
+        } catch (const std::exception& e) {
+            // A page that cannot show a loaded value: the load ends with its error.
+            failure = *e.what() ? e.what() : Translate("Common/UndefinedExceptionText");
+            LogRed(errorText + ": " + failure);
+        }
     } else {
         LogRed(errorText + ": " + failure);
     }

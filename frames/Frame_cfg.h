@@ -53,5 +53,7 @@ bool SaveFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
 // Loads fileName into the page's frame and lays the grid out again
 // (BuildRows without table). Returns true on success; a failure is one red
 // line ("Load configuration error: does not match", "...: CRC data error" or
-// the error's message) and leaves the frame as it was.
+// the error's message) and leaves the frame as it was. The page's ShowValue
+// runs for the loaded values once the frame holds them; what it raises ends
+// the load the same way, the values staying loaded.
 bool LoadFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfgProgress& progress = {});

@@ -248,8 +248,9 @@ void TProfileFrame::LoadCfg(const std::string& fileName) {
 }
 
 void TProfileFrame::SaveCfg(const std::string& fileName) {
-    // The file holds the buffer row's value as read.
-    TDecodedBuffer decoded(*this);
+    // The file holds the buffer row's value as read, each record widened to
+    // every capture object, so that its values load under their columns.
+    TCfgBuffer saved(*this);
     TUserFrame::SaveCfg(fileName);
 }
 

@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "Frame_thread.h"
 #include "Meter_tree.h"
 
 TMeterProfileFrame::TMeterProfileFrame(QWidget* owner, int scale) : TBaseFrame(owner, scale) {
@@ -30,7 +29,7 @@ void TMeterProfileFrame::SetNode(TMeterNode* node) {
 void TMeterProfileFrame::BuildRows() {
     TProfileElement* profile = Node ? Node->Data.Profile : nullptr;
     if (!profile) return;
-    logic_.SetProfile(profile, IsMeterBusy(profile));
+    logic_.SetProfile(profile);
     SetCaption(logic_.HeaderText());
     TValueListModel& m = ValueList->Model();
     m.SetColumns(TMeterProfileFrameLogic::Columns());
@@ -62,7 +61,7 @@ void TMeterProfileFrame::TimerTimer() {
     if (ticking_) return;
     ticking_ = true;
     if (isVisible() && logic_.Profile()) {
-        logic_.Refresh(IsMeterBusy(logic_.Profile()));
+        logic_.Refresh();
         InvalidateView();
     }
     ticking_ = false;

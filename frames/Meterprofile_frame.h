@@ -5,8 +5,8 @@
 // layer used and received last: whether the association is alive, the HDLC
 // addresses, the elements of the last association request and response and
 // the negotiated sizes (the rows are Meterprofile_frame_logic.h's). It reads
-// nothing from the meter; a 200 ms timer shows the figures again, taken only
-// while no operation of the meter runs. Connect and disconnect are the page
+// nothing from the meter; a 200 ms timer shows the figures again, also while
+// an operation of the meter runs. Connect and disconnect are the page
 // base's; there is nothing to read or write.
 
 #include "Frame_base.h"
@@ -30,12 +30,12 @@ public:
 
     // The rows of the node's meter (none: unchanged).
     void BuildRows();
-    // Takes the meter's figures again (unless an operation of the meter
-    // runs) and repaints.
+    // Takes the meter's figures again and repaints.
     void TimerTimer();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void ValueListViewportResized() override { ValueListResize(); }
 
 private:
     // Every column the same width, together the list's width; on a

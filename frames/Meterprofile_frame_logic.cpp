@@ -90,8 +90,7 @@ TMeterLinkSnapshot TakeLinkSnapshot(const TProfileElement& profile) {
     if (!client) return s;
     s.HasClient = true;
     s.Alive = client->IsAlive();
-    s.Request = client->AarqInfo;
-    s.Response = client->AareInfo;
+    client->AssociationRecords(s.Request, s.Response);
     if (const THDLC* link = client->HDLC.get()) {
         s.SentClient = link->SentClient.load(std::memory_order_acquire);
         s.SentServerUpper = link->SentServerUpper.load(std::memory_order_acquire);
@@ -107,15 +106,15 @@ TMeterLinkSnapshot TakeLinkSnapshot(const TProfileElement& profile) {
     return s;
 }
 
-void TMeterProfileFrameLogic::SetProfile(const TProfileElement* profile, bool meterBusy) {
+void TMeterProfileFrameLogic::SetProfile(const TProfileElement* profile) {
     if (!profile) return;
     if (profile != profile_) snapshot_ = TMeterLinkSnapshot();
     profile_ = profile;
-    Refresh(meterBusy);
+    Refresh();
 }
 
-void TMeterProfileFrameLogic::Refresh(bool meterBusy) {
-    if (profile_ && !meterBusy) snapshot_ = TakeLinkSnapshot(*profile_);
+void TMeterProfileFrameLogic::Refresh() {
+    if (profile_) snapshot_ = TakeLinkSnapshot(*profile_);
 }
 
 std::string TMeterProfileFrameLogic::HeaderText() const {

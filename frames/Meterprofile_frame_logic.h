@@ -5,11 +5,10 @@
 // association's state, the HDLC addresses, the elements of the last
 // association request and response, and the negotiated sizes.
 //
-// The page (TMeterProfileFrame, a TBaseFrame) repaints every 200 ms. The
-// client's association records are written by the meter's worker threads
-// while an exchange runs, so the page does not read them then: each tick it
-// calls Refresh with whether an operation of that meter is running, and a
-// running meter keeps the figures of the last idle tick. The cells are then
+// The page (TMeterProfileFrame, a TBaseFrame) repaints every 200 ms, also
+// while an operation of the meter runs: each tick it calls Refresh, which
+// copies the figures as the client publishes them for other threads (its
+// association records, the link's addresses and sizes). The cells are then
 // texts of that snapshot.
 
 #include <array>
@@ -39,7 +38,7 @@ struct TMeterLinkSnapshot {
 };
 
 // Copies the figures of the profile's client. Call it on the window thread
-// while no operation of the meter runs.
+// (which alone makes and deletes the client), also while a worker uses it.
 TMeterLinkSnapshot TakeLinkSnapshot(const TProfileElement& profile);
 
 // "Lowest Security" ... "High Security ECDSA"; other values in decimal.
@@ -49,11 +48,10 @@ class TMeterProfileFrameLogic {
 public:
     // Takes the meter shown (SetNode); null keeps the previous one. Then
     // as Refresh.
-    void SetProfile(const TProfileElement* profile, bool meterBusy);
+    void SetProfile(const TProfileElement* profile);
     const TProfileElement* Profile() const { return profile_; }
-    // Takes a new snapshot unless an operation of the meter runs (the
-    // snapshot of the last idle tick stays).
-    void Refresh(bool meterBusy);
+    // Takes a new snapshot of the meter's figures.
+    void Refresh();
     const TMeterLinkSnapshot& Snapshot() const { return snapshot_; }
 
     // "Meter: <profile name>".

@@ -47,6 +47,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void ValueListViewportResized() override { FitColumns(); }
 
 private:
     // The rows of the logic into the value list.

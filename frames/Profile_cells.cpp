@@ -242,6 +242,25 @@ std::vector<TShownColumn> ShownColumns(const TRecordLayout& layout) {
     return shown;
 }
 
+std::vector<size_t> HeldColumns(const TRecordLayout& layout) {
+    // As ShownColumns walks the reply, up to the last shown column: a value
+    // the walk skips is held too.
+    std::vector<size_t> held;
+    const size_t chosen = layout.ReadColumns->CountSet();
+    const bool replyHasAll = layout.ReadMode <= kReadAllRecords || chosen == 0;
+    const size_t count = layout.Definitions->size();
+    size_t last = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (layout.Shown(i)) last = i + 1;
+    bool metShown = false;
+    for (size_t i = 0; i < count; ++i) {
+        const bool shown = layout.Shown(i);
+        if (shown || replyHasAll || (layout.ReadMode == kReadEntries && metShown && i < last)) held.push_back(i);
+        metShown = metShown || shown;
+    }
+    return held;
+}
+
 std::vector<std::string> ShownColumnTitles(std::vector<TDLMSDataType>& definitions,
                                            const std::vector<TShownColumn>& shown) {
     std::vector<std::string> titles;

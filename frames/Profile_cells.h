@@ -93,6 +93,12 @@ struct TShownColumn {
 // values run out ends there; surplus values are not shown.
 std::vector<TShownColumn> ShownColumns(const TRecordLayout& layout);
 
+// The capture object of each value a record of the reply holds, in order:
+// every column where the reply holds every column, the chosen ones (and
+// the columns beyond the choice) for a period, the first to the last chosen
+// for an entry range.
+std::vector<size_t> HeldColumns(const TRecordLayout& layout);
+
 // Called for each new cell with its text before it is kept (the page's
 // StoreValue: the device description is appended).
 using TCellStore = std::function<void(TParamElement& cell, std::string& text)>;

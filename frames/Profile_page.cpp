@@ -7,8 +7,10 @@
 #include <ctime>
 
 #include "Dlms_factory.h"
+#include "Dlmsprofilegeneric.h"
 #include "Host.h"
 #include "Language.h"
+#include "Logical_name.h"
 #include "Profile_cells.h"
 
 namespace {
@@ -28,6 +30,33 @@ std::vector<TDLMSDataType>* CaptureObjectsOf(TDLMSObject* object) {
     if (!object) return nullptr;
     TDLMSDataType* value = AttributeAs<TDLMSDataType>(object->GetAttributeValue(kCaptureObjectsAttribute));
     return value ? &value->Items : nullptr;
+}
+
+// The first row of the frame that reads attribute `attribute` of a profile,
+// or null.
+const TParamElement* FirstProfileRow(const TFrameElement& frame, int attribute) {
+    for (const auto& p : frame.Params)
+        if (p && (p->Flags & kParamRead) && IsProfileRow(*p, attribute)) return p.get();
+    return nullptr;
+}
+
+// Why a read (or CFG load) made no records although the frame reads a
+// profile: it reads its buffer but not its capture_objects (or the other way
+// round), or the two rows are of different profiles. Logged in red; nothing
+// when the frame reads neither row or a row only failed (its cell says why).
+void ExplainMissingRecords(const TFrameElement& frame, const TDLMSObject* buffer, const TDLMSObject* captureObjects,
+                           const std::array<uint8_t, 6>& bufferName, const std::array<uint8_t, 6>& captureName) {
+    const TParamElement* bufferRow = FirstProfileRow(frame, kBufferAttribute);
+    const TParamElement* captureRow = FirstProfileRow(frame, kCaptureObjectsAttribute);
+    std::string text;
+    if (bufferRow && !captureRow)
+        text = Translate("Frame/NoCaptureObjectsRowText") + ": " + LogicalNameToStr(bufferRow->LogicalName.data());
+    else if (captureRow && !bufferRow)
+        text = Translate("Frame/NoBufferRowText") + ": " + LogicalNameToStr(captureRow->LogicalName.data());
+    else if (buffer && captureObjects && bufferName != captureName)
+        text = Translate("Frame/ProfileRowsDifferText") + ": " + LogicalNameToStr(bufferName.data()) + ", " +
+               LogicalNameToStr(captureName.data());
+    if (!text.empty()) Host().ReportMessage(text, clError, kLogKindNormal);
 }
 
 uint16_t ColumnNumber(long index) {
@@ -218,7 +247,10 @@ void TProfilePage::ProcessData() {
     TDLMSObject* captureObject = CaptureObjectsObject;
     BufferObject = nullptr;
     CaptureObjectsObject = nullptr;
-    if (!bufferObject || !captureObject || BufferName != CaptureObjectsName) return;
+    if (!bufferObject || !captureObject || BufferName != CaptureObjectsName) {
+        ExplainMissingRecords(*frame, bufferObject, captureObject, BufferName, CaptureObjectsName);
+        return;
+    }
 
     TDLMSDataType* buffer = AttributeAs<TDLMSDataType>(bufferObject->GetAttributeValue(kBufferAttribute));
     std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(captureObject);
@@ -261,6 +293,8 @@ void TProfilePage::ProcessData() {
         cellColumns_ = ShownColumnTitles(*definitions, shown);
         cellPositions_.clear();
         for (const TShownColumn& c : shown) cellPositions_.push_back(c.Position);
+        heldColumns_ = HeldColumns(layout);
+        heldCount_ = definitions->size();
         KeepBuffer(bufferObject, *buffer);
     }
     LayOut();
@@ -326,6 +360,8 @@ void TProfilePage::ForgetKeptBuffer() {
     keptObject_ = nullptr;
     keptFrame_ = nullptr;
     cellPositions_.clear();
+    heldColumns_.clear();
+    heldCount_ = 0;
     lentRecords_.clear();
 }
 
@@ -336,6 +372,8 @@ void TProfilePage::ForgetNode() {
     keptFrame_ = nullptr;
     cellPositions_.clear();
     cellColumns_.clear();
+    heldColumns_.clear();
+    heldCount_ = 0;
     lentRecords_.clear();
     CaptureObjectsObject = nullptr;
     BufferObject = nullptr;
@@ -378,30 +416,115 @@ TProfilePage::TDecodedBuffer::~TDecodedBuffer() {
     if (decoded_) page_.DropDecodedBuffer();
 }
 
+TProfilePage::TCfgBuffer::TCfgBuffer(TProfilePage& page) : decoded_(page) {
+    if (!page.HoldsKeptBuffer() || page.heldCount_ == 0) return;
+    const std::vector<size_t>& held = page.heldColumns_;
+    bool everyColumn = held.size() == page.heldCount_;
+    for (size_t j = 0; everyColumn && j < held.size(); ++j) everyColumn = held[j] == j;
+    if (everyColumn) return;  // the records hold every column as they are
+    TDLMSDataType* buffer = AttributeAs<TDLMSDataType>(page.keptObject_->GetAttributeValue(kBufferAttribute));
+    if (!buffer) return;
+    std::vector<TDLMSDataType> widened;
+    widened.reserve(buffer->Items.size());
+    for (const TDLMSDataType& record : buffer->Items) {
+        TDLMSDataType full = TDLMSDataType::Structure(
+            std::vector<TDLMSDataType>(page.heldCount_, TDLMSDataType::Make(dtNullData)));
+        for (size_t j = 0; j < record.Items.size() && j < held.size(); ++j) full.Items[held[j]] = record.Items[j];
+        widened.push_back(std::move(full));
+    }
+    records_.swap(buffer->Items);
+    buffer->Items.swap(widened);
+    buffer_ = buffer;
+}
+
+TProfilePage::TCfgBuffer::~TCfgBuffer() {
+    if (buffer_) buffer_->Items.swap(records_);
+}
+
+namespace {
+
+// The frame a CFG file is loaded into before the page takes it: its hooks
+// do nothing, so that the page's own ShowValue runs once the page has the
+// rows.
+class TCfgStandIn : public TUserFrameLogic {
+public:
+    int ShowValue(TParamElement*, std::string&) override { return 0; }
+};
+
+// Raises the getters' error for a capture-object definition that the
+// records, the column titles and the access bytes cannot be made from.
+void CheckCaptureObjects(const TFrameElement& frame) {
+    for (const auto& p : frame.Params) {
+        if (!p || !IsProfileRow(*p, kCaptureObjectsAttribute)) continue;
+        std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(p->Object.get());
+        if (!definitions) continue;
+        for (TDLMSDataType& d : *definitions) {
+            TCaptureObjectDefinitionStruct::GetClassId(d).AsUInt64();
+            TCaptureObjectDefinitionStruct::GetLogicalName(d);
+            TCaptureObjectDefinitionStruct::GetAttributeIndex(d).AsInt64();
+            TCaptureObjectDefinitionStruct::GetDataIndex(d).AsUInt64();
+        }
+    }
+}
+
+}  // namespace
+
 bool TProfilePage::LoadCfg(const std::string& fileName, const TCfgProgress& progress) {
+    const std::string errorText = Translate("Frame/LoadConfigErrorText");
     TFrameElement* frame = Frame();
     if (!Profile() || !frame) {
-        Host().ReportMessage(Translate("Frame/LoadConfigErrorText") + ": ERR00", clError, kLogKindNormal);
+        Host().ReportMessage(errorText + ": ERR00", clError, kLogKindNormal);
         return false;
     }
-    ResetData();
-    const bool loaded = LoadFrameCfg(*this, fileName, progress);
-    // A file saved after a read holds the record cells of that read as well:
-    // they are made anew from the loaded buffer.
-    std::erase_if(frame->Params, [](const std::unique_ptr<TParamElement>& p) {
-        return p && p->Kind == kParamKindProfileCell;
-    });
-    ColumnSelection.Clear();
-    ReadColumns.Clear();
-    Selection = TProfileSelection::Initial(Now());
-    // A load-profile frame's parameters are always the user's own (no
-    // built-in table fills them): the loaded set becomes the page's set.
-    TakeUserParams = false;
-    UserParams.Clear();
-    for (const auto& p : frame->Params)
-        if (p) UserParams.push_back(CopyUserParam(*p));
-    ProcessData();
-    return loaded;
+    // The stand-in holds the rows a read would start from (the frame's own,
+    // without the records of the last read); the file is loaded and checked
+    // there, and only then does the page take it.
+    TFrameElement trial;
+    trial.Title = frame->Title;
+    trial.Subtitle = frame->Subtitle;
+    trial.Type = frame->Type;
+    trial.Flags = frame->Flags;
+    trial.NoUserParams = frame->NoUserParams;
+    for (const auto& p : TakeUserParams ? frame->Params : UserParams)
+        if (p && p->Kind != kParamKindProfileCell) trial.Params.push_back(CopyUserParam(*p));
+    TCfgStandIn standIn;
+    standIn.SetNodeData(Profile(), &trial);
+    if (!LoadFrameCfg(standIn, fileName, progress)) return false;  // logged; nothing changed
+    try {
+        CheckCaptureObjects(trial);
+    } catch (const std::exception& e) {
+        Host().ReportMessage(errorText + ": " + e.what(), clError, kLogKindNormal);
+        return false;
+    }
+
+    try {
+        ResetData();
+        frame->Subtitle = trial.Subtitle;
+        frame->Params.swap(trial.Params);
+        // A file saved after a read holds the record cells of that read as
+        // well: they are made anew from the loaded buffer.
+        std::erase_if(frame->Params, [](const std::unique_ptr<TParamElement>& p) {
+            return p && p->Kind == kParamKindProfileCell;
+        });
+        for (const auto& p : frame->Params)
+            if (p && p->Object && p->Index > 0) ShowValue(p.get(), p->ValueText);
+        ColumnSelection.Clear();
+        ReadColumns.Clear();
+        Selection = TProfileSelection::Initial(Now());
+        // A load-profile frame's parameters are always the user's own (no
+        // built-in table fills them): the loaded set becomes the page's set.
+        TakeUserParams = false;
+        UserParams.Clear();
+        for (const auto& p : frame->Params)
+            if (p) UserParams.push_back(CopyUserParam(*p));
+        ProcessData();
+    } catch (const std::exception& e) {
+        // Little is left to fail here (memory): the rows stay as loaded.
+        Host().ReportMessage(errorText + ": " + e.what(), clError, kLogKindNormal);
+        LayOut();
+        return false;
+    }
+    return true;
 }
 
 bool TProfilePage::ApplyColumnChoice(const TColumnBits& chosen) {

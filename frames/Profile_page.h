@@ -80,8 +80,11 @@ public:
     void ProcessData() override;
 
     // ---- CFG load: the frame page's load between the page's own steps; the
-    // selection returns to its initial state. False (and one red log line)
-    // when the page has no meter or frame, or the file did not load.
+    // selection returns to its initial state. The file is loaded into a
+    // stand-in of the frame first and checked whole, its capture objects
+    // included: the page changes only when all of it loaded. False (one red
+    // "Load configuration error" line, the page as it was) when the page has
+    // no meter or frame, or the file did not load.
     bool LoadCfg(const std::string& fileName, const TCfgProgress& progress = {});
 
     // ---- the Columns button
@@ -123,6 +126,24 @@ public:
     private:
         TProfilePage& page_;
         bool decoded_ = false;
+    };
+
+    // While one lives, the buffer row's object holds its decoded value with
+    // one value per capture object in each record, in capture-object order;
+    // a column the read did not ask for holds null-data. A CFG file saved
+    // meanwhile loads with each value under its column, whatever columns and
+    // records the read chose (a load takes every column as present).
+    class TCfgBuffer {
+    public:
+        explicit TCfgBuffer(TProfilePage& page);
+        ~TCfgBuffer();
+        TCfgBuffer(const TCfgBuffer&) = delete;
+        TCfgBuffer& operator=(const TCfgBuffer&) = delete;
+
+    private:
+        TDecodedBuffer decoded_;
+        TDLMSDataType* buffer_ = nullptr;      // the object's value while it is widened
+        std::vector<TDLMSDataType> records_;  // its records as read, meanwhile
     };
 
     // ---- for the widget
@@ -180,6 +201,10 @@ private:
     TDLMSObject* keptObject_ = nullptr;
     TFrameElement* keptFrame_ = nullptr;
     std::vector<size_t> cellPositions_;
+    // The capture object of each value a kept record holds, and the number
+    // of capture objects.
+    std::vector<size_t> heldColumns_;
+    size_t heldCount_ = 0;
     // The titles of the record cells' columns, by TParamElement::CellColumn.
     std::vector<std::string> cellColumns_;
     // Records decoded for CellValue, by record index.

@@ -37,6 +37,28 @@ TParamElement* ParamAt(TFrameElement* frame, int i) {
     return frame->Params[i].get();
 }
 
+// The meter could not be reached: the client's request raised instead of
+// giving the row its result (a failed connect or reconnect). Every row after
+// it would wait for the same time-outs, so it ends the run like an error
+// outside the rows: the red error line, and every row concerned gets the
+// message.
+class TLinkFailure : public Exception {
+public:
+    explicit TLinkFailure(const Exception& e) : Exception(e) {}
+};
+
+// Runs a request of the client; what it raises (other than a stop) is a
+// TLinkFailure.
+template <class Request>
+void SendToMeter(Request request) {
+    try {
+        request();
+    } catch (const Exception& e) {
+        if (e.IsAbort()) throw;
+        throw TLinkFailure(e);
+    }
+}
+
 // What the worker needs of one row, copied on the window thread.
 struct TRowJob {
     TParamElement* Param = nullptr;  // identity only: compared, never used off the window thread
@@ -197,7 +219,7 @@ TFrameRunResult TUserFrameReader::Run() {
                 if (scalerUnit > 0)
                     items.emplace_back(job.ClassId, job.LogicalName.data(), static_cast<uint8_t>(scalerUnit));
                 TBytes reply;
-                client->Get(items, reply);
+                SendToMeter([&] { client->Get(items, reply); });
                 size_t pos = CheckResultCount(reply, items.size());
                 answered = true;
                 fresh->DecodeAttribute(reply, pos, job.Index);
@@ -206,6 +228,8 @@ TFrameRunResult TUserFrameReader::Run() {
                 if (scalerUnit > 0) fresh->DecodeAttribute(reply, pos, scalerUnit);
                 text = fresh->ScaleText(text, job.Index);
                 decoded = true;
+            } catch (const TLinkFailure&) {
+                throw;
             } catch (const Exception& e) {
                 if (run.IsStop(e)) throw;
                 rowError = e.Message();
@@ -333,12 +357,19 @@ TFrameRunResult TUserFrameWriter::Run() {
                 items.emplace_back(job.ClassId, job.LogicalName.data(), index);
                 items.back().Data = std::move(job.Data);
                 TBytes reply;
-                if (job.Index > 0)
-                    client->Set(items, reply);
-                else
-                    client->Action(items, reply);
+                SendToMeter([&] {
+                    if (job.Index > 0)
+                        client->Set(items, reply);
+                    else
+                        client->Action(items, reply);
+                });
                 size_t pos = CheckResultCount(reply, 1);
-                CheckWriteResult(reply, pos);
+                if (job.Index > 0)
+                    CheckWriteResult(reply, pos);
+                else
+                    CheckActionResult(reply, pos);  // a method may return data: it ran
+            } catch (const TLinkFailure&) {
+                throw;
             } catch (const Exception& e) {
                 if (run.IsStop(e)) throw;
                 rowError = e.Message();

@@ -255,8 +255,9 @@ TValueList::TValueList(TBaseFrame* page) : QTreeView(page), page_(page), header_
     setAllColumnsShowFocus(false);
     setRootIsDecorated(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A scroll bar only where the rows or columns do not fit.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMouseTracking(true);
     header_->setMouseTracking(true);
     header_->installEventFilter(this);
@@ -303,9 +304,13 @@ void TValueList::CancelEditing() {
 }
 
 void TValueList::FitColumns() {
+    // The header draws its titles bold.
+    QFont bold = header_->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
     for (int c = 0; c < model_.ColumnCount(); ++c) {
         resizeColumnToContents(c);
-        const int title = header_->fontMetrics().horizontalAdvance(Q(model_.Columns()[static_cast<size_t>(c)])) + 16;
+        const int title = titles.horizontalAdvance(Q(model_.Columns()[static_cast<size_t>(c)])) + 16;
         if (columnWidth(c) < title) setColumnWidth(c, title);
     }
 }
@@ -415,6 +420,12 @@ bool TValueList::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QTreeView::eventFilter(watched, event);
+}
+
+bool TValueList::viewportEvent(QEvent* event) {
+    const bool handled = QTreeView::viewportEvent(event);
+    if (event->type() == QEvent::Resize) page_->ValueListViewportResized();
+    return handled;
 }
 
 void TValueList::contextMenuEvent(QContextMenuEvent* event) {

@@ -123,6 +123,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A resize of the viewport (also when a scroll bar comes or goes) lets
+    // the page fit its columns again.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // The keys of the page; true when handled.

@@ -10,6 +10,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -846,7 +848,15 @@ QString TMainForm::CaptionBase() const {
 
 void TMainForm::FormCreate() {
     TMainController& c = *controller_;
-    const TSettingsValues& v = values_;
+    TSettingsValues& v = values_;
+    if (!v.HasPlace) {
+        // A first start: a size that suits the screen.
+        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (s) {
+            const QRect area = s->availableGeometry();
+            PlaceOnFirstStart(v, TScreenArea{area.left(), area.top(), area.width(), area.height()}, c.Scale);
+        }
+    }
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, QColor(255, 255, 128));
     tips.setColor(QPalette::ToolTipText, Qt::black);

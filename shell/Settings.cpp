@@ -25,6 +25,16 @@ TibenEndpoint ReadEndpoint(const TMyXmlFile& doc, const TibenEndpoint& def, cons
 
 int ClampPlaceCount(int count) { return std::clamp(count, 1, kMaxPlaces); }
 
+void PlaceOnFirstStart(TSettingsValues& v, const TScreenArea& screen, int scale) {
+    if (screen.Width <= 0 || screen.Height <= 0) return;
+    const TSettingsValues design;
+    v.Width = std::max(ScaledSize(design.Width, scale), screen.Width / 4 * 3);
+    v.Height = std::max(ScaledSize(design.Height, scale), screen.Height / 4 * 3);
+    v.Left = screen.Left + std::max(0, (screen.Width - v.Width) / 2);
+    v.Top = screen.Top + std::max(0, (screen.Height - v.Height) / 2);
+    v.TreeSplitter = std::max(ScaledSize(design.TreeSplitter, scale), v.Width / 4);
+}
+
 std::string TrimPortName(const std::string& name) {
     size_t b = 0, e = name.size();
     while (b < e && static_cast<unsigned char>(name[b]) <= ' ') ++b;
@@ -58,6 +68,7 @@ TSettingsValues TSettings::Read() const {
     v.Language = d.ReadString({}, "Language/", "");
     const TXmlNode form = d.FindNode({}, "MainForm/");
     if (form) {
+        v.HasPlace = !d.ReadString(form, "Width", "").empty();
         v.Scale = NormalizeScale(d.ReadInt(form, "Scale/", 100));
         v.State = d.ReadInt(form, "State/", kWindowNormal);
         if (v.State != kWindowMinimized && v.State != kWindowMaximized) v.State = kWindowNormal;

@@ -33,6 +33,7 @@ struct TSettingsValues {
     int Width = 640;
     int Height = 480;
     int TreeSplitter = 150;   // width of the tree panel
+    bool HasPlace = false;    // the file holds the window's place (no first start)
     bool LogShow = true;
     bool LogScroll = true;
     bool TraceHDLC = false;
@@ -44,6 +45,19 @@ struct TSettingsValues {
     // Serial port table: COM number -> device path (only valid entries).
     std::map<int, std::string> ComPorts;
 };
+
+// The screen area a window may take (without task bars and docks).
+struct TScreenArea {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+// The window's place on a first start, when the file holds none: three
+// quarters of the screen area in each direction, centred in it, and the tree
+// panel a quarter of the window wide; never below the window's and the
+// panel's design sizes at the scale, nor beyond the screen area.
+void PlaceOnFirstStart(TSettingsValues& values, const TScreenArea& screen, int scale);
 
 // The place count as stored, clamped to 1..96.
 int ClampPlaceCount(int count);

@@ -3,7 +3,10 @@
 // hooks, and a meter profile with an object list.
 
 #include <array>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +29,27 @@ inline std::unique_ptr<TParamElement> Param(const std::string& title, const std:
     p->Flags = flags;
     return p;
 }
+
+// The process's time zone for a test's lifetime (TZ, as POSIX writes it:
+// "UTC-1" is an hour east of UTC).
+class TzScope {
+public:
+    explicit TzScope(const char* zone) {
+        if (const char* was = std::getenv("TZ")) was_ = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TzScope() {
+        if (was_)
+            setenv("TZ", was_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> was_;
+};
 
 // An object-list entry with the access modes of attributes 1..n and methods 1..m.
 inline void AddEntry(TProfileElement& profile, uint16_t classId, const Ln& ln, std::vector<uint8_t> attributes,

@@ -16,17 +16,11 @@
 #include "Qt_test_app.h"
 
 using frame_test::Param;
+using frame_test::TzScope;
 using page_test::TestPageHost;
 using page_test::WaitFor;
 
 namespace {
-
-// Local time as seconds of the same clock (what the test meter counts).
-int64_t LocalSeconds(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return static_cast<int64_t>(timegm(&tm));
-}
 
 struct DateTimePage : frame_test::FramePageOnMeter<TDateTimeFrame> {
     DateTimePage()
@@ -80,12 +74,21 @@ TEST(DateTimePage, TheComputerTimeRowAndTheRepaint) {
 }
 
 TEST(DateTimePage, WritingTheComputerTimeSetsTheMeterClock) {
+    // The computer in UTC, the test meter's clock in UTC+01:00: the
+    // computer-time row shows the computer's time in the meter's zone and
+    // names it, and the write sets the meter clock to that time.
+    TzScope utc("UTC");
     DateTimePage f;
     TDateTimeFrame& p = *f.page;
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
     EXPECT_EQ(f.frame->Params[0]->ErrorText, "");
     EXPECT_NE(f.Cell(0).find("15.03.2024"), std::string::npos) << f.Cell(0);
-    EXPECT_TRUE(IsNowText(f.Cell(1))) << "the row shows the computer, not what the read fetched";
+    const std::time_t from = std::time(nullptr);
+    const std::string shown = f.Cell(1);
+    const std::time_t to = std::time(nullptr);
+    bool matches = false;
+    for (std::time_t t = from; t <= to; ++t) matches = matches || shown == ComputerTimeText(t + 3600) + " (UTC+01:00)";
+    EXPECT_TRUE(matches) << "the row shows the computer, not what the read fetched: " << shown;
 
     // Space marks the computer-time row; the write sets the meter clock.
     p.ValueList->setFocus();
@@ -96,10 +99,10 @@ TEST(DateTimePage, WritingTheComputerTimeSetsTheMeterClock) {
     ASSERT_TRUE(f.Run(&TUserFrame::Write));
     const std::time_t after = std::time(nullptr);
     EXPECT_EQ(f.frame->Params[1]->ErrorText, "");
-    EXPECT_GE(f.s.meter.MeterTime(), LocalSeconds(before));
-    EXPECT_LE(f.s.meter.MeterTime(), LocalSeconds(after) + 1);
+    EXPECT_GE(f.s.meter.MeterTime(), static_cast<int64_t>(before) + 3600);
+    EXPECT_LE(f.s.meter.MeterTime(), static_cast<int64_t>(after) + 3600 + 1);
     ASSERT_TRUE(f.Run(&TUserFrame::Read));
-    EXPECT_EQ(f.Cell(0).substr(0, 10), ComputerTimeText(after).substr(0, 10));
+    EXPECT_EQ(f.Cell(0).substr(0, 10), ComputerTimeText(after + 3600).substr(0, 10));
     if (const char* out = std::getenv("ULVET_RENDER_DIR")) p.grab().save(QString::fromUtf8(out) + "/datetime.png");
 }
 

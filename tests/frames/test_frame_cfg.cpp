@@ -354,6 +354,27 @@ TEST(CfgFile, ForeignAndMissingFiles) {
     EXPECT_EQ(host.Lines().at(1).text, "Load configuration error: ERR00");
 }
 
+TEST(CfgFile, APageThatCannotShowALoadedValueEndsTheLoadWithItsError) {
+    TempDir dir;
+    TestHost host;
+    ScopedHost installed(host);
+    Meter saved;
+    Fill(saved);
+    const std::string file = dir.file("frame.cfg");
+    ASSERT_TRUE(SaveFrameCfg(saved.page, file));
+    struct Refusing : RecordingPage {
+        int ShowValue(TParamElement*, std::string&) override { throw Exception("Parse Error: OCTET_STRING"); }
+    };
+    Meter m;
+    Refusing page;
+    page.SetNodeData(&m.profile, m.frame);
+    host.Clear();
+    EXPECT_FALSE(LoadFrameCfg(page, file));
+    ASSERT_EQ(host.Lines().size(), 1u);
+    EXPECT_EQ(host.Lines()[0].text, "Load configuration error: Parse Error: OCTET_STRING");
+    EXPECT_EQ(host.Lines()[0].colour, clError);
+}
+
 TEST(CfgFile, AValueThatCannotBeEncodedLoadsUnmarked) {
     TempDir dir;
     TestHost host;

@@ -175,40 +175,56 @@ TEST(FrameRead, ACycleRepeatLogsNoProgressAndAStopEndsTheRun) {
     EXPECT_EQ(r.ParamErrorText, "Break");
 }
 
-TEST(FrameRead, AMeterThatCannotBeReachedFailsEveryRow) {
-    TestHost host;
-    ScopedHost installed(host);
-    // A port that refuses connections.
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    TProfileElement profile;
-    profile.CommunicationMedia = kMediaTcp;
-    profile.IPAddress = "127.0.0.1";
-    profile.IPPort = ntohs(a.sin_port);
-    profile.ResponseTimeout = 500;
-    profile.RepeateAttempts = 0;
-    TFrameElement* frame = profile.Frames.Add(std::make_unique<TFrameElement>());
-    frame->Params.Add(Param("A", "V", 1, e2e::kU16, 2));
-    frame->Params.Add(Param("B", "V", 1, e2e::kVoltage, 2));
-    frame->Params.Add(Param("Not read", "V", 1, e2e::kU16, 2, kParamShow));
-    RecordingPage page;
-    page.SetNodeData(&profile, frame);
-    page.BuildRows(nullptr, 0, 0);
-    WindowThread window;
-    TFrameRunControl control;
-    control.Synchronize = [&](const std::function<void()>& step) { window.Synchronize(step); };
-    const TFrameRunResult r = window.Run([&] { return TUserFrameReader(page, &profile, frame, control).Run(); });
-    EXPECT_EQ(r.Ending, TFrameRunResult::Completed);
-    EXPECT_NE(frame->Params[0]->ErrorText, "");
-    EXPECT_NE(frame->Params[1]->ErrorText, "");
-    EXPECT_EQ(frame->Params[2]->ErrorText, "");
-    EXPECT_EQ(std::count(page.calls.begin(), page.calls.end(), "ProcessData"), 1);
+TEST(FrameRead, AMeterThatCannotBeReachedEndsTheRunWithItsErrorInEveryRow) {
+    // The meter cannot be reached: nothing listens on its port, it never
+    // answers, or it falls silent on an open association. The first row's
+    // request fails for the link, not for the row: the run ends there with
+    // the red error line, every row that is read carries the message, and
+    // the rows after it do not wait for the same time-outs again.
+    enum class Way { Refused, Silent, SilentLater };
+    for (Way way : {Way::Refused, Way::Silent, Way::SilentLater}) {
+        FrameSession s;
+        s.profile.ResponseTimeout = 10;  // each wait for the meter: half a second more
+        s.profile.RepeateAttempts = 1;
+        s.profile.DiscToNDMTimeout = 0;
+        if (way == Way::Refused) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            socklen_t len = sizeof a;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+            close(fd);
+            s.profile.IPPort = ntohs(a.sin_port);
+        }
+        s.profile.DLMS.reset();  // a client with the settings above
+        if (way == Way::SilentLater) s.Dlms().Connect();
+        if (way != Way::Refused) s.meter.faults().SetSilent(true);
+        s.Add(Param("A", "V", 1, e2e::kU16, 2));
+        s.Add(Param("B", "V", 3, e2e::kVoltage, 2));
+        s.Add(Param("Not read", "V", 1, e2e::kU16, 2, kParamShow));
+        s.page.BuildRows(nullptr, 0, 0);
+        s.Row("B")->ValueText = "old value";
+        s.host.Clear();
+        const uint64_t associations = s.meter.stats().associations;
+
+        const TFrameRunResult r = s.Read(true);
+        const int way_ = static_cast<int>(way);
+        EXPECT_EQ(r.Ending, TFrameRunResult::Failed) << way_;
+        const std::string message = s.Row("A")->ErrorText;
+        EXPECT_NE(message, "") << way_;
+        EXPECT_EQ(s.Row("B")->ErrorText, message) << way_;
+        EXPECT_EQ(s.Row("B")->ValueText, "old value") << way_;
+        EXPECT_EQ(s.Row("Not read")->ErrorText, "") << way_;
+        EXPECT_EQ(r.ParamErrorText, message) << way_;
+        EXPECT_TRUE(s.LoggedLine("-ERROR- " + message, clError)) << way_ << ": " << message;
+        EXPECT_FALSE(s.host.Logged("Data processing")) << way_;
+        EXPECT_EQ(std::count(s.page.calls.begin(), s.page.calls.end(), "ProcessData"), 0) << way_;
+        EXPECT_EQ(s.page.ActiveRow, -1) << way_;
+        EXPECT_EQ(s.meter.stats().associations, associations) << way_;
+        s.meter.faults().Clear();
+    }
 }
 
 TEST(FrameRead, AnErrorOutsideTheRowsGoesToEveryRowAndTheLog) {
@@ -301,4 +317,42 @@ TEST(FrameWrite, AStopInABatchFailsThePlace) {
     EXPECT_EQ(r.ParamErrorText, "Break");
     EXPECT_EQ(std::count(s.page.calls.begin(), s.page.calls.end(), "AfterWrite"), 0);
     EXPECT_TRUE(s.LoggedLine("Break", clBlack));
+}
+
+TEST(FrameWrite, AMethodThatReturnsDataRanAsTheObjectPageHasIt) {
+    // The meter answers the ACTION of a marked method row with return data:
+    // the method ran, the row holds no error and a batch place does not
+    // fail. A refusal still fails the row and the place.
+    const struct Case {
+        const char* what;
+        e2e::Bytes reply;  // after C7 01 and the invoke id; empty: the meter's own
+        std::string error;
+    } cases[] = {
+        {"returns data", {0x00, 0x01, 0x00, 0x11, 0x05}, ""},
+        {"returns an array", {0x00, 0x01, 0x00, 0x01, 0x02, 0x12, 0x00, 0x01, 0x12, 0x00, 0x02}, ""},
+        {"returns nothing", {}, ""},
+        {"refused", {0x03, 0x00}, e2e::kDeniedText},
+    };
+    for (const Case& c : cases) {
+        FrameSession s;
+        s.Add(Param("Adjust to quarter", "Value", 8, e2e::kClock, -1));
+        s.page.BuildRows(nullptr, 0, 0);
+        s.Read();
+        TParamElement* method = s.Row("Adjust to quarter");
+        ASSERT_TRUE(method->Object) << c.what;
+        ASSERT_TRUE(TUserFrameLogic::MayToggleWriteMark(*method)) << c.what << ": the management client may run it";
+        method->Flags |= kParamWriteMarked;
+        if (!c.reply.empty()) {
+            const uint8_t id = static_cast<uint8_t>(((s.Dlms().InvokeId + 1) & 0x0F) | 0x80);
+            e2e::Bytes apdu{0xC7, 0x01, id};
+            apdu.insert(apdu.end(), c.reply.begin(), c.reply.end());
+            s.meter.faults().ReplaceReply(apdu, 1, 0xC3);
+        }
+        const TFrameRunResult r = s.Write(true);
+        EXPECT_EQ(r.Ending, TFrameRunResult::Completed) << c.what;
+        EXPECT_EQ(method->ErrorText, c.error) << c.what;
+        EXPECT_EQ(r.ParamErrorText, c.error) << c.what;
+        // The meter ran it (the clock stands at 10:20:30).
+        EXPECT_EQ(meter_sim::FormatLocalTime(s.meter.MeterTime()), "2024-03-15 10:15:00") << c.what;
+    }
 }

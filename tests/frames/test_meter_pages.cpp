@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -555,6 +556,8 @@ TEST(MeterPagesWindow, TheMeterProfilePageShowsTheLastAssociationAndTheLinkFigur
     EXPECT_EQ(cell(25, 2), "0");
     EXPECT_EQ(cell(25, 1), "");
     EXPECT_NE(cell(22, 2), "0");
+    EXPECT_FALSE(page->ValueList->horizontalScrollBar()->isVisible()) << "the columns fit";
+    EXPECT_FALSE(page->ValueList->verticalScrollBar()->isVisible()) << "the 22 rows fit";
     win.Render(page, "meter_profile_page.png");
     // On a narrow page the captions keep their width.
     w.resize(560, 480);
@@ -565,6 +568,36 @@ TEST(MeterPagesWindow, TheMeterProfilePageShowsTheLastAssociationAndTheLinkFigur
     // Closed by the user: the page follows within a tick.
     ASSERT_TRUE(win.Run(win.meter, w.ConnectAction));
     ASSERT_TRUE(WaitFor([&] { return cell(6, 1) == "false"; }, 5000));
+}
+
+TEST(MeterPagesWindow, TheMeterProfilePageFollowsTheMeterWhileAnOperationRuns) {
+    PagesWindow win;
+    TMainForm& w = *win.w;
+    // A slow meter: the list read (which makes the client and associates)
+    // runs for seconds.
+    win.session.meter.faults().SetByteDelay(20);
+    win.Focus(win.list);
+    w.ReadObjectListAction->trigger();
+    ASSERT_TRUE(w.StopAction->isEnabled());
+    auto* page = win.Show<TMeterProfileFrame>(win.meter);
+    ASSERT_NE(page, nullptr);
+    const TValueListModel& m = page->ValueList->Model();
+    auto cell = [&](int id, int column) {
+        for (int i = 0; i < m.TopLevelCount(); ++i)
+            if (m.TopLevel(i)->Id == id) return m.CellText(*m.TopLevel(i), column);
+        return std::string("<no row>");
+    };
+    // The figures of the association come while the read still runs.
+    ASSERT_TRUE(WaitFor([&] { return cell(6, 1) == "true"; }, 10000)) << cell(6, 1);
+    EXPECT_TRUE(w.StopAction->isEnabled()) << "the read is still running";
+    EXPECT_EQ(cell(13, 1), "Low Security");
+    EXPECT_EQ(cell(19, 1), "00.7E.1F");
+    EXPECT_EQ(cell(25, 2), "0");
+    EXPECT_NE(cell(22, 2), "0");
+    win.Render(page, "meter_profile_during_read.png");
+    w.StopAction->trigger();
+    ASSERT_TRUE(win.WaitReady());
+    win.session.meter.faults().Clear();
 }
 
 TEST(MeterPagesWindow, ReadingScalersAndUnitsAloneKeepsTheEntries) {

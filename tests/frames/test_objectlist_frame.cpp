@@ -281,7 +281,7 @@ TEST(ObjectListFile, TheMeterFileKeepsTheListItsScalersAndAccessRights) {
 TEST(MeterProfilePage, RowsShowTheLastAssociationAndTheLinkFigures) {
     ListSession s;
     TMeterProfileFrameLogic page;
-    page.SetProfile(&s.profile, false);
+    page.SetProfile(&s.profile);
     EXPECT_EQ(page.HeaderText(), "Meter: Default");
     ASSERT_EQ(page.RowIds().size(), 22u);
     for (int id : page.RowIds()) {
@@ -291,9 +291,7 @@ TEST(MeterProfilePage, RowsShowTheLastAssociationAndTheLinkFigures) {
     }
 
     s.Read(true, false);  // connects and associates (client 1, the password)
-    page.Refresh(true);
-    EXPECT_EQ(page.CellText(6, 1), "") << "a running meter keeps the last idle figures";
-    page.Refresh(false);
+    page.Refresh();
     EXPECT_EQ(page.CellText(6, 1), "true");
     EXPECT_EQ(page.CellText(7, 1), "1 -> *.1");
     EXPECT_EQ(page.CellText(7, 2), "*.1 <- 1");
@@ -316,7 +314,7 @@ TEST(MeterProfilePage, RowsShowTheLastAssociationAndTheLinkFigures) {
 
     // The two-byte scheme names the lower address.
     s.profile.ServerScheme = 2;
-    page.Refresh(false);
+    page.Refresh();
     EXPECT_EQ(page.CellText(7, 1).substr(0, 5), "1 -> ");
     EXPECT_EQ(page.CellText(7, 1).find('*'), std::string::npos);
 }

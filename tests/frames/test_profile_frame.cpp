@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "../e2e/E2e_support.h"
 #include "Dlg_chart.h"
@@ -353,6 +354,84 @@ TEST(ProfileFrame, NoChartWhileAReadRunsAndACfgLoadResetsTheSelection) {
     EXPECT_TRUE(p.ColumnSelection.Empty());
     ASSERT_EQ(f.Model().TopLevelCount(), 2 + 200);
     EXPECT_EQ(f.Cell(201, 4), Expected(f.Meter(), 199, 2));
+}
+
+TEST(ProfileFrame, ACfgRoundTripKeepsEachValueUnderItsColumn) {
+    // Read for a period and by records with only some columns chosen, saved
+    // and loaded back: every value the read showed stays under its column
+    // (with its unit); the columns the read did not ask for stay empty.
+    ProfilePage f(200);
+    TProfileFrame& p = *f.page;
+    struct Case {
+        const char* what;
+        std::vector<int> columns;  // chosen in the Columns dialog
+        int selection;
+    } cases[] = {
+        {"for period", {1, 2}, 1},
+        {"records", {1, 3}, 2},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        // A read takes the capture objects over; then the user chooses.
+        p.cbSelection->setCurrentIndex(0);
+        ASSERT_TRUE(f.Read()) << c.what;
+        p.RunColumnsDialog = ChooseColumns(c.columns);
+        p.ColumnsBtnClick();
+        p.cbSelection->setCurrentIndex(c.selection);
+        p.PeriodDatePickerFrom->setDate(QDate(2024, 1, 2));
+        p.PeriodTimePickerFrom->setTime(QTime(10, 0, 0));
+        p.PeriodDatePickerTo->setDate(QDate(2024, 1, 2));
+        p.PeriodTimePickerTo->setTime(QTime(12, 15, 0));
+        p.FromEdit->setValue(5);
+        p.ToEdit->setValue(7);
+        ASSERT_TRUE(f.Read()) << c.what;
+        // The table as shown: text by record and column title.
+        auto table = [&f] {
+            std::map<std::pair<std::string, std::string>, std::string> t;
+            const TValueListModel& m = f.Model();
+            for (int r = 2; r < m.TopLevelCount(); ++r)
+                for (int col = 2; col < m.ColumnCount(); ++col)
+                    t[{f.Cell(r, 0), m.Columns()[static_cast<size_t>(col)]}] = f.Cell(r, col);
+            return t;
+        };
+        const auto before = table();
+        ASSERT_EQ(f.Model().ColumnCount(), 2 + 2) << c.what;
+        const std::string cfg = dir.path() + "/profile.cfg";
+        p.SaveCfg(cfg);
+        p.cbSelection->setCurrentIndex(0);
+        f.s.host.Clear();
+        p.LoadCfg(cfg);
+        EXPECT_FALSE(f.s.host.Logged("error")) << c.what;
+        ASSERT_EQ(f.Model().ColumnCount(), 2 + 6) << c.what << ": every column after a load";
+        const auto after = table();
+        for (const auto& [key, text] : before) {
+            ASSERT_TRUE(after.count(key)) << c.what << ": record " << key.first << ", " << key.second;
+            EXPECT_EQ(after.at(key), text) << c.what << ": record " << key.first << ", " << key.second;
+        }
+        // The clock's column was not asked for: empty, not some other value.
+        EXPECT_EQ(f.Model().Columns()[2], "0-0:1.0.0*255, 8, 2");
+        EXPECT_EQ(f.Cell(2, 2), TDLMSDataType::Make(dtNullData).ToText()) << c.what;
+        if (const char* out = std::getenv("ULVET_RENDER_DIR"))
+            p.grab().save(QString::fromUtf8(out) + "/profile_cfg_loaded_" + QString::number(c.selection) + ".png");
+    }
+}
+
+TEST(ProfileFrame, ARecordsReadWithoutTheCaptureObjectsRowSaysSo) {
+    ProfilePage f(20);
+    // The frame reads the buffer only.
+    f.frame->Params.erase(f.frame->Params.begin());
+    f.page->SetNode(f.node);
+    f.s.host.Clear();
+    ASSERT_TRUE(f.Read());
+    EXPECT_EQ(f.Model().TopLevelCount(), 1) << "no records";
+    bool said = false;
+    for (const auto& l : f.s.host.Lines())
+        said = said || (l.colour == clError &&
+                        l.text == "No records: the frame reads no capture_objects (attribute 3) of the profile: "
+                                  "1-0:99.1.0*255");
+    EXPECT_TRUE(said);
+    if (const char* out = std::getenv("ULVET_RENDER_DIR"))
+        f.page->grab().save(QString::fromUtf8(out) + "/profile_no_capture_objects.png");
 }
 
 TEST(ProfileFrame, TenThousandRecords) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "../model/Model_test_util.h"
 #include "Dlmsprofilegeneric.h"
 #include "Exception.h"
@@ -412,6 +414,16 @@ TEST(ProfilePage, ValueWithoutTextKeepsItsFailure) {
 }
 
 TEST(ProfilePage, NoRecordsWithoutBothRowsOfOneProfile) {
+    // The read says in red what is missing.
+    TestHost log;
+    ScopedHost installed(log);
+    auto said = [&log] {
+        std::vector<std::string> red;
+        for (const auto& l : log.Lines())
+            if (l.colour == clError) red.push_back(l.text);
+        log.Clear();
+        return red;
+    };
     // Rows of two profiles.
     PageFixture f;
     Row(*f.frame, 3)->LogicalName = kClockLn;
@@ -419,17 +431,38 @@ TEST(ProfilePage, NoRecordsWithoutBothRowsOfOneProfile) {
     EXPECT_TRUE(Cells(*f.frame).empty());
     EXPECT_EQ(f.frame->Params.size(), 2u);
     EXPECT_EQ(f.page.BufferObject, nullptr);
-    // No capture_objects row at all.
-    PageFixture g;
-    g.page.Selection = Selection(kReadAllRecords);
-    g.page.ResetData();
-    Fill(*g.frame, CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
-    g.frame->Params.erase(g.frame->Params.begin());
+    EXPECT_EQ(said(), (std::vector<std::string>{
+                          "No records: the buffer and the capture_objects read are of different profiles: "
+                          "1-0:99.1.0*255, 0-0:1.0.0*255"}));
+    // No capture_objects row at all, or no buffer row.
+    for (int missing : {3, 2}) {
+        PageFixture g;
+        g.page.Selection = Selection(kReadAllRecords);
+        g.page.ResetData();
+        Fill(*g.frame, CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
+        g.frame->Params.erase(g.frame->Params.begin() + (missing == 3 ? 0 : 1));
+        std::string text;
+        EXPECT_EQ(g.page.ShowValue(Row(*g.frame, 5 - missing), text), 1);
+        g.page.ProcessData();
+        EXPECT_TRUE(Cells(*g.frame).empty());
+        EXPECT_EQ(g.frame->Params.size(), 1u);
+        EXPECT_EQ(said(), (std::vector<std::string>{missing == 3
+                                                        ? "No records: the frame reads no capture_objects "
+                                                          "(attribute 3) of the profile: 1-0:99.1.0*255"
+                                                        : "No records: the frame reads no buffer (attribute 2) "
+                                                          "of the profile: 1-0:99.1.0*255"}));
+    }
+    // Both rows read, but the buffer's read failed: its cell says why, the
+    // log says nothing more.
+    PageFixture h;
+    h.page.Selection = Selection(kReadAllRecords);
+    h.page.ResetData();
+    Fill(*h.frame, CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
+    Row(*h.frame, 2)->Object.reset();
     std::string text;
-    EXPECT_EQ(g.page.ShowValue(Row(*g.frame, 2), text), 1);
-    g.page.ProcessData();
-    EXPECT_TRUE(Cells(*g.frame).empty());
-    EXPECT_EQ(g.frame->Params.size(), 1u);
+    EXPECT_EQ(h.page.ShowValue(Row(*h.frame, 3), text), 1);
+    h.page.ProcessData();
+    EXPECT_TRUE(said().empty());
 }
 
 TEST(ProfilePage, BrokenCaptureObjectLeavesTheFrameIntact) {
@@ -598,14 +631,179 @@ TEST(ProfilePage, LoadCfg) {
         EXPECT_TRUE(f.page.CanChooseColumns());
         EXPECT_EQ(Cells(*f.frame).size(), 15u);
     }
-    // A file that does not load leaves the rows; the selection still resets.
+    // A file that does not load leaves the page as it was, its selection too.
     PageFixture f;
     f.page.Selection = Selection(kReadPeriod);
     log.Clear();
     EXPECT_FALSE(f.page.LoadCfg(dir.file("missing.cfg")));
     EXPECT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(f.page.Selection.Mode, kReadAllRecords);
+    EXPECT_EQ(f.page.Selection.Mode, kReadPeriod);
     EXPECT_EQ(f.frame->Params.size(), 2u);
+}
+
+TEST(ProfilePage, ACfgRoundTripKeepsEachValueUnderItsColumn) {
+    // Columns 2 and 4 of five chosen; the reply of each selection holds what
+    // it asked for. Saved and loaded back, every value stays under its
+    // column; the columns the read did not ask for are empty.
+    TestHost log;
+    ScopedHost installed(log);
+    struct Case {
+        const char* what;
+        int mode;
+        std::vector<std::vector<uint32_t>> reply;
+        std::vector<size_t> held;  // the column of each value of a record
+    } cases[] = {
+        {"all records", kReadAllRecords, {{1, 2, 3, 4, 5}, {11, 12, 13, 14, 15}}, {0, 1, 2, 3, 4}},
+        {"period", kReadPeriod, {{2, 4}, {12, 14}}, {1, 3}},
+        {"records", kReadEntries, {{2, 3, 4}, {12, 13, 14}}, {1, 2, 3}},
+        {"a short record", kReadEntries, {{2}, {12, 13, 14}}, {1, 2, 3}},
+    };
+    std::vector<Def> defs(5, Def{1, kStatusLn});
+    for (uint8_t i = 0; i < 5; ++i) defs[i].ln[4] = i;
+    TColumnBits choice(5);
+    choice.Set(1, true);
+    choice.Set(3, true);
+    // The text of every cell by record and column title.
+    using Table = std::map<std::pair<int32_t, std::string>, std::string>;
+    auto table = [](const PageFixture& f) {
+        Table t;
+        for (const TParamElement* c : Cells(*f.frame)) t[{c->CellRecord, f.page.ParamColumn(*c)}] = c->ValueText;
+        return t;
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        PageFixture saved;
+        saved.Read(Selection(kReadAllRecords), CaptureObjects(defs), Buffer({}));
+        ASSERT_TRUE(saved.page.ApplyColumnChoice(choice));
+        std::vector<Record> records;
+        for (const auto& values : c.reply) {
+            Record r;
+            for (uint32_t v : values) r.push_back(U32(v));
+            records.push_back(r);
+        }
+        saved.Read(Selection(c.mode), CaptureObjects(defs), Buffer(records));
+        const Table before = table(saved);
+        ASSERT_FALSE(before.empty()) << c.what;
+        const std::string file = dir.file("round.cfg");
+        {
+            TProfilePage::TCfgBuffer widened(saved.page);
+            ASSERT_TRUE(SaveFrameCfg(saved.page, file)) << c.what;
+        }
+        // The page saved from is as it was: its buffer is still kept as read.
+        EXPECT_EQ(table(saved), before) << c.what;
+        const TParamElement* cell = Cells(*saved.frame).front();
+        ASSERT_NE(saved.page.CellValue(const_cast<TParamElement&>(*cell)), nullptr) << c.what;
+
+        PageFixture loaded;
+        ASSERT_TRUE(loaded.page.LoadCfg(file)) << c.what;
+        const Table after = table(loaded);
+        for (const auto& [key, text] : before) {
+            ASSERT_TRUE(after.count(key)) << c.what << ": record " << key.first + 1 << ", " << key.second;
+            EXPECT_EQ(after.at(key), text) << c.what << ": record " << key.first + 1 << ", " << key.second;
+        }
+        // After the load every column is shown: a value where the reply held
+        // one, empty elsewhere.
+        for (size_t k = 0; k < c.reply.size(); ++k) {
+            for (size_t i = 0; i < defs.size(); ++i) {
+                const std::string column = ColumnTitle(defs[i].ln, 1, 2);
+                std::string expected = TDLMSDataType::Make(dtNullData).ToText();
+                for (size_t j = 0; j < c.held.size() && j < c.reply[k].size(); ++j)
+                    if (c.held[j] == i) expected = std::to_string(c.reply[k][j]);
+                const auto key = std::make_pair(static_cast<int32_t>(k), column);
+                ASSERT_TRUE(after.count(key)) << c.what << ": record " << k + 1 << ", " << column;
+                EXPECT_EQ(after.at(key), expected) << c.what << ": record " << k + 1 << ", " << column;
+            }
+        }
+    }
+}
+
+TEST(ProfilePage, EveryCfgLoadErrorLeavesThePageAsItWas) {
+    TestHost log;
+    ScopedHost installed(log);
+    TempDir dir;
+    // A good file, and files that fail in each way.
+    const std::string good = dir.file("good.cfg");
+    {
+        PageFixture saved;
+        saved.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
+        TProfilePage::TCfgBuffer widened(saved.page);
+        ASSERT_TRUE(SaveFrameCfg(saved.page, good));
+    }
+    const std::string text = ReadTextFile(good);
+    const std::string damaged = dir.file("damaged.cfg");
+    {
+        std::string t = text;
+        const size_t at = t.find("data=\"") + 10;
+        t[at] = t[at] == '0' ? '1' : '0';
+        WriteTextFile(damaged, t);
+    }
+    const std::string other = dir.file("other.cfg");
+    {
+        PageFixture saved;
+        saved.frame->Flags ^= 1;  // another frame
+        ASSERT_TRUE(SaveFrameCfg(saved.page, other));
+    }
+    // Capture objects that pass every check of the file but name a logical
+    // name of two bytes.
+    const std::string shortName = dir.file("short-name.cfg");
+    {
+        PageFixture saved;
+        const TBytes definitions{0x01, 0x01, 0x02, 0x04, 0x12, 0x00, 0x08, 0x09, 0x02, 0x00, 0x00,
+                                 0x0F, 0x02, 0x12, 0x00, 0x00};
+        Fill(*saved.frame, definitions, Buffer({Record{U32(1)}}));
+        ASSERT_TRUE(SaveFrameCfg(saved.page, shortName));
+    }
+    const struct Case {
+        std::string file;
+        std::string error;
+    } cases[] = {
+        {dir.file("missing.cfg"), ""},
+        {damaged, "Load configuration error: CRC data error"},
+        {other, "Load configuration error: does not match"},
+        {shortName, "Load configuration error: Get Error: CaptureObjectDefinitionStruct"},
+    };
+    for (const Case& c : cases) {
+        // A page after a read by records with a column choice.
+        PageFixture f;
+        f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer({}));
+        TColumnBits choice(5, true);
+        choice.Set(2, false);
+        ASSERT_TRUE(f.page.ApplyColumnChoice(choice));
+        f.Read(Selection(kReadEntries, 3, 9), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
+        f.page.Selection = Selection(kReadPeriod);
+        std::vector<const TParamElement*> rows;
+        for (const auto& p : f.frame->Params) rows.push_back(p.get());
+        const std::vector<std::string> texts = RecordTexts(*f.frame, 2);
+        const TProfileSelection selection = f.page.Selection;
+        const size_t userParams = f.page.UserParams.size();
+        log.Clear();
+
+        EXPECT_FALSE(f.page.LoadCfg(c.file)) << c.file;
+        ASSERT_EQ(log.Lines().size(), 1u) << c.file;
+        EXPECT_EQ(log.Lines()[0].colour, clError);
+        if (!c.error.empty()) {
+            EXPECT_EQ(log.Lines()[0].text, c.error);
+        }
+        EXPECT_EQ(log.Lines()[0].text.rfind("Load configuration error: ", 0), 0u) << log.Lines()[0].text;
+        // The very same rows, values and choices.
+        std::vector<const TParamElement*> now;
+        for (const auto& p : f.frame->Params) now.push_back(p.get());
+        EXPECT_EQ(now, rows) << c.file;
+        EXPECT_EQ(RecordTexts(*f.frame, 2), texts) << c.file;
+        EXPECT_EQ(f.page.Selection.Mode, selection.Mode) << c.file;
+        EXPECT_EQ(f.page.Selection.From, selection.From) << c.file;
+        EXPECT_EQ(f.page.Selection.EntryFrom, selection.EntryFrom) << c.file;
+        EXPECT_EQ(f.page.Selection.EntryTo, selection.EntryTo) << c.file;
+        EXPECT_EQ(f.page.ColumnSelection, choice) << c.file;
+        EXPECT_EQ(f.page.Columns.size(), 5u) << c.file;
+        EXPECT_TRUE(f.page.CanChooseColumns()) << c.file;
+        EXPECT_EQ(f.page.UserParams.size(), userParams) << c.file;
+        EXPECT_FALSE(f.page.TakeUserParams) << c.file;
+        const TParamElement* cell = Cells(*f.frame).back();
+        const TDLMSDataType* value = f.page.CellValue(const_cast<TParamElement&>(*cell));
+        ASSERT_NE(value, nullptr) << c.file << ": the buffer is still kept";
+        EXPECT_EQ(std::to_string(value->AsUInt64()), cell->ValueText) << c.file;
+    }
 }
 
 TEST(ProfilePage, CellsFreedWithTheirList) {

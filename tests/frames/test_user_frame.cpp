@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -466,6 +467,30 @@ TEST(UserFramePage, PasswordsShowOnThePageButNotInReportsAndFilesAreOwnerOnly) {
     ASSERT_EQ(other->Params.Count(), 4);
     EXPECT_EQ(other->Params[1]->ValueText, passwords[0]);
     EXPECT_EQ(other->Params[3]->ValueText, passwords[2]);
+}
+
+TEST(UserFramePage, AScrollBarOnlyWhereTheRowsOrColumnsDoNotFit) {
+    UserPage f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    QTest::qWait(20);
+    QScrollBar* down = f.page->ValueList->verticalScrollBar();
+    QScrollBar* across = f.page->ValueList->horizontalScrollBar();
+    EXPECT_FALSE(down->isVisible()) << "every row fits";
+    EXPECT_FALSE(across->isVisible()) << "every column fits";
+    if (const char* out = std::getenv("ULVET_RENDER_DIR"))
+        f.page->grab().save(QString::fromUtf8(out) + "/user_frame_fits.png");
+    // Too low for its rows: a vertical bar, and the columns still fit beside it.
+    f.page->resize(640, 90);
+    QTest::qWait(20);
+    EXPECT_TRUE(down->isVisible());
+    EXPECT_FALSE(across->isVisible());
+    EXPECT_LE(f.page->ValueList->header()->length(), f.page->ValueList->viewport()->width());
+    // Too narrow for its texts: a horizontal bar.
+    f.page->resize(200, 240);
+    QTest::qWait(20);
+    EXPECT_TRUE(across->isVisible());
+    if (const char* out = std::getenv("ULVET_RENDER_DIR"))
+        f.page->grab().save(QString::fromUtf8(out) + "/user_frame_narrow.png");
 }
 
 TEST(UserFramePage, EditingACellInPlaceOrInTheStructureEditor) {

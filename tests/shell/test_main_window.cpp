@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -29,6 +30,7 @@
 #include "Language.h"
 #include "Main.h"
 #include "Qt_test_app.h"
+#include "Settings.h"
 #include "TestHost.h"
 
 namespace {
@@ -124,6 +126,34 @@ TEST(MainWindow, StartsWithTheDemoTreeAndTheReadyLine) {
     w.Controller().FocusNode(w.Controller().Tree().FirstTopLevel());
     EXPECT_FALSE(w.FastPanel->isVisibleTo(&w));
     EXPECT_TRUE(w.EditFolderAction->isEnabled());
+}
+
+TEST(MainWindow, AFirstStartFitsTheWindowToTheScreen) {
+    DemoHome demo;
+    QRect area;
+    QRect stored;
+    {
+        TMainForm w;
+        ASSERT_NE(w.screen(), nullptr);
+        area = w.screen()->availableGeometry();
+        TSettingsValues expected;
+        PlaceOnFirstStart(expected, TScreenArea{area.left(), area.top(), area.width(), area.height()}, 100);
+        EXPECT_EQ(w.geometry(), QRect(expected.Left, expected.Top, expected.Width, expected.Height));
+        if (area.width() >= 640 && area.height() >= 480) {
+            EXPECT_TRUE(area.contains(w.geometry()));
+        }
+        EXPECT_EQ(w.TreeSplitter->sizes().value(0), expected.TreeSplitter);
+        w.show();
+        Settle();
+        w.setGeometry(area.left() + 10, area.top() + 20, 700, 500);
+        Settle();
+        stored = w.geometry();
+        w.close();
+    }
+    // The place kept at close is the place of the next start.
+    TMainForm again;
+    EXPECT_EQ(again.geometry().size(), stored.size());
+    EXPECT_EQ(again.geometry().topLeft(), stored.topLeft());
 }
 
 TEST(MainWindow, LogLinesFromAnyThreadAndTheLogCommands) {

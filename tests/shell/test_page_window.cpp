@@ -21,6 +21,7 @@
 #include "../frames/Page_test_support.h"
 #include "Dlg_chart.h"
 #include "Dlms_class_registry.h"
+#include "Frame_profile.h"
 #include "Frame_user.h"
 #include "Main.h"
 #include "Page_factory.h"
@@ -179,4 +180,80 @@ TEST(PageWindow, GraphOpensTheChartOfTheFocusedFrameWithItsValues) {
     EXPECT_EQ(clockPoints, 1u) << "one point per read";
     EXPECT_EQ(gChartForm, nullptr);
     EXPECT_EQ(w.Controller().ChartNode, nullptr);
+}
+
+TEST(PageWindow, AReadTheMeterDoesNotAnswerSaysWhyInItsRowsTheLogAndTheStatusPanel) {
+    // A frame of parameters and a load profile, read from a meter that never
+    // answers: the read ends with the red error line, every row that is read
+    // carries the error (red, and its Shift hint says it), and the status
+    // panel ends on the log's last line.
+    Window win;
+    RegisterUserFramePages();
+    RegisterProfileFramePage();
+    TMainForm& w = *win.w;
+    TProfileElement* profile = win.meter->Data.Profile;
+    profile->ResponseTimeout = 10;  // each wait for the meter: half a second more
+    profile->RepeateAttempts = 1;
+    profile->DiscToNDMTimeout = 0;
+    TFrameElement* loadProfile = profile->Frames.Add(std::make_unique<TFrameElement>());
+    loadProfile->Title = "Load profile";
+    loadProfile->Type = kFrameLoadProfile;
+    loadProfile->Flags = kFrameEnabled;
+    for (int8_t attribute : {3, 2}) {
+        auto p = std::make_unique<TParamElement>();
+        p->Title = attribute == 3 ? "Capture objects" : "Buffer";
+        p->Column = "Value";
+        p->ClassId = 7;
+        p->LogicalName = {1, 0, 99, 1, 0, 255};
+        p->Index = attribute;
+        p->Flags = kParamUserEnabled;
+        loadProfile->AddUserParam(std::move(p));
+    }
+    TMeterNode* profileNode = AddNode(w.Controller().Tree(), win.meter, kFrameLoadProfile, {}, 0,
+                                      TNodeElement(loadProfile), profile);
+    win.session.meter.faults().SetSilent(true);
+
+    for (TMeterNode* node : {win.Frame(0), profileNode}) {
+        w.Controller().LogClear();
+        w.Controller().FocusNode(node);
+        auto* page = dynamic_cast<TUserFrame*>(node->Data.Page);
+        ASSERT_NE(page, nullptr);
+        w.ReadParamAction->trigger();
+        ASSERT_TRUE(win.WaitReady());
+        QTest::qWait(50);  // the lines the worker queued have arrived
+
+        // The log: the progress line, the red error line, the ready line.
+        const TLogRows& log = w.Controller().LogModel().Rows();
+        std::vector<std::pair<int32_t, std::string>> lines;
+        for (size_t i = 0; i < log.Count(); ++i)
+            if (!log.At(i).Text.empty())
+                lines.emplace_back(log.At(i).Colour, log.At(i).Text.substr(log.At(i).Text.find("  ") + 2));
+        ASSERT_EQ(lines.size(), 3u) << page->Caption();
+        EXPECT_EQ(lines[0].second, "Reading values");
+        EXPECT_EQ(lines[1].first, static_cast<int32_t>(clError));
+        EXPECT_EQ(lines[1].second, "-ERROR- Port error: Read timeout");
+        EXPECT_EQ(lines[2].second, "Ready");
+        EXPECT_EQ(w.WarningPanel->text().toStdString(), " " + lines[2].second) << "the status panel ends as the log";
+
+        // Every row that is read carries the error; its hint says it.
+        for (const auto& p : page->Frame()->Params)
+            EXPECT_EQ(p->ErrorText, "Port error: Read timeout") << page->Caption() << ": " << p->Title;
+        THitInfo hit;
+        hit.Row = page->ValueList->Model().TopLevel(0);
+        hit.Column = 1;
+        TCellPaint paint;
+        page->ValueListCellPaint(*hit.Row, 1, false, paint);
+        EXPECT_EQ(paint.Background, QColor(255, 0, 0));
+        page->ValueListMouseMove(hit, Qt::ShiftModifier);
+        ASSERT_NE(w.HintWindow, nullptr);
+        EXPECT_EQ(w.HintWindow->text().trimmed().toStdString(), "Port error: Read timeout");
+        if (const char* dir = std::getenv("ULVET_RENDER_DIR")) {
+            QTest::qWait(50);
+            w.grab().save(QString::fromStdString(std::string(dir) + "/main_window_read_failed_" +
+                                                 std::to_string(node->Data.Kind) + ".png"));
+            w.HintWindow->grab().save(QString::fromStdString(std::string(dir) + "/read_failed_hint.png"));
+        }
+        w.HideHintText();
+    }
+    win.session.meter.faults().Clear();
 }

@@ -38,6 +38,7 @@ TEST(Settings, AFirstStartCreatesTheFileWithOnlyItsRootAndTakesTheDefaults) {
     EXPECT_EQ(v.Width, 640);
     EXPECT_EQ(v.Height, 480);
     EXPECT_EQ(v.TreeSplitter, 150);
+    EXPECT_FALSE(v.HasPlace) << "the window is placed for the screen";
     EXPECT_TRUE(v.LogShow);
     EXPECT_TRUE(v.LogScroll);
     EXPECT_FALSE(v.TraceHDLC);
@@ -53,6 +54,34 @@ TEST(Settings, AFirstStartCreatesTheFileWithOnlyItsRootAndTakesTheDefaults) {
     EXPECT_EQ(v.Tiben2.BindPort, 30000);
     EXPECT_TRUE(v.ComPorts.empty());
     EXPECT_EQ(settings.ReadPlacePorts(v.PlaceCount), std::vector<std::string>{""});
+}
+
+TEST(Settings, AFirstStartPlacesTheWindowForTheScreen) {
+    TempDir dir;
+    EXPECT_FALSE(ReadFrom(dir, "<MainForm><Scale>90</Scale></MainForm>").HasPlace);
+    EXPECT_TRUE(ReadFrom(dir, "<MainForm Left=\"8\" Top=\"8\" Width=\"700\" Height=\"500\"/>").HasPlace);
+    const struct Case {
+        TScreenArea screen;
+        int scale;
+        int left, top, width, height, tree;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, 100, 240, 130, 1440, 780, 360},
+        {{0, 0, 1280, 720}, 100, 160, 90, 960, 540, 240},
+        {{1920, 30, 1600, 870}, 100, 2120, 139, 1200, 651, 300},  // a second screen below a top bar
+        {{0, 0, 800, 600}, 100, 80, 60, 640, 480, 160},             // never below the design size
+        {{0, 0, 600, 400}, 100, 0, 0, 640, 480, 160},               // the design size at the corner
+        {{0, 0, 1280, 720}, 60, 107, 0, 1066, 800, 266},            // the design size at the scale
+        {{0, 0, 0, 0}, 100, 8, 8, 640, 480, 150},                   // no screen known: the defaults
+    };
+    for (const Case& c : cases) {
+        TSettingsValues v;
+        PlaceOnFirstStart(v, c.screen, c.scale);
+        EXPECT_EQ(v.Left, c.left) << c.screen.Width << "x" << c.screen.Height << " at " << c.scale;
+        EXPECT_EQ(v.Top, c.top) << c.screen.Width << "x" << c.screen.Height << " at " << c.scale;
+        EXPECT_EQ(v.Width, c.width) << c.screen.Width << "x" << c.screen.Height << " at " << c.scale;
+        EXPECT_EQ(v.Height, c.height) << c.screen.Width << "x" << c.screen.Height << " at " << c.scale;
+        EXPECT_EQ(v.TreeSplitter, c.tree) << c.screen.Width << "x" << c.screen.Height << " at " << c.scale;
+    }
 }
 
 TEST(Settings, ValuesAreClampedAsTheyAreRead) {
