@@ -44,6 +44,7 @@
 #include "Dialog_texts.h"
 #include "Host.h"
 #include "Paths.h"
+#include "Printing.h"
 #include "Scale.h"
 #include "Shell_icons.h"
 
@@ -772,7 +773,6 @@ QPrinter& TChartForm::Printer() {
 }
 
 bool TChartForm::PrintChart(QPrinter& printer) {
-    if (Tag == 0) printer.setPageOrientation(QPageLayout::Landscape);
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     // The chart is laid out again at the page's proportions (at the screen's
@@ -792,16 +792,40 @@ bool TChartForm::PrintChart(QPrinter& printer) {
     return done;
 }
 
+void TChartForm::ReportPrintError(const QPrinter& printer) {
+    std::string why = PrinterProblem(printer);
+    if (why.empty()) why = "the printer did not take the job";
+    Host().ReportMessage("Ошибка печати: " + why, clError, kLogKindNormal);
+}
+
 void TChartForm::PrintBtnClick() {
-    if (!PrintChart(Printer())) Host().ReportMessage("Ошибка печати", clError, kLogKindNormal);
+    // Until the preview chose otherwise the chart prints in landscape; the
+    // print dialog shows that and may change it.
+    if (Tag == 0) Printer().setPageOrientation(QPageLayout::Landscape);
+    if (!ChoosePrinter(this, Printer())) return;
+    // A job that cannot begin is not started: Qt would keep the printer busy.
+    if (!PrinterProblem(Printer()).empty() || !PrintChart(Printer())) {
+        ReportPrintError(Printer());
+        printer_ = CopyPrinter(Printer());
+    }
 }
 
 void TChartForm::PrintSettingsBtnClick() {
     Tag = 1;
-    QPrintPreviewDialog preview(&Printer(), this);
-    preview.setWindowTitle(QStringLiteral("Print Preview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintChart(*printer); });
-    if (RunPreview) RunPreview(preview);
+    bool failed = false;
+    {
+        QPrintPreviewDialog preview(&Printer(), this);
+        preview.setWindowTitle(QStringLiteral("Print Preview"));
+        // The preview draws its pages through the same call, and so does its
+        // Print button once the print dialog has chosen the printer or file.
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* printer) {
+            if (PrintChart(*printer)) return;
+            failed = true;
+            ReportPrintError(*printer);
+        });
+        if (RunPreview) RunPreview(preview);
+    }
+    if (failed) printer_ = CopyPrinter(Printer());
 }
 
 // ---------------------------------------------------------------- the Graph command

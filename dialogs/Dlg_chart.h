@@ -4,7 +4,8 @@
 // one curve per shown column, one point per record). On the left the legend
 // list ticks curves on and off and chooses the curve whose values label the
 // horizontal axis; the tool bar hides the legend, saves the chart as a BMP
-// picture, prints it (with a preview) and chooses the curve type, stairs and
+// picture, prints it (through the print dialog, to a printer or a PDF file;
+// the preview prints the same way) and chooses the curve type, stairs and
 // 3D. The curves, labels and hints are the chart data's (Dlg_chart_data.h);
 // this view draws them with Qt Charts.
 //
@@ -85,6 +86,8 @@ public:
     // Draws the chart onto the printer's page, filling it; false when the
     // printer cannot be opened.
     bool PrintChart(QPrinter& printer);
+    // Logs "Ошибка печати" in red with the reason the printer gives.
+    void ReportPrintError(const QPrinter& printer);
     // The printer of this window; print settings chosen in the preview stay
     // with it.
     QPrinter& Printer();

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include "Host.h"
 #include "Language.h"
 #include "Meter_tree.h"
+#include "Printing.h"
 #include "Scale.h"
 #include "Value_editing.h"
 
@@ -334,15 +336,24 @@ void TBaseFrame::Print() {
         grid.ColWidths.push_back(widest + 1 + 3);
         grid.Width += grid.ColWidths.back();
     }
+    // The page prints in portrait unless the print dialog chose otherwise.
+    QPrinter chosen(QPrinter::HighResolution);
+    QPrinter* printer = Printer;
+    if (!printer) {
+        chosen.setPageOrientation(QPageLayout::Portrait);
+        if (!ChoosePrinter(this, chosen)) return;
+        printer = &chosen;
+    }
+    TReporter reporter;
+    reporter.Orientation = printer == &chosen && chosen.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
+    reporter.Printer = printer;
+    reporter.FirstBand =
+        std::make_unique<THeaderBand>(table.Caption, new TIndentBand(100, new TStringGridBand(&grid, nullptr)));
     try {
-        TReporter reporter;
-        reporter.Orientation = 0;
-        reporter.Printer = Printer;
-        reporter.FirstBand =
-            std::make_unique<THeaderBand>(table.Caption, new TIndentBand(100, new TStringGridBand(&grid, nullptr)));
         PrintBandReport(reporter);
     } catch (const std::exception& e) {
-        LogLine(e.what(), clError);
+        LogLine(reporter.Error.empty() ? std::string(e.what()) : e.what() + std::string(": ") + reporter.Error,
+                clError);
     }
 }
 

@@ -108,7 +108,7 @@ public:
     std::string CopyText;        // what Copy puts on the clipboard
     bool MouseOnHeader = false;  // the last mouse move was over the header
     int MouseColumn = 0;         // the column under the mouse then (-1 none)
-    // The printer of Print; null: the default printer.
+    // The printer of Print, chosen already; null: the print dialog chooses.
     QPrinter* Printer = nullptr;
 
     void ApplyTexts();
