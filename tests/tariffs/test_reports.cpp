@@ -230,6 +230,12 @@ TEST(TariffXlsLayout, GoldenLayoutsOfTheThreeFamilies) {
 struct TRecordingWriter {
     std::vector<std::string> calls;
     void SetValue(const std::string& a, const std::string& t) { calls.push_back("SetValue " + a + " " + t); }
+    void SetProperty(const std::string& a, const std::string& p, const std::string& t) {
+        calls.push_back("SetProperty " + a + " " + p + " " + t);
+    }
+    void SetNumber(const std::string& a, double v, const std::string& t) {
+        calls.push_back("SetNumber " + a + " " + std::to_string(v) + " " + t);
+    }
     void SetSubProperty(const std::string& a, const std::string& o, const std::string& p, const std::string& t) {
         calls.push_back("SetSubProperty " + a + " " + o + " " + p + " " + t);
     }
@@ -276,6 +282,23 @@ TEST(TariffXlsLayout, EmptyPageAndTheReplay) {
     EXPECT_EQ(writer.calls[3], "SetValue A1 Page");
     EXPECT_EQ(writer.calls[4], "SetSubPropertyInt A1 Font Size 12");
     EXPECT_EQ(writer.calls.back(), "CallSubSubMethod  Selection EntireColumn AutoFit");
+}
+
+// In the workbook the parameter table's values that are numbers are number
+// cells; the meter number (leading zeros), dates and the schedule grids'
+// entries stay texts.
+TEST(TariffXlsLayout, ValuesThatAreNumbersAreNumberCells) {
+    Scenario s(TFamily::Tiben);
+    TExcelReport report;
+    ReplayXlsOps(BuildTariffXlsLayout(s.page.editor, "Tariff schedule", s.values), report);
+    const TXlsCell& tariff = report.Cells.at({6, 1});  // B7
+    EXPECT_EQ(tariff.Type, TXlsCell::NumberCell);
+    EXPECT_EQ(tariff.Value, 2);
+    EXPECT_EQ(tariff.Style.NumberFormat, "0");
+    EXPECT_EQ(tariff.Style.Border[3], 1);  // still ruled
+    for (std::pair<int, int> text : {std::pair{4, 1}, {5, 1}, {16, 1}, {16, 5}, {17, 0}})
+        EXPECT_EQ(report.Cells.at(text).Type, TXlsCell::TextCell) << report.Cells.at(text).Text;
+    EXPECT_EQ(report.Cells.at({4, 1}).Text, "0000000012345678");
 }
 
 TEST(TariffXlsLayout, TwentyFourProfilesSpanFortyEightColumns) {
