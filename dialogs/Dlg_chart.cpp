@@ -120,6 +120,7 @@ class TLegendDelegate : public QStyledItemDelegate {
 public:
     TLegendDelegate(QListView* view, const TChartData& data, int scale)
         : QStyledItemDelegate(view), view_(view), data_(data), scale_(scale) {}
+    void SetScale(int scale) { scale_ = scale; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
@@ -285,7 +286,8 @@ void TChartForm::Build() {
     LegendList->setObjectName(QStringLiteral("LegendList"));
     legendModel_ = new TLegendListModel(data_, this);
     LegendList->setModel(legendModel_);
-    LegendList->setItemDelegate(new TLegendDelegate(LegendList, data_, Scale));
+    auto* delegate = new TLegendDelegate(LegendList, data_, Scale);
+    LegendList->setItemDelegate(delegate);
     LegendList->setSelectionMode(QAbstractItemView::NoSelection);
     LegendList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LegendList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -358,11 +360,29 @@ void TChartForm::Build() {
     });
 
     ApplyTexts();
-    resize(800, 560);
-    setMinimumSize(300, 200);
-    ApplyScale(this, Scale);
-    ApplyChartFonts();
+    resize(ScaledSize(800, Scale), ScaledSize(560, Scale));
+    // What the scale sets, again for a scale chosen while the window is open.
+    scaleRules_.Add(Scale, [this, delegate](int s) {
+        setFont(ScaledAppFont(this, s));
+        setMinimumSize(ScaledSize(300, s), ScaledSize(200, s));
+        for (QToolButton* b : {LegendBtn, SaveImageBtn, PrintBtn, PrintSettingsBtn}) ScaleToolButton(b, s);
+        delegate->SetScale(s);
+        LegendList->doItemsLayout();
+        ApplyChartFonts();
+    });
     Splitter->setSizes({ScaledSize(200, Scale), width()});
+    Redraw();
+}
+
+void TChartForm::SetScale(int scale) {
+    scale = NormalizeScale(scale);
+    if (scale == Scale) return;
+    const int old = Scale;
+    Scale = scale;
+    scaleRules_.Apply(Scale);
+    // The window keeps its look: it grows or shrinks by the ratio.
+    if (!isMaximized()) resize(width() * old / Scale, height() * old / Scale);
+    LegendBtnClick();
     Redraw();
 }
 

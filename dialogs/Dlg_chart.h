@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Dlg_chart_data.h"
+#include "Scale.h"
 
 class QAbstractSeries;
 class QAction;
@@ -52,13 +53,18 @@ class QXYSeries;
 class TChartPlot;
 class TLegendListModel;
 
-class TChartForm : public QDialog {
+class TChartForm : public QDialog, public TScalable {
     Q_OBJECT
 public:
     // title: the frame's caption (a trailing ":" is dropped). The window
     // starts without curves.
     TChartForm(QWidget* owner, int scale, const std::string& title);
     ~TChartForm() override;
+
+    // A scale chosen while the window is open: fonts, buttons and rows as
+    // the window is built at that scale; the window grows or shrinks by the
+    // ratio.
+    void SetScale(int scale) override;
 
     // Loads the frame's values, or appends them to the curves when it needs
     // as many curves as before (nothing when either is null).
@@ -171,6 +177,7 @@ private:
     QBarSeries* bars_ = nullptr;
     std::vector<std::pair<int, size_t>> barSets_;  // curve and point count of each bar set
     std::unique_ptr<QPrinter> printer_;
+    TScaleRules scaleRules_;
     double viewFrom_ = 0;
     double viewTo_ = 1;
     bool zoomed_ = false;

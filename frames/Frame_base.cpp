@@ -53,19 +53,21 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
 
     TopPanel = new QWidget(this);
     TopPanel->setObjectName("TopPanel");
-    TopPanel->setFixedHeight(ScaledSize(20, Scale));
+    ScaleRules.Add(Scale, [this](int s) { TopPanel->setFixedHeight(ScaledSize(20, s)); });
     auto* top = new QHBoxLayout(TopPanel);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    top->addSpacing(ScaledSize(16, Scale));
+    AddScaledSpacing(ScaleRules, Scale, top, 16);
     HeaderLabel = new QLabel(TopPanel);
     HeaderLabel->setObjectName("HeaderLabel");
     HeaderLabel->setTextFormat(Qt::PlainText);
-    QFont caption = HeaderLabel->font();
-    caption.setPixelSize(ScaledSize(13, Scale));
-    caption.setBold(true);
-    caption.setUnderline(true);
-    HeaderLabel->setFont(caption);
+    ScaleRules.Add(Scale, [this](int s) {
+        QFont caption = HeaderLabel->font();
+        caption.setPixelSize(ScaledSize(13, s));
+        caption.setBold(true);
+        caption.setUnderline(true);
+        HeaderLabel->setFont(caption);
+    });
     top->addWidget(HeaderLabel, 1);
 
     MainPanel = new QWidget(this);
@@ -74,7 +76,7 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
     main->setContentsMargins(0, 0, 0, 0);
     ValueList = new TValueList(this);
     ValueList->setParent(MainPanel);
-    ValueList->SetRowHeight(ScaledSize(16, Scale));
+    ScaleRules.Add(Scale, [this](int s) { ValueList->SetRowHeight(ScaledSize(16, s)); });
     ValueList->hide();
     main->addWidget(ValueList);
     layout->addWidget(TopPanel);
@@ -90,9 +92,8 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
     Timer = new QTimer(this);
 
     PopupMenu = new QMenu(this);
-    QFont menuFont = PopupMenu->font();
-    ScaleFont(menuFont, Scale);
-    PopupMenu->setFont(menuFont);
+    // A menu is a window of its own: it takes no font from the page.
+    ScaleRules.Add(Scale, [this](int s) { PopupMenu->setFont(ScaledAppFont(PopupMenu, s)); });
     CopyCellMenu = PopupMenu->addAction(QString());
     PopupMenu->addSeparator();
     SaveCfgMenu = PopupMenu->addAction(QString());
@@ -129,6 +130,14 @@ TBaseFrame::~TBaseFrame() {
         model.Editable = nullptr;
         model.NewText = nullptr;
     }
+}
+
+void TBaseFrame::SetScale(int scale) {
+    Scale = NormalizeScale(scale);
+    ScaleRules.Apply(Scale);
+    // The columns fitted again to their texts in the window's new font.
+    UpdateView(nullptr);
+    InvalidateView();
 }
 
 void TBaseFrame::ApplyTexts() {
