@@ -1250,8 +1250,6 @@ QWidget* TMainForm::ShownPageWidget() const {
     return w == EmptyPanel ? nullptr : w;
 }
 
-// ---------------------------------------------------------------- close
-
 // ---------------------------------------------------------------- activation
 
 std::vector<QWidget*> WindowsToBringUp(const QWidget* main) {
@@ -1281,6 +1279,8 @@ void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
+
+// ---------------------------------------------------------------- close
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     TMainController& c = *controller_;
