@@ -14,6 +14,7 @@
 #include "Tariff_xls_layout.h"
 #include "TestHost.h"
 #include "Text_codec.h"
+#include "../frames/Xlsx_reader.h"
 
 namespace {
 
@@ -299,6 +300,22 @@ TEST(TariffXlsLayout, ValuesThatAreNumbersAreNumberCells) {
     for (std::pair<int, int> text : {std::pair{4, 1}, {5, 1}, {16, 1}, {16, 5}, {17, 0}})
         EXPECT_EQ(report.Cells.at(text).Type, TXlsCell::TextCell) << report.Cells.at(text).Text;
     EXPECT_EQ(report.Cells.at({4, 1}).Text, "0000000012345678");
+
+    // The saved workbook, read back.
+    TestHost host;
+    ScopedHost installed(host);
+    TempDir dir;
+    const std::string file = dir.file("tariffs.xlsx");
+    ASSERT_TRUE(SaveTariffXlsReport(s.page.editor, "Tariff schedule", s.values, file));
+    auto cells = xlsx_test::SheetCells(file);
+    EXPECT_EQ(cells["B7"].type, "") << "a number cell";
+    EXPECT_EQ(cells["B7"].text, "2");
+    EXPECT_EQ(xlsx_test::StyleOf(file, cells["B7"].style).numberFormat, "0");
+    EXPECT_EQ(cells["B5"].type, "s");
+    EXPECT_EQ(cells["B5"].text, "0000000012345678");
+    EXPECT_EQ(cells["B17"].type, "s");
+    EXPECT_EQ(cells["B17"].text, "01.01");
+    EXPECT_EQ(xlsx_test::Part(file, "xl/worksheets/sheet1.xml").find("<f>"), std::string::npos);
 }
 
 TEST(TariffXlsLayout, TwentyFourProfilesSpanFortyEightColumns) {
