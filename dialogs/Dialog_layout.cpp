@@ -40,9 +40,13 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, TToolIcon icon, i
     b->setObjectName(QString::fromLatin1(name));
     b->setIcon(ToolIcon(icon));
     b->setAutoRaise(true);
-    b->setFixedSize(ScaledSize(23, scale), ScaledSize(22, scale));
-    b->setIconSize(QSize(ScaledSize(16, scale), ScaledSize(16, scale)));
+    ScaleToolButton(b, scale);
     return b;
+}
+
+void ScaleToolButton(QToolButton* button, int scale) {
+    button->setFixedSize(ScaledSize(23, scale), ScaledSize(22, scale));
+    button->setIconSize(QSize(ScaledSize(16, scale), ScaledSize(16, scale)));
 }
 
 QLineEdit* MakeDescriptionEdit(QWidget* parent, const char* name) {

@@ -21,5 +21,7 @@ void EnableWithLabel(QWidget* control, QLabel* label, bool enabled);
 // A flat tool button showing a painted picture, 23 by 22 pixels at the
 // dialog's scale.
 QToolButton* MakeToolButton(QWidget* parent, const char* name, TToolIcon icon, int scale);
+// The size of such a button and of its icon at a scale.
+void ScaleToolButton(QToolButton* button, int scale);
 // A read-only edit in the button colour that shows an object's description.
 QLineEdit* MakeDescriptionEdit(QWidget* parent, const char* name);

@@ -44,6 +44,7 @@
 #include "Dialog_texts.h"
 #include "Host.h"
 #include "Paths.h"
+#include "Printing.h"
 #include "Scale.h"
 #include "Shell_icons.h"
 
@@ -119,6 +120,7 @@ class TLegendDelegate : public QStyledItemDelegate {
 public:
     TLegendDelegate(QListView* view, const TChartData& data, int scale)
         : QStyledItemDelegate(view), view_(view), data_(data), scale_(scale) {}
+    void SetScale(int scale) { scale_ = scale; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
@@ -284,7 +286,8 @@ void TChartForm::Build() {
     LegendList->setObjectName(QStringLiteral("LegendList"));
     legendModel_ = new TLegendListModel(data_, this);
     LegendList->setModel(legendModel_);
-    LegendList->setItemDelegate(new TLegendDelegate(LegendList, data_, Scale));
+    auto* delegate = new TLegendDelegate(LegendList, data_, Scale);
+    LegendList->setItemDelegate(delegate);
     LegendList->setSelectionMode(QAbstractItemView::NoSelection);
     LegendList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LegendList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -357,11 +360,29 @@ void TChartForm::Build() {
     });
 
     ApplyTexts();
-    resize(800, 560);
-    setMinimumSize(300, 200);
-    ApplyScale(this, Scale);
-    ApplyChartFonts();
+    resize(ScaledSize(800, Scale), ScaledSize(560, Scale));
+    // What the scale sets, again for a scale chosen while the window is open.
+    scaleRules_.Add(Scale, [this, delegate](int s) {
+        setFont(ScaledAppFont(this, s));
+        setMinimumSize(ScaledSize(300, s), ScaledSize(200, s));
+        for (QToolButton* b : {LegendBtn, SaveImageBtn, PrintBtn, PrintSettingsBtn}) ScaleToolButton(b, s);
+        delegate->SetScale(s);
+        LegendList->doItemsLayout();
+        ApplyChartFonts();
+    });
     Splitter->setSizes({ScaledSize(200, Scale), width()});
+    Redraw();
+}
+
+void TChartForm::SetScale(int scale) {
+    scale = NormalizeScale(scale);
+    if (scale == Scale) return;
+    const int old = Scale;
+    Scale = scale;
+    scaleRules_.Apply(Scale);
+    // The window keeps its look: it grows or shrinks by the ratio.
+    if (!isMaximized()) resize(width() * old / Scale, height() * old / Scale);
+    LegendBtnClick();
     Redraw();
 }
 
@@ -772,7 +793,6 @@ QPrinter& TChartForm::Printer() {
 }
 
 bool TChartForm::PrintChart(QPrinter& printer) {
-    if (Tag == 0) printer.setPageOrientation(QPageLayout::Landscape);
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     // The chart is laid out again at the page's proportions (at the screen's
@@ -792,16 +812,40 @@ bool TChartForm::PrintChart(QPrinter& printer) {
     return done;
 }
 
+void TChartForm::ReportPrintError(const QPrinter& printer) {
+    std::string why = PrinterProblem(printer);
+    if (why.empty()) why = "the printer did not take the job";
+    Host().ReportMessage("Ошибка печати: " + why, clError, kLogKindNormal);
+}
+
 void TChartForm::PrintBtnClick() {
-    if (!PrintChart(Printer())) Host().ReportMessage("Ошибка печати", clError, kLogKindNormal);
+    // Until the preview chose otherwise the chart prints in landscape; the
+    // print dialog shows that and may change it.
+    if (Tag == 0) Printer().setPageOrientation(QPageLayout::Landscape);
+    if (!ChoosePrinter(this, Printer())) return;
+    // A job that cannot begin is not started: Qt would keep the printer busy.
+    if (!PrinterProblem(Printer()).empty() || !PrintChart(Printer())) {
+        ReportPrintError(Printer());
+        printer_ = CopyPrinter(Printer());
+    }
 }
 
 void TChartForm::PrintSettingsBtnClick() {
     Tag = 1;
-    QPrintPreviewDialog preview(&Printer(), this);
-    preview.setWindowTitle(QStringLiteral("Print Preview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintChart(*printer); });
-    if (RunPreview) RunPreview(preview);
+    bool failed = false;
+    {
+        QPrintPreviewDialog preview(&Printer(), this);
+        preview.setWindowTitle(QStringLiteral("Print Preview"));
+        // The preview draws its pages through the same call, and so does its
+        // Print button once the print dialog has chosen the printer or file.
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* printer) {
+            if (PrintChart(*printer)) return;
+            failed = true;
+            ReportPrintError(*printer);
+        });
+        if (RunPreview) RunPreview(preview);
+    }
+    if (failed) printer_ = CopyPrinter(Printer());
 }
 
 // ---------------------------------------------------------------- the Graph command

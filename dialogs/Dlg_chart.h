@@ -4,7 +4,8 @@
 // one curve per shown column, one point per record). On the left the legend
 // list ticks curves on and off and chooses the curve whose values label the
 // horizontal axis; the tool bar hides the legend, saves the chart as a BMP
-// picture, prints it (with a preview) and chooses the curve type, stairs and
+// picture, prints it (through the print dialog, to a printer or a PDF file;
+// the preview prints the same way) and chooses the curve type, stairs and
 // 3D. The curves, labels and hints are the chart data's (Dlg_chart_data.h);
 // this view draws them with Qt Charts.
 //
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "Dlg_chart_data.h"
+#include "Scale.h"
 
 class QAbstractSeries;
 class QAction;
@@ -51,13 +53,18 @@ class QXYSeries;
 class TChartPlot;
 class TLegendListModel;
 
-class TChartForm : public QDialog {
+class TChartForm : public QDialog, public TScalable {
     Q_OBJECT
 public:
     // title: the frame's caption (a trailing ":" is dropped). The window
     // starts without curves.
     TChartForm(QWidget* owner, int scale, const std::string& title);
     ~TChartForm() override;
+
+    // A scale chosen while the window is open: fonts, buttons and rows as
+    // the window is built at that scale; the window grows or shrinks by the
+    // ratio.
+    void SetScale(int scale) override;
 
     // Loads the frame's values, or appends them to the curves when it needs
     // as many curves as before (nothing when either is null).
@@ -85,6 +92,8 @@ public:
     // Draws the chart onto the printer's page, filling it; false when the
     // printer cannot be opened.
     bool PrintChart(QPrinter& printer);
+    // Logs "Ошибка печати" in red with the reason the printer gives.
+    void ReportPrintError(const QPrinter& printer);
     // The printer of this window; print settings chosen in the preview stay
     // with it.
     QPrinter& Printer();
@@ -168,6 +177,7 @@ private:
     QBarSeries* bars_ = nullptr;
     std::vector<std::pair<int, size_t>> barSets_;  // curve and point count of each bar set
     std::unique_ptr<QPrinter> printer_;
+    TScaleRules scaleRules_;
     double viewFrom_ = 0;
     double viewTo_ = 1;
     bool zoomed_ = false;

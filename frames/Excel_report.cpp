@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,10 +46,29 @@ std::string Lower(std::string s) {
 
 std::u32string CodePoints(const std::string& s) { return textcodec::DecodeUtf8(s); }
 
+// A number written with "." whatever the locale says; false unless the
+// whole text is the number.
+bool ParseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+') ++first;  // a plus sign may lead
+    const auto [end, error] = std::from_chars(first, last, out);
+    return error == std::errc() && end == last && std::isfinite(out);
+}
+
+// The shortest text that reads back as the number.
+std::string NumberText(double v) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
 bool ArgToBool(const TXlsArg& a, bool& out) {
     switch (a.Type) {
     case TXlsArg::Bool: out = a.BoolValue; return true;
     case TXlsArg::Int: out = a.IntValue != 0; return true;
+    case TXlsArg::Number: out = a.NumberValue != 0; return true;
     case TXlsArg::Text: {
         const std::string t = Lower(a.TextValue);
         if (t == "true" || t == "1" || t == "-1") { out = true; return true; }
@@ -63,12 +83,8 @@ bool ArgToNumber(const TXlsArg& a, double& out) {
     switch (a.Type) {
     case TXlsArg::Bool: out = a.BoolValue ? -1 : 0; return true;
     case TXlsArg::Int: out = static_cast<double>(a.IntValue); return true;
-    case TXlsArg::Text: {
-        if (a.TextValue.empty()) return false;
-        char* end = nullptr;
-        out = std::strtod(a.TextValue.c_str(), &end);
-        return end && *end == '\0' && std::isfinite(out);
-    }
+    case TXlsArg::Number: out = a.NumberValue; return std::isfinite(out);
+    case TXlsArg::Text: return ParseNumber(a.TextValue, out);
     }
     return false;
 }
@@ -413,10 +429,17 @@ bool TExcelReport::SetValues(const TXlsRange& range, const TXlsArg& value) {
     std::string text;
     double number = 0;
     bool isNumber = false;
+    bool forceNumber = false;  // a number whatever the cell's format
     switch (value.Type) {
     case TXlsArg::Text: text = value.TextValue; break;
     case TXlsArg::Int: text = std::to_string(value.IntValue); number = static_cast<double>(value.IntValue); isNumber = true; break;
     case TXlsArg::Bool: text = value.BoolValue ? "TRUE" : "FALSE"; break;
+    case TXlsArg::Number:
+        if (!std::isfinite(value.NumberValue)) return false;
+        number = value.NumberValue;
+        text = value.TextValue.empty() ? NumberText(number) : value.TextValue;
+        isNumber = forceNumber = true;
+        break;
     }
     if (CodePoints(text).size() > 32767) return false;
     for (int r = range.FirstRow; r <= range.LastRow; ++r) {
@@ -426,9 +449,9 @@ bool TExcelReport::SetValues(const TXlsRange& range, const TXlsArg& value) {
             const bool asText = cell.Style.NumberFormat && *cell.Style.NumberFormat == "@";
             if (text.empty()) {
                 cell.Type = TXlsCell::BlankCell;
-            } else if (!asText && (isNumber || IsPlainNumber(text))) {
+            } else if (forceNumber || (!asText && (isNumber || IsPlainNumber(text)))) {
                 cell.Type = TXlsCell::NumberCell;
-                cell.Value = isNumber ? number : std::strtod(text.c_str(), nullptr);
+                if (isNumber || !ParseNumber(text, cell.Value)) cell.Value = number;
             } else {
                 cell.Type = TXlsCell::TextCell;
             }
@@ -722,6 +745,11 @@ int TExcelReport::Call(const std::string& address, const std::vector<std::string
 int TExcelReport::SetValue(const std::string& address, const std::string& text) {
     if (address.empty()) return Opened ? Fail("no address") : Fail("not open");
     return Set(address, {}, 0, "Value", TXlsArg::FromText(text));
+}
+
+int TExcelReport::SetNumber(const std::string& address, double value, const std::string& shown) {
+    if (address.empty()) return Opened ? Fail("no address") : Fail("not open");
+    return Set(address, {}, 0, "Value", TXlsArg::FromNumber(value, shown));
 }
 
 int TExcelReport::SetProperty(const std::string& address, const std::string& property, const std::string& text) {

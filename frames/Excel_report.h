@@ -13,7 +13,8 @@
 //
 // Values are stored as text or as numbers, never as formulas: a text is kept
 // as text in cells whose number format is "@" and whenever it is not a plain
-// decimal number; a leading "=" is just a character. Columns past Z are
+// decimal number; a leading "=" is just a character. SetNumber stores a
+// number as a number in any cell. Columns past Z are
 // addressed like the spreadsheet does ("AA", "AB", ...): build addresses with
 // XlsColumnName / XlsCellAddress from column numbers. AutoFit computes column
 // widths from the texts (the library cannot measure them).
@@ -100,16 +101,25 @@ struct TXlsLine {
     TXlsStyle Style;             // format of the column's or row's empty cells
 };
 
-// One argument value of an automation-style call.
+// One argument value of an automation-style call. A Number is a real number
+// (with the text its number format shows, when known, in TextValue).
 struct TXlsArg {
-    enum Kind { Text, Int, Bool };
+    enum Kind { Text, Int, Bool, Number };
     Kind Type = Text;
     std::string TextValue;
     int64_t IntValue = 0;
     bool BoolValue = false;
+    double NumberValue = 0;
     static TXlsArg FromText(std::string t) { TXlsArg a; a.Type = Text; a.TextValue = std::move(t); return a; }
     static TXlsArg FromInt(int64_t v) { TXlsArg a; a.Type = Int; a.IntValue = v; return a; }
     static TXlsArg FromBool(bool v) { TXlsArg a; a.Type = Bool; a.BoolValue = v; return a; }
+    static TXlsArg FromNumber(double v, std::string shown) {
+        TXlsArg a;
+        a.Type = Number;
+        a.NumberValue = v;
+        a.TextValue = std::move(shown);
+        return a;
+    }
 };
 
 class TExcelReport {
@@ -125,6 +135,11 @@ public:
     bool IsOpen() const { return Opened; }
 
     int SetValue(const std::string& address, const std::string& text);
+    // Puts a number into the range: number cells whatever their number
+    // format says. shown is the text their number format makes of it (what
+    // AutoFit measures); empty: the number's shortest text. -1 for a value
+    // that is not finite.
+    int SetNumber(const std::string& address, double value, const std::string& shown = std::string());
     int SetProperty(const std::string& address, const std::string& property, const std::string& text);
     int SetPropertyInt(const std::string& address, const std::string& property, int value);
     int SetSubProperty(const std::string& address, const std::string& object, const std::string& property,

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include "Host.h"
 #include "Language.h"
 #include "Meter_tree.h"
+#include "Printing.h"
 #include "Scale.h"
 #include "Value_editing.h"
 
@@ -51,19 +53,21 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
 
     TopPanel = new QWidget(this);
     TopPanel->setObjectName("TopPanel");
-    TopPanel->setFixedHeight(ScaledSize(20, Scale));
+    ScaleRules.Add(Scale, [this](int s) { TopPanel->setFixedHeight(ScaledSize(20, s)); });
     auto* top = new QHBoxLayout(TopPanel);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    top->addSpacing(ScaledSize(16, Scale));
+    AddScaledSpacing(ScaleRules, Scale, top, 16);
     HeaderLabel = new QLabel(TopPanel);
     HeaderLabel->setObjectName("HeaderLabel");
     HeaderLabel->setTextFormat(Qt::PlainText);
-    QFont caption = HeaderLabel->font();
-    caption.setPixelSize(ScaledSize(13, Scale));
-    caption.setBold(true);
-    caption.setUnderline(true);
-    HeaderLabel->setFont(caption);
+    ScaleRules.Add(Scale, [this](int s) {
+        QFont caption = HeaderLabel->font();
+        caption.setPixelSize(ScaledSize(13, s));
+        caption.setBold(true);
+        caption.setUnderline(true);
+        HeaderLabel->setFont(caption);
+    });
     top->addWidget(HeaderLabel, 1);
 
     MainPanel = new QWidget(this);
@@ -72,7 +76,7 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
     main->setContentsMargins(0, 0, 0, 0);
     ValueList = new TValueList(this);
     ValueList->setParent(MainPanel);
-    ValueList->SetRowHeight(ScaledSize(16, Scale));
+    ScaleRules.Add(Scale, [this](int s) { ValueList->SetRowHeight(ScaledSize(16, s)); });
     ValueList->hide();
     main->addWidget(ValueList);
     layout->addWidget(TopPanel);
@@ -88,9 +92,8 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
     Timer = new QTimer(this);
 
     PopupMenu = new QMenu(this);
-    QFont menuFont = PopupMenu->font();
-    ScaleFont(menuFont, Scale);
-    PopupMenu->setFont(menuFont);
+    // A menu is a window of its own: it takes no font from the page.
+    ScaleRules.Add(Scale, [this](int s) { PopupMenu->setFont(ScaledAppFont(PopupMenu, s)); });
     CopyCellMenu = PopupMenu->addAction(QString());
     PopupMenu->addSeparator();
     SaveCfgMenu = PopupMenu->addAction(QString());
@@ -127,6 +130,14 @@ TBaseFrame::~TBaseFrame() {
         model.Editable = nullptr;
         model.NewText = nullptr;
     }
+}
+
+void TBaseFrame::SetScale(int scale) {
+    Scale = NormalizeScale(scale);
+    ScaleRules.Apply(Scale);
+    // The columns fitted again to their texts in the window's new font.
+    UpdateView(nullptr);
+    InvalidateView();
 }
 
 void TBaseFrame::ApplyTexts() {
@@ -334,15 +345,24 @@ void TBaseFrame::Print() {
         grid.ColWidths.push_back(widest + 1 + 3);
         grid.Width += grid.ColWidths.back();
     }
+    // The page prints in portrait unless the print dialog chose otherwise.
+    QPrinter chosen(QPrinter::HighResolution);
+    QPrinter* printer = Printer;
+    if (!printer) {
+        chosen.setPageOrientation(QPageLayout::Portrait);
+        if (!ChoosePrinter(this, chosen)) return;
+        printer = &chosen;
+    }
+    TReporter reporter;
+    reporter.Orientation = printer == &chosen && chosen.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
+    reporter.Printer = printer;
+    reporter.FirstBand =
+        std::make_unique<THeaderBand>(table.Caption, new TIndentBand(100, new TStringGridBand(&grid, nullptr)));
     try {
-        TReporter reporter;
-        reporter.Orientation = 0;
-        reporter.Printer = Printer;
-        reporter.FirstBand =
-            std::make_unique<THeaderBand>(table.Caption, new TIndentBand(100, new TStringGridBand(&grid, nullptr)));
         PrintBandReport(reporter);
     } catch (const std::exception& e) {
-        LogLine(e.what(), clError);
+        LogLine(reporter.Error.empty() ? std::string(e.what()) : e.what() + std::string(": ") + reporter.Error,
+                clError);
     }
 }
 

@@ -19,7 +19,10 @@
 //   - the worker's Execute works on copies and hands results over inside
 //     Synchronize; the base logs what it raises and sends the end message;
 //   - a page whose destructor frees data its workers reach calls
-//     StopAndWait() first.
+//     StopAndWait() first;
+//   - sizes and fonts taken from the scale are set by rules added to
+//     ScaleRules (they run again when the user chooses another scale);
+//     sizes computed while laying out read Scale.
 
 #include <QWidget>
 #include <functional>
@@ -28,6 +31,7 @@
 #include "Frame_page.h"
 #include "Frame_host.h"
 #include "Page_report.h"
+#include "Scale.h"
 #include "User_frame_logic.h"
 #include "Value_list.h"
 
@@ -85,11 +89,17 @@ using TCaptureObjectsDialogRun = std::function<int(QWidget* owner, TMeterNode* n
 // Installed by the dialogs; unset, such values are edited in place.
 void SetValueEditDialogs(TStructDialogRun structDialog, TCaptureObjectsDialogRun captureObjects);
 
-class TBaseFrame : public QWidget, public TFramePage {
+class TBaseFrame : public QWidget, public TFramePage, public TScalable {
     Q_OBJECT
 public:
     TBaseFrame(QWidget* owner, int scale);
     ~TBaseFrame() override;
+
+    // The page's sizes and fonts taken from the scale; pages add theirs.
+    TScaleRules ScaleRules;
+    // A scale chosen while the page exists: every rule runs again and the
+    // columns are fitted anew, so the page looks as one built at that scale.
+    void SetScale(int scale) override;
 
     // The controls (names of the page layout).
     QWidget* TopPanel = nullptr;
@@ -108,7 +118,7 @@ public:
     std::string CopyText;        // what Copy puts on the clipboard
     bool MouseOnHeader = false;  // the last mouse move was over the header
     int MouseColumn = 0;         // the column under the mouse then (-1 none)
-    // The printer of Print; null: the default printer.
+    // The printer of Print, chosen already; null: the print dialog chooses.
     QPrinter* Printer = nullptr;
 
     void ApplyTexts();

@@ -68,10 +68,10 @@ QSpinBox* EntryEdit(QWidget* parent, int value) {
     return e;
 }
 
-QLabel* Dash(QWidget* parent, int scale) {
+QLabel* Dash(QWidget* parent, TScaleRules& rules, int scale) {
     auto* l = new QLabel(QStringLiteral("-"), parent);
     l->setAlignment(Qt::AlignCenter);
-    l->setFixedWidth(ScaledSize(9, scale));
+    rules.Add(scale, [l](int s) { l->setFixedWidth(ScaledSize(9, s)); });
     return l;
 }
 
@@ -103,25 +103,23 @@ TProfileFrame::~TProfileFrame() {
 void TProfileFrame::BuildSelectionPanel() {
     SelectionPanel = new QWidget(TopPanel);
     SelectionPanel->setObjectName("SelectionPanel");
-    QFont font = SelectionPanel->font();
-    ScaleFont(font, Scale);
-    SelectionPanel->setFont(font);
+    ScaleRules.Add(Scale, [this](int s) { SelectionPanel->setFont(ScaledAppFont(SelectionPanel, s)); });
     QHBoxLayout* row = Row(SelectionPanel);
 
     cbSelection = new QComboBox(SelectionPanel);
     cbSelection->setObjectName("cbSelection");
     cbSelection->addItems({QString(), QString(), QString()});
-    cbSelection->setMinimumWidth(ScaledSize(80, Scale));
+    ScaleRules.Add(Scale, [this](int s) { cbSelection->setMinimumWidth(ScaledSize(80, s)); });
     cbSelection->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(cbSelection);
-    row->addSpacing(ScaledSize(4, Scale));
+    AddScaledSpacing(ScaleRules, Scale, row, 4);
 
     PeriodPanel = new QWidget(SelectionPanel);
     PeriodPanel->setObjectName("PeriodPanel");
     QHBoxLayout* period = Row(PeriodPanel);
     PeriodDatePickerFrom = DatePicker(PeriodPanel);
     PeriodTimePickerFrom = TimePicker(PeriodPanel);
-    Label1 = Dash(PeriodPanel, Scale);
+    Label1 = Dash(PeriodPanel, ScaleRules, Scale);
     PeriodDatePickerTo = DatePicker(PeriodPanel);
     PeriodTimePickerTo = TimePicker(PeriodPanel);
     for (QWidget* w : std::initializer_list<QWidget*>{PeriodDatePickerFrom, PeriodTimePickerFrom, Label1,
@@ -134,23 +132,26 @@ void TProfileFrame::BuildSelectionPanel() {
     EntryPanel->setObjectName("EntryPanel");
     QHBoxLayout* entries = Row(EntryPanel);
     FromEdit = EntryEdit(EntryPanel, 1);
-    Label2 = Dash(EntryPanel, Scale);
+    Label2 = Dash(EntryPanel, ScaleRules, Scale);
     ToEdit = EntryEdit(EntryPanel, 0);
     entries->addWidget(FromEdit);
     entries->addWidget(Label2);
     entries->addWidget(ToEdit);
     EntryPanel->hide();
     row->addWidget(EntryPanel);
-    row->addSpacing(ScaledSize(4, Scale));
+    AddScaledSpacing(ScaleRules, Scale, row, 4);
 
     ColumnsBtn = new QPushButton(SelectionPanel);
     ColumnsBtn->setObjectName("ColumnsBtn");
     ColumnsBtn->setEnabled(false);
     row->addWidget(ColumnsBtn);
-    row->addSpacing(ScaledSize(2, Scale));
+    AddScaledSpacing(ScaleRules, Scale, row, 2);
 
-    // The panel lies at the right of the caption line, which grows to hold it.
-    TopPanel->setFixedHeight(std::max(TopPanel->minimumHeight(), SelectionPanel->sizeHint().height()));
+    // The panel lies at the right of the caption line, which grows to hold
+    // it (after the base's rule has set the line's own height).
+    ScaleRules.Add(Scale, [this](int) {
+        TopPanel->setFixedHeight(std::max(TopPanel->minimumHeight(), SelectionPanel->sizeHint().height()));
+    });
     TopPanel->layout()->addWidget(SelectionPanel);
 
     connect(cbSelection, &QComboBox::currentIndexChanged, this, [this] {

@@ -3,10 +3,15 @@
 #include "Page_report.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
 
 #include "Excel_report.h"
 #include "Exception.h"
+#include "Dlms_names.h"
 #include "Host.h"
+#include "Model_text.h"
 #include "Text_codec.h"
 #include "Xml_file.h"
 
@@ -86,6 +91,70 @@ bool SaveTextReport(const TPageTable& table, const std::string& fileName, const 
     return SaveTextReportLines(TextReportLines(table, progress), fileName);
 }
 
+std::optional<TXlsNumber> XlsNumberOf(const std::string& text, const std::string& decimalSeparator) {
+    const std::string t = Trimmed(text);
+    const size_t blank = t.find(' ');
+    const std::string number = t.substr(0, blank);
+    std::string unit;
+    if (blank != std::string::npos) {
+        unit = t.substr(blank + 1);
+        // Any unit of the table, as the value's scaler and unit name it.
+        const bool known = std::any_of(std::begin(UnitNames), std::end(UnitNames),
+                                       [&](const char* name) { return *name && unit == name; });
+        if (!known || unit.find('"') != std::string::npos) return std::nullopt;
+    }
+    // [-] digits [separator digits] [E [-] digits]
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+        return number.substr(from, i - from);
+    };
+    const bool negative = i < number.size() && number[i] == '-';
+    if (negative) ++i;
+    const std::string whole = digits();
+    if (whole.empty() || (whole.size() > 1 && whole[0] == '0')) return std::nullopt;
+    std::string fraction;
+    if (!decimalSeparator.empty() && number.compare(i, decimalSeparator.size(), decimalSeparator) == 0) {
+        i += decimalSeparator.size();
+        fraction = digits();
+        if (fraction.empty()) return std::nullopt;
+    }
+    std::string exponent;
+    if (i < number.size() && (number[i] == 'E' || number[i] == 'e')) {
+        ++i;
+        if (i < number.size() && number[i] == '-') exponent = "-", ++i;
+        const std::string e = digits();
+        if (e.empty() || e.size() > 3) return std::nullopt;
+        exponent += e;
+    }
+    if (i != number.size()) return std::nullopt;
+    const std::string significant = (whole == "0" ? std::string() : whole) + fraction;
+    if (significant.size() - std::min(significant.size(), significant.find_first_not_of('0')) > 15) return std::nullopt;
+    const std::string plain = std::string(negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction) +
+                              (exponent.empty() ? "" : "e" + exponent);
+    TXlsNumber out;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), out.Value);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(out.Value)) return std::nullopt;
+    // "-0" would show without its sign.
+    if (negative && out.Value == 0) return std::nullopt;
+    out.Format = fraction.empty() ? "0" : "0." + std::string(fraction.size(), '0');
+    if (!exponent.empty()) out.Format += "E+00";
+    if (!unit.empty()) out.Format += " \"" + unit + "\"";
+    out.Shown = t;
+    return out;
+}
+
+void XlsReportValue(TExcelReport& report, int row, int column, const std::string& text) {
+    const std::string address = XlsCellAddress(row, column);
+    if (const auto number = XlsNumberOf(text, GetDecimalSeparator())) {
+        report.SetProperty(address, "NumberFormat", number->Format);
+        report.SetNumber(address, number->Value, number->Shown);
+    } else {
+        report.SetValue(address, text);
+    }
+}
+
 void XlsReportHead(TExcelReport& report, const std::string& caption, int columns) {
     if (columns > 0) {
         report.SetPropertyInt(XlsColumnsAddress(1, columns), "HorizontalAlignment", -4131);
@@ -104,7 +173,7 @@ void XlsReportTable(TExcelReport& report, const TPageTable& table, int titleRow,
     report.SetSubPropertyBool(XlsRowsAddress(titleRow, titleRow), "Font", "Bold", true);
     for (int k = 0; k < rows; ++k) {
         if (progress) progress(k);
-        for (int c = 0; c < n; ++c) report.SetValue(XlsCellAddress(titleRow + 1 + k, c + 1), CellOf(table.Rows[k], c));
+        for (int c = 0; c < n; ++c) XlsReportValue(report, titleRow + 1 + k, c + 1, CellOf(table.Rows[k], c));
     }
 }
 

@@ -916,10 +916,27 @@ void TMainForm::ApplyScaleToWidgets() {
 void TMainForm::OnScaleChanged(int oldScale, int newScale) {
     for (int i = 0; i < 5; ++i) ScaleActions[i]->setChecked(kScaleValues[i] == newScale);
     ApplyScaleToWidgets();
-    // The window keeps its look: it grows or shrinks by the ratio.
+    // Every page built so far, shown or not, and every open window of the
+    // program take the new scale by the rules they were built with.
+    for (TBaseFrame* page : pages_) page->SetScale(newScale);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<TScalable*>(w); window && w != this) window->SetScale(newScale);
+    // The window keeps its look: it grows or shrinks by the ratio, and so
+    // do the tree beside the pages and the log below them.
     if (oldScale > 0 && !isMaximized()) {
         setMinimumSize(ScaledSize(kDesignWidth, newScale), ScaledSize(kDesignHeight, newScale));
         resize(width() * oldScale / newScale, height() * oldScale / newScale);
+    }
+    if (oldScale > 0) {
+        for (QSplitter* splitter : {TreeSplitter, LogSplitter}) {
+            QList<int> sizes = splitter->sizes();
+            if (sizes.size() < 2) continue;
+            const int first = splitter == LogSplitter ? 1 : 0;  // the log is the lower part
+            const int total = sizes[0] + sizes[1];
+            sizes[first] = std::min(total, sizes[first] * oldScale / newScale);
+            sizes[1 - first] = total - sizes[first];
+            splitter->setSizes(sizes);
+        }
     }
 }
 
@@ -1241,6 +1258,36 @@ void TMainForm::ShowEmptyPanel() { FrameStack->setCurrentWidget(EmptyPanel); }
 QWidget* TMainForm::ShownPageWidget() const {
     QWidget* w = FrameStack->currentWidget();
     return w == EmptyPanel ? nullptr : w;
+}
+
+// ---------------------------------------------------------------- activation
+
+std::vector<QWidget*> WindowsToBringUp(const QWidget* main) {
+    std::vector<QWidget*> windows;
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == main || w == modal || !w->isVisible() || w->isMinimized()) continue;
+        // Windows and dialogs; not menus, hints or tool tips.
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Window || type == Qt::Dialog) windows.push_back(w);
+    }
+    // A modal window ends on top: it is the one the user can work in.
+    if (modal && modal != main && modal->isVisible()) windows.push_back(modal);
+    return windows;
+}
+
+void TMainForm::FormActivate() {
+    for (QWidget* w : WindowsToBringUp(this)) {
+        if (RaiseWindow)
+            RaiseWindow(w);
+        else
+            w->raise();
+    }
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
 // ---------------------------------------------------------------- close

@@ -9,6 +9,7 @@
 // pass the keys held (Ctrl, Alt or Shift) to it.
 
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -179,6 +180,12 @@ public:
     QSpinBox* ServerAddressEdit = nullptr;
     QLabel* ErrorPanel = nullptr;
 
+    // The window was activated: the program's other windows (the chart
+    // window, dialogs) come to the front with it, a modal one on top.
+    void FormActivate();
+    // How FormActivate brings a window up (raise when unset); tests look.
+    std::function<void(QWidget*)> RaiseWindow;
+
     // ---- log commands
     void LogClearActionExecute();
     void LogCopyActionExecute();
@@ -186,6 +193,7 @@ public:
     void LogShowActionExecute();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -226,3 +234,8 @@ private:
 
 // The main window while it exists (null before and after).
 extern TMainForm* MainForm;
+
+// The program's visible windows other than main, in the order they come to
+// the front: windows and dialogs (no menus, hints or tool tips), the active
+// modal window last.
+std::vector<QWidget*> WindowsToBringUp(const QWidget* main);

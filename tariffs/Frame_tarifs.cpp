@@ -29,10 +29,22 @@ TTariffPageParts::TTariffPageParts(TUserFrame& page, TFamily family) : Editor(fa
     Editor.OperationRunning = [&page] {
         return page.Running() || (page.Node && (page.Node->Data.Flags & kNodeActivePath) != 0);
     };
-    designHeight_ = ScaledSize(family == TFamily::Tiben ? 146 : 181, page.Scale);
-    page.ValueList->setFixedHeight(designHeight_);
-    View = new TTariffView(page.MainPanel, Editor, page.Scale, [&page] { page.MainPanel->setFocus(Qt::MouseFocusReason); });
-    static_cast<QVBoxLayout*>(page.MainPanel->layout())->addWidget(View, 1);
+    // At a new scale the grids are built again at that scale from the
+    // editor, which holds everything they show.
+    page.ScaleRules.Add(page.Scale, [this, family](int scale) {
+        designHeight_ = ScaledSize(family == TFamily::Tiben ? 146 : 181, scale);
+        page_.ValueList->setFixedHeight(designHeight_);
+        MakeView(scale);
+    });
+}
+
+void TTariffPageParts::MakeView(int scale) {
+    if (View) {
+        View->CommitEdits();
+        delete View;
+    }
+    View = new TTariffView(page_.MainPanel, Editor, scale, [this] { page_.MainPanel->setFocus(Qt::MouseFocusReason); });
+    static_cast<QVBoxLayout*>(page_.MainPanel->layout())->addWidget(View, 1);
 }
 
 TTariffPageParts::~TTariffPageParts() {

@@ -56,6 +56,8 @@ private:
     void SaveReport(const std::string& progressKey, TReportSaver save, const std::string& fileName);
     // The value list as high as its rows need, at least the design height.
     void FitValueList();
+    // The grids at a scale (built anew when there are grids already).
+    void MakeView(int scale);
     TUserFrame& page_;
     int designHeight_ = 0;
 };

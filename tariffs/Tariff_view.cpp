@@ -379,9 +379,8 @@ void TTariffGridView::focusOutEvent(QFocusEvent* event) {
 TTariffView::TTariffView(QWidget* parent, TTariffEditor& editor, int scale, std::function<void()> focusPage)
     : QWidget(parent), editor_(editor), scale_(NormalizeScale(scale)), focusPage_(std::move(focusPage)) {
     PopupExec = [](QMenu& menu, const QPoint& pos) { return menu.exec(pos); };
-    QFont scaled = font();
-    ScaleFont(scaled, scale_);
-    setFont(scaled);
+    // From the application's font: the page's is the window's, scaled already.
+    setFont(ScaledAppFont(this, scale_));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -9,6 +9,8 @@
 
 #include "Exception.h"
 #include "Host.h"
+#include "Model_text.h"
+#include "Page_report.h"
 #include "Text_codec.h"
 
 namespace {
@@ -27,6 +29,15 @@ public:
         return ops.back();
     }
     void Value(int col, int row, const std::string& text) { Op(TXlsOpKind::SetValue, Cell(col, row), "", "").Text = text; }
+    // A value of the meter: a number as a number cell, other texts as text.
+    void MeterValue(int col, int row, const std::string& text) {
+        const auto number = XlsNumberOf(text, GetDecimalSeparator());
+        if (!number) return Value(col, row, text);
+        TXlsOp& op = Op(TXlsOpKind::SetNumber, Cell(col, row), "", "");
+        op.Name = number->Format;
+        op.Real = number->Value;
+        op.Text = number->Shown;
+    }
     void Bold(const std::string& address) { Flag(address, "Font", "Bold", true); }
     void Flag(const std::string& address, const char* object, const char* name, bool flag) {
         Op(TXlsOpKind::SetSubPropertyBool, address, object, name).Flag = flag;
@@ -98,6 +109,7 @@ std::string TXlsOp::ToString() const {
     const std::string object = target + Object;
     switch (Kind) {
     case TXlsOpKind::SetValue: return Address + " := " + Text;
+    case TXlsOpKind::SetNumber: return Address + " := " + Text + " [" + Name + "]";
     case TXlsOpKind::SetSubProperty: return object + "." + Name + " := " + Text;
     case TXlsOpKind::SetSubPropertyBool: return object + "." + Name + " := " + (Flag ? "true" : "false");
     case TXlsOpKind::SetSubPropertyInt: return object + "." + Name + " := " + std::to_string(Number);
@@ -133,7 +145,7 @@ std::vector<TXlsOp> BuildTariffXlsLayout(TTariffEditor& editor, const std::strin
         if (progress) progress(i);
         const std::vector<std::string>& row = values.Rows[static_cast<size_t>(i)];
         for (int c = 0; c < nc; ++c)
-            x.Value(c + 1, 4 + i, static_cast<size_t>(c) < row.size() ? row[static_cast<size_t>(c)] : std::string());
+            x.MeterValue(c + 1, 4 + i, static_cast<size_t>(c) < row.size() ? row[static_cast<size_t>(c)] : std::string());
     }
     if (nc > 0) x.Ruled(TLayout::Range(1, 3, nc, 3 + n));
 

@@ -1,6 +1,7 @@
 #pragma once
 // The layout of the tariff editor's spreadsheet report as data: the list of
-// worksheet operations (cell texts, bold and underlined fonts, font size,
+// worksheet operations (cell texts, numbers of the parameter table in their
+// number formats, bold and underlined fonts, font size,
 // borders, merged cells, alignment, number format, column fit) that a
 // spreadsheet writer replays in order, in the vocabulary of TExcelReport.
 // The workbook holds what the text report holds: the page caption, the
@@ -17,6 +18,7 @@
 
 enum class TXlsOpKind : uint8_t {
     SetValue,                  // Range(Address).Value = Text
+    SetNumber,                 // Range(Address).NumberFormat = Name, then .Value = Real (Text: as shown)
     SetSubProperty,            // Range(Address).Object.Name = Text ("" address: the application's object)
     SetSubPropertyBool,        // ... = Flag
     SetSubPropertyInt,         // ... = Number
@@ -35,9 +37,11 @@ struct TXlsOp {
     std::string Text;
     int Index = 0;
     int Number = 0;
+    double Real = 0;
     bool Flag = false;
 
-    // One readable line: "A1 := Page", "A1.Font.Bold := true",
+    // One readable line: "A1 := Page", "B7 := 2 [0]" (a number and its
+    // number format), "A1.Font.Bold := true",
     // "A3:B5.Borders(8).LineStyle := 1", "Cells.Select()".
     std::string ToString() const;
 };
@@ -56,6 +60,10 @@ void ReplayXlsOps(const std::vector<TXlsOp>& ops, Writer& writer) {
     for (const TXlsOp& op : ops) {
         switch (op.Kind) {
         case TXlsOpKind::SetValue: writer.SetValue(op.Address, op.Text); break;
+        case TXlsOpKind::SetNumber:
+            writer.SetProperty(op.Address, "NumberFormat", op.Name);
+            writer.SetNumber(op.Address, op.Real, op.Text);
+            break;
         case TXlsOpKind::SetSubProperty: writer.SetSubProperty(op.Address, op.Object, op.Name, op.Text); break;
         case TXlsOpKind::SetSubPropertyBool: writer.SetSubPropertyBool(op.Address, op.Object, op.Name, op.Flag); break;
         case TXlsOpKind::SetSubPropertyInt: writer.SetSubPropertyInt(op.Address, op.Object, op.Name, op.Number); break;

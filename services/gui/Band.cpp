@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include "Exception.h"
+#include "Printing.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ QRect TakeLeftRect(QRect& r, int w) {
 
 void StartNewPage() {
     if (!gReport || !gPrinter) throw Exception("No report");
-    if (!gPrinter->newPage()) throw Exception("New page failed");
+    if (!gPrinter->newPage()) throw Exception("the printer refused a new page");
     gReport->FreeRect = gReport->PageRect;
 }
 
@@ -177,6 +178,7 @@ void PrintBandReport(TReporter& reporter) {
     if (gReport) throw Exception("Ошибка печати");
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     bool failed = false;
+    reporter.Error.clear();
     std::unique_ptr<QPrinter> own;
     QPrinter* printer = reporter.Printer;
     QPainter painter;
@@ -187,7 +189,10 @@ void PrintBandReport(TReporter& reporter) {
         }
         printer->setPageOrientation(reporter.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer->setFullPage(true);
-        if (!printer->isValid() || !painter.begin(printer)) throw Exception("No printer");
+        // A job that cannot begin is not started: Qt would keep the printer
+        // busy and say nothing.
+        if (const std::string why = PrinterProblem(*printer); !why.empty()) throw Exception(why);
+        if (!painter.begin(printer)) throw Exception("the printer did not start the job");
         gReport = &reporter;
         gCanvas = &painter;
         gPrinter = printer;
@@ -197,9 +202,16 @@ void PrintBandReport(TReporter& reporter) {
         reporter.PageRect.adjust(15 * perMmX, 10 * perMmY, -3 * perMmX, -3 * perMmY);
         reporter.FreeRect = reporter.PageRect;
         if (reporter.FirstBand) reporter.FirstBand->Print();
-        if (!painter.end()) throw Exception("Print job failed");
+        if (!painter.end()) throw Exception("the print job failed");
     } catch (...) {
         failed = true;
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            reporter.Error = e.what();
+        } catch (...) {
+            reporter.Error = "the print job failed";
+        }
         // The job that failed is aborted, not sent half-printed.
         if (painter.isActive()) {
             printer->abort();

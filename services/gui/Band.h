@@ -104,10 +104,13 @@ struct TReporter {
     std::unique_ptr<TBand> FirstBand;
     // The printer; null takes the default printer. Tests print to a PDF file.
     QPrinter* Printer = nullptr;
+    // Why the last job failed (empty after a job that printed).
+    std::string Error;
 };
 
 // Prints the chain as one job. Any failure (no printer, a refused job, a
-// failing band) aborts the job and raises Exception("Ошибка печати").
+// failing band) aborts the job and raises Exception("Ошибка печати"); the
+// reason is left in the reporter's Error.
 void PrintBandReport(TReporter& reporter);
 // A strip of height h at the top of the free part of the page, on a new page
 // when it does not fit. Only while a report prints.

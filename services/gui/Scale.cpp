@@ -1,6 +1,9 @@
 #include "Scale.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QFont>
+#include <QSpacerItem>
 #include <QWidget>
 
 int NormalizeScale(int scalePercent) {
@@ -36,4 +39,36 @@ void ApplyScale(QWidget* widget, int scalePercent) {
         widget->setMaximumSize(max.width() < QWIDGETSIZE_MAX ? ScaledSize(max.width(), scalePercent) : QWIDGETSIZE_MAX,
                                max.height() < QWIDGETSIZE_MAX ? ScaledSize(max.height(), scalePercent) : QWIDGETSIZE_MAX);
     widget->resize(ScaledSize(widget->width(), scalePercent), ScaledSize(widget->height(), scalePercent));
+}
+
+QFont ScaledAppFont(const QWidget* widget, int scalePercent) {
+    QFont f = widget ? QApplication::font(widget) : QApplication::font();
+    ScaleFont(f, scalePercent);
+    return f;
+}
+
+void TScaleRules::Add(int scalePercent, TRule rule) {
+    if (!rule) return;
+    rule(NormalizeScale(scalePercent));
+    rules_.push_back(std::move(rule));
+}
+
+void TScaleRules::Apply(int scalePercent) const {
+    const int s = NormalizeScale(scalePercent);
+    for (const TRule& rule : rules_) rule(s);
+}
+
+QSpacerItem* AddScaledSpacing(TScaleRules& rules, int scalePercent, QBoxLayout* layout, int designSize) {
+    auto* gap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout->addItem(gap);
+    const bool horizontal = layout->direction() == QBoxLayout::LeftToRight || layout->direction() == QBoxLayout::RightToLeft;
+    rules.Add(scalePercent, [gap, layout, horizontal, designSize](int s) {
+        const int size = ScaledSize(designSize, s);
+        if (horizontal)
+            gap->changeSize(size, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        else
+            gap->changeSize(0, size, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        layout->invalidate();
+    });
+    return gap;
 }

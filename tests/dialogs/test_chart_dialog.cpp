@@ -41,6 +41,7 @@
 #include "../model/Model_test_util.h"
 #include "Dialog_hints.h"
 #include "Dlg_chart.h"
+#include "Print_test_util.h"
 #include "Qt_test_app.h"
 #include "Window_test_util.h"
 #include "Scale.h"
@@ -442,6 +443,8 @@ TEST_F(ChartFormTest, WheelZoomsAndTheRightButtonPans) {
 
 TEST_F(ChartFormTest, PrintsLandscapeUntilThePreviewChoseOtherwise) {
     TempDir dir;
+    // OK in the print dialog: the printer as the window set it up.
+    print_test::PrintDialogScope ok([](QPrintDialog&) { return int(QDialog::Accepted); });
     TChartForm form(nullptr, 100, "F");
     ShowAndWait(form);
     ThreeRegisters f;

@@ -23,6 +23,8 @@
 #include "Dlg_columns.h"
 #include "Frame_profile.h"
 #include "Meter_tree.h"
+#include "Model_text.h"
+#include "Page_report.h"
 #include "Page_factory.h"
 #include "Page_test_support.h"
 #include "Profile_cells.h"
@@ -285,7 +287,14 @@ TEST(ProfileFrame, ReportsAndChartOfARead) {
     EXPECT_EQ(cells.at("B3").text, "Active energy import");
     EXPECT_EQ(cells.at("A5").text, "Parameter");
     EXPECT_EQ(cells.at("A8").text, "1");
-    EXPECT_EQ(cells.at("E10").text, Expected(f.Meter(), 2, 2));
+    // The energy is a number with its unit in its number format.
+    const std::string energy = Expected(f.Meter(), 2, 2);
+    const auto number = XlsNumberOf(energy, GetDecimalSeparator());
+    ASSERT_TRUE(number.has_value()) << energy;
+    EXPECT_EQ(cells.at("E10").type, "") << "a number cell";
+    EXPECT_EQ(QString::fromStdString(cells.at("E10").text).toDouble(), number->Value);
+    EXPECT_EQ(xlsx_test::StyleOf(xls, cells.at("E10").style).numberFormat,
+              number->Format.substr(0, number->Format.find(' ')) + " \"W·h\"");
 
     // The chart: one curve per column, one point per record.
     struct ChartHost : TestPageHost {

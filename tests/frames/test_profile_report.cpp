@@ -120,8 +120,12 @@ TEST(ProfileReport, Spreadsheet) {
         EXPECT_EQ(Text(report, 6, 1), "1");
         EXPECT_EQ(Text(report, 6, 3), "02.01.2024 xx 10:00:00:00 [W]");
         EXPECT_EQ(Text(report, 7, 4), "1234567");
-        EXPECT_EQ(report.Cells.at({6, 3}).Type, TXlsCell::TextCell);  // text format: kept as text
-        EXPECT_EQ(report.Cells.at({6, 3}).Style.Border[3], 1);           // ruled
+        // A number is a number cell (in its own format), a date stays text.
+        EXPECT_EQ(report.Cells.at({6, 3}).Type, TXlsCell::NumberCell);
+        EXPECT_EQ(report.Cells.at({6, 3}).Value, 1234567);
+        EXPECT_EQ(report.Cells.at({6, 3}).Style.NumberFormat, "0");
+        EXPECT_EQ(report.Cells.at({5, 2}).Type, TXlsCell::TextCell);
+        EXPECT_EQ(report.Cells.at({6, 3}).Style.Border[3], 1);  // ruled
         EXPECT_EQ(report.SheetName, "Sheet1");
         EXPECT_FALSE(report.FrozenAt.has_value());
     }

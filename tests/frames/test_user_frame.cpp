@@ -353,8 +353,14 @@ TEST(UserFramePage, ReportsAndPrintOfThePageAfterARead) {
     EXPECT_EQ(cells["A4"].text, "Values:");
     EXPECT_EQ(cells["A5"].text, "Clock");
     EXPECT_EQ(cells["B5"].text, "15.03.2024 Fr 10:20:30:00 [W]");
-    EXPECT_EQ(cells["B7"].type, "s") << "a number stays text";
+    // Numbers are number cells, their unit in their number format; texts stay texts.
+    EXPECT_EQ(cells["B5"].type, "s");
+    EXPECT_EQ(cells["B6"].type, "") << "a number cell";
+    EXPECT_EQ(cells["B6"].text, "230.1");
+    EXPECT_EQ(xlsx_test::StyleOf(f.host.chosenFile, cells["B6"].style).numberFormat, "0.0 \"V\"");
+    EXPECT_EQ(cells["B7"].type, "") << "a number cell";
     EXPECT_EQ(cells["B7"].text, "1000");
+    EXPECT_EQ(xlsx_test::StyleOf(f.host.chosenFile, cells["B7"].style).numberFormat, "0");
     EXPECT_EQ(cells["A9"].text, "Disconnect");
     EXPECT_EQ(cells.count("A10"), 0u);
     EXPECT_NE(xlsx_test::Part(f.host.chosenFile, "xl/worksheets/sheet1.xml").find("ySplit=\"3\""), std::string::npos);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Band.h"
+#include "Printing.h"
 #include "Exception.h"
 #include "Qt_test_app.h"
 #include "TestHost.h"
@@ -142,6 +143,9 @@ TEST(Band, AFailedJobRaisesThePrintingErrorAndRestoresTheCursor) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Ошибка печати");
     }
+    // The reason stays with the report (no printer here, or not that one).
+    EXPECT_FALSE(report.Error.empty());
+    EXPECT_EQ(report.Error, PrinterProblem(printer));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     // The driver is free again for the next report.
     TempDir dir;

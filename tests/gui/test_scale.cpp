@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHBoxLayout>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include "Qt_test_app.h"
@@ -36,4 +38,31 @@ TEST(Scale, AWidgetIsScaledOnceWithItsFont) {
     EXPECT_EQ(w.minimumSize(), QSize(100, 50));
     ApplyScale(&w, 100);
     EXPECT_EQ(w.size(), QSize(500, 200));
+}
+
+TEST(Scale, RulesRunWhenAddedAndAgainForEveryNewScale) {
+    TestApp();
+    QWidget w;
+    auto* row = new QHBoxLayout(&w);
+    TScaleRules rules;
+    std::vector<int> seen;
+    rules.Add(80, [&](int s) { seen.push_back(s); });
+    rules.Add(80, [&](int s) { w.setFixedHeight(ScaledSize(20, s)); });
+    QSpacerItem* gap = AddScaledSpacing(rules, 80, row, 16);
+    rules.Add(80, nullptr);  // nothing to run
+    EXPECT_EQ(seen, std::vector<int>{80});
+    EXPECT_EQ(w.height(), 25);
+    EXPECT_EQ(gap->sizeHint().width(), 20);
+    // Every value the menu offers, and back: the same sizes as built there.
+    struct Case { int scale, height, gap; } cases[] = {{60, 33, 26}, {70, 28, 22}, {90, 22, 17}, {100, 20, 16}, {75, 20, 16}};
+    for (auto c : cases) {
+        rules.Apply(c.scale);
+        EXPECT_EQ(w.minimumHeight(), c.height) << c.scale;
+        EXPECT_EQ(w.maximumHeight(), c.height) << c.scale;
+        EXPECT_EQ(gap->sizeHint().width(), c.gap) << c.scale;
+    }
+    EXPECT_EQ(seen, (std::vector<int>{80, 60, 70, 90, 100, 100}));
+    // A font of a widget's own: the application's, scaled once.
+    QFont app = QApplication::font();
+    EXPECT_DOUBLE_EQ(ScaledAppFont(&w, 60).pointSizeF(), app.pointSizeF() * 100 / 60);
 }

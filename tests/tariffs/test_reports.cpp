@@ -15,6 +15,7 @@
 #include "Tariff_xls_layout.h"
 #include "TestHost.h"
 #include "Text_codec.h"
+#include "../frames/Xlsx_reader.h"
 
 namespace {
 
@@ -234,6 +235,12 @@ TEST(TariffXlsLayout, GoldenLayoutsOfTheThreeFamilies) {
 struct TRecordingWriter {
     std::vector<std::string> calls;
     void SetValue(const std::string& a, const std::string& t) { calls.push_back("SetValue " + a + " " + t); }
+    void SetProperty(const std::string& a, const std::string& p, const std::string& t) {
+        calls.push_back("SetProperty " + a + " " + p + " " + t);
+    }
+    void SetNumber(const std::string& a, double v, const std::string& t) {
+        calls.push_back("SetNumber " + a + " " + std::to_string(v) + " " + t);
+    }
     void SetSubProperty(const std::string& a, const std::string& o, const std::string& p, const std::string& t) {
         calls.push_back("SetSubProperty " + a + " " + o + " " + p + " " + t);
     }
@@ -280,6 +287,39 @@ TEST(TariffXlsLayout, EmptyPageAndTheReplay) {
     EXPECT_EQ(writer.calls[3], "SetValue A1 Page");
     EXPECT_EQ(writer.calls[4], "SetSubPropertyInt A1 Font Size 12");
     EXPECT_EQ(writer.calls.back(), "CallSubSubMethod  Selection EntireColumn AutoFit");
+}
+
+// In the workbook the parameter table's values that are numbers are number
+// cells; the meter number (leading zeros), dates and the schedule grids'
+// entries stay texts.
+TEST(TariffXlsLayout, ValuesThatAreNumbersAreNumberCells) {
+    Scenario s(TFamily::Tiben);
+    TExcelReport report;
+    ReplayXlsOps(BuildTariffXlsLayout(s.page.editor, "Tariff schedule", s.values), report);
+    const TXlsCell& tariff = report.Cells.at({6, 1});  // B7
+    EXPECT_EQ(tariff.Type, TXlsCell::NumberCell);
+    EXPECT_EQ(tariff.Value, 2);
+    EXPECT_EQ(tariff.Style.NumberFormat, "0");
+    EXPECT_EQ(tariff.Style.Border[3], 1);  // still ruled
+    for (std::pair<int, int> text : {std::pair{4, 1}, {5, 1}, {16, 1}, {16, 5}, {17, 0}})
+        EXPECT_EQ(report.Cells.at(text).Type, TXlsCell::TextCell) << report.Cells.at(text).Text;
+    EXPECT_EQ(report.Cells.at({4, 1}).Text, "0000000012345678");
+
+    // The saved workbook, read back.
+    TestHost host;
+    ScopedHost installed(host);
+    TempDir dir;
+    const std::string file = dir.file("tariffs.xlsx");
+    ASSERT_TRUE(SaveTariffXlsReport(s.page.editor, "Tariff schedule", s.values, file));
+    auto cells = xlsx_test::SheetCells(file);
+    EXPECT_EQ(cells["B7"].type, "") << "a number cell";
+    EXPECT_EQ(cells["B7"].text, "2");
+    EXPECT_EQ(xlsx_test::StyleOf(file, cells["B7"].style).numberFormat, "0");
+    EXPECT_EQ(cells["B5"].type, "s");
+    EXPECT_EQ(cells["B5"].text, "0000000012345678");
+    EXPECT_EQ(cells["B17"].type, "s");
+    EXPECT_EQ(cells["B17"].text, "01.01");
+    EXPECT_EQ(xlsx_test::Part(file, "xl/worksheets/sheet1.xml").find("<f>"), std::string::npos);
 }
 
 TEST(TariffXlsLayout, TwentyFourProfilesSpanFortyEightColumns) {
