@@ -7,6 +7,8 @@
 // and a tariff page is saved before and after (scale_*.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QChart>
@@ -106,6 +108,8 @@ std::vector<std::string> Look(QWidget* root) {
                 if (QSpacerItem* gap = layout->itemAt(i)->spacerItem()) line += " gap " + Size(gap->sizeHint());
         lines.push_back(line);
     }
+    // Compared as a set: the order in which children were made is no part of the look.
+    std::sort(lines.begin(), lines.end());
     return lines;
 }
 
