@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QScreen>
 #include <QWindow>
 
 #include "About_dialog.h"
@@ -60,6 +61,8 @@ constexpr int kDesignHeight = 480;
 constexpr int kLogDesignHeight = 100;
 
 QString Text(const char* key) { return QString::fromStdString(Translate(key)); }
+
+TWindowRect RectOf(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
 
 // A colour of a log line: 0x00BBGGRR, or a system colour 0xFF0000nn.
 QColor LineColour(int32_t colour, const QPalette& palette) {
@@ -853,12 +856,10 @@ void TMainForm::FormCreate() {
     QToolTip::setPalette(tips);
     for (int i = 0; i < 5; ++i) ScaleActions[i]->setChecked(kScaleValues[i] == c.Scale);
 
-    const QSize minimum(ScaledSize(kDesignWidth, c.Scale), ScaledSize(kDesignHeight, c.Scale));
-    setMinimumSize(minimum);
-    setGeometry(v.Left, v.Top, std::max(v.Width, minimum.width()), std::max(v.Height, minimum.height()));
+    FitToScreen({v.Left, v.Top, v.Width, v.Height});
     storedState_ = v.State;
-    const int rest = std::max(1, width() - v.TreeSplitter);
-    TreeSplitter->setSizes({v.TreeSplitter, rest});
+    const int tree = std::min(v.TreeSplitter, width());
+    TreeSplitter->setSizes({tree, std::max(1, width() - tree)});
     LogShowAction->setChecked(v.LogShow);
     LogShowActionExecute();
     LogScrollAction->setChecked(v.LogScroll);
@@ -906,11 +907,30 @@ void TMainForm::ApplyScaleToWidgets() {
 void TMainForm::OnScaleChanged(int oldScale, int newScale) {
     for (int i = 0; i < 5; ++i) ScaleActions[i]->setChecked(kScaleValues[i] == newScale);
     ApplyScaleToWidgets();
-    // The window keeps its look: it grows or shrinks by the ratio.
+    // The window keeps its look: it grows or shrinks by the ratio, as far
+    // as the screen allows.
     if (oldScale > 0 && !isMaximized()) {
-        setMinimumSize(ScaledSize(kDesignWidth, newScale), ScaledSize(kDesignHeight, newScale));
-        resize(width() * oldScale / newScale, height() * oldScale / newScale);
+        const QRect g = geometry();
+        FitToScreen({g.left(), g.top(), g.width() * oldScale / newScale, g.height() * oldScale / newScale});
     }
+}
+
+void TMainForm::FitToScreen(const TWindowRect& wanted) {
+    const int scale = controller_->Scale;
+    const QSize minimum(ScaledSize(kDesignWidth, scale), ScaledSize(kDesignHeight, scale));
+    std::vector<TWindowRect> areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) areas.push_back(RectOf(primary->availableGeometry()));
+    for (QScreen* screen : screens)
+        if (screen != primary) areas.push_back(RectOf(screen->availableGeometry()));
+    const TSettingsValues first;
+    const TWindowRect r =
+        FitWindowRect(wanted, areas, {first.Left, first.Top, first.Width, first.Height}, minimum.width(),
+                      minimum.height());
+    // On a screen smaller than the minimum the window takes the whole area.
+    setMinimumSize(std::min(minimum.width(), r.Width), std::min(minimum.height(), r.Height));
+    setGeometry(r.Left, r.Top, r.Width, r.Height);
 }
 
 // ---------------------------------------------------------------- log
