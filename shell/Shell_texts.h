@@ -22,3 +22,11 @@ inline std::string DuplicateMeterFileText() {
 }
 // Folders or frames nested deeper than the program reads.
 inline std::string TooDeepText() { return ShellText("MainForm/TooDeepText", "XML file nested too deeply"); }
+// A file that was not read in whole, kept under another name before it is replaced.
+inline std::string KeptFileText() {
+    return ShellText("MainForm/KeptFileText", "File not read in whole kept as");
+}
+// Where the log dropped its oldest lines to stay within its memory.
+inline std::string LogDroppedText() {
+    return ShellText("MainForm/LogDroppedText", "Earlier log lines dropped");
+}
