@@ -1,6 +1,7 @@
 // The settings file: defaults on a first start, the clamps applied when it
 // is read, what is written at close, and the batch place ports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -219,4 +220,17 @@ TEST(WindowPlace, StoredPlacesAreFittedToTheScreenArea) {
         const TWindowRect r = FitWindowRect(c.stored, c.areas, defaults, c.minWidth, c.minHeight);
         EXPECT_EQ(r, c.placed) << c.what << ": " << r.Left << "," << r.Top << " " << r.Width << "x" << r.Height;
     }
+}
+
+// A settings file the user made owner-only stays so through the saves.
+TEST(Settings, AnOwnerOnlyFileStaysOwnerOnly) {
+    TempDir dir;
+    const std::string path = dir.file("ulvet-dlms.xml");
+    TSettings settings(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    settings.WriteAtClose(settings.Read());
+    settings.WritePlacePort(1, "COM3");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
