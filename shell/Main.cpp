@@ -394,12 +394,28 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    // From here on nothing reaches the window, whether it was closed first
+    // or not: what the controller still does while it goes (a traced meter
+    // disconnecting logs its frames, a page's worker ends) stays with it.
+    if (MainForm == this) MainForm = nullptr;
     SetDialogHintWindow({});
     SetDialogErrorBox({});
     SetDialogQuestionBox({});
     SetValueEditDialogs({}, {});
     if (Timer) Timer->stop();
     HideHintText();
+    if (controller_) {
+        QObject::disconnect(controller_.get(), nullptr, this, nullptr);
+        QObject::disconnect(&controller_->Selection(), nullptr, this, nullptr);
+        controller_->AssignPage = nullptr;
+        controller_->ShowHint = nullptr;
+        controller_->FileChooser = nullptr;
+        controller_->ChartWindow = nullptr;
+        controller_->ChartReload = nullptr;
+        controller_->MeterSettingsDialog = nullptr;
+        // A running walk starts no further node.
+        controller_->Walk.State.StopRequest = true;
+    }
     // The pages end their workers while the controller still receives
     // their calls; then the views let go of the controller's models.
     for (TBaseFrame* page : pages_) page->StopAndWait();
@@ -408,7 +424,6 @@ TMainForm::~TMainForm() {
     if (MeterTree) MeterTree->setModel(nullptr);
     if (LogStringGrid) LogStringGrid->setModel(nullptr);
     controller_.reset();
-    if (MainForm == this) MainForm = nullptr;
 }
 
 QAction* TMainForm::MakeAction(const QString& icon, const QKeySequence& shortcut, bool enabled) {

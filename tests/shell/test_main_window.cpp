@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 #include "Host.h"
 #include "Language.h"
 #include "Main.h"
+#include "Progress_dlg.h"
 #include "Qt_test_app.h"
 #include "TestHost.h"
 
@@ -293,6 +295,48 @@ TEST(MainWindow, TheWheelMovesTheControlUnderTheMouseOneNodeAtATime) {
     EXPECT_EQ(w.Controller().FocusedNode(), folder->FirstChild()->FirstChild());
     EXPECT_TRUE(turn(120));
     EXPECT_EQ(w.Controller().FocusedNode(), folder->FirstChild());
+}
+
+namespace {
+
+// Counts the passes of the event loop made while a progress window is up: a
+// message that posts itself again runs once per pass.
+struct PassCounter {
+    int passes = 0;
+    bool on = true;
+    void Post() {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                if (!on) return;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<TProgressForm*>(w) && w->isVisible()) ++passes;
+                Post();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+// Loading the tree and Save all run on the window thread; the window stays
+// painted because pending messages run once per meter.
+TEST(MainWindow, LongTreeJobsLetPendingMessagesRunOncePerMeter) {
+    DemoHome demo;
+    PassCounter load;
+    load.Post();
+    TMainForm w;
+    load.on = false;
+    const int meters = w.Controller().Storage().CountMeters();
+    ASSERT_EQ(meters, 2);
+    // One pass to show the progress window, then one per meter.
+    EXPECT_GE(load.passes, 1 + meters);
+
+    PassCounter save;
+    save.Post();
+    w.SaveAllMetersAction->trigger();
+    save.on = false;
+    EXPECT_GE(save.passes, 1 + meters);
 }
 
 TEST(Application, TheDecimalSeparatorComesFromTheLocale) {
