@@ -513,7 +513,7 @@ void TMeterStorage::LoadMeters(IProgress* progress) {
     loadedNames_.clear();
     tree_.BeginUpdate();
     try {
-        TMyXmlFile doc(TreeFileName(), kProgramId, false, "meters", kXmlFileModePrivate);
+        TMyXmlFile doc(TreeFileName(), kProgramId, false, "meters");
         LoadedCount = 0;
         const int n = LoadMeterTree(doc, {}, false, nullptr, 0, nullptr);
         if (n >= 0) {
