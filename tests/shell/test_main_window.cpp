@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 #include <QTreeView>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "Application.h"
@@ -300,21 +301,32 @@ TEST(MainWindow, TheWheelMovesTheControlUnderTheMouseOneNodeAtATime) {
 namespace {
 
 // Counts the passes of the event loop made while a progress window is up: a
-// message that posts itself again runs once per pass.
-struct PassCounter {
-    int passes = 0;
-    bool on = true;
-    void Post() {
+// message that posts itself again runs once per pass (the last one posted
+// may run after the counter has gone: it holds the count itself).
+class PassCounter {
+public:
+    PassCounter() { Post(state_); }
+    ~PassCounter() { state_->on = false; }
+    int Passes() const { return state_->passes; }
+    void Stop() { state_->on = false; }
+
+private:
+    struct State {
+        int passes = 0;
+        bool on = true;
+    };
+    static void Post(std::shared_ptr<State> state) {
         QMetaObject::invokeMethod(
             qApp,
-            [this] {
-                if (!on) return;
+            [state] {
+                if (!state->on) return;
                 for (QWidget* w : QApplication::topLevelWidgets())
-                    if (qobject_cast<TProgressForm*>(w) && w->isVisible()) ++passes;
-                Post();
+                    if (qobject_cast<TProgressForm*>(w) && w->isVisible()) ++state->passes;
+                Post(state);
             },
             Qt::QueuedConnection);
     }
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace
@@ -324,19 +336,17 @@ struct PassCounter {
 TEST(MainWindow, LongTreeJobsLetPendingMessagesRunOncePerMeter) {
     DemoHome demo;
     PassCounter load;
-    load.Post();
     TMainForm w;
-    load.on = false;
+    load.Stop();
     const int meters = w.Controller().Storage().CountMeters();
     ASSERT_EQ(meters, 2);
     // One pass to show the progress window, then one per meter.
-    EXPECT_GE(load.passes, 1 + meters);
+    EXPECT_GE(load.Passes(), 1 + meters);
 
     PassCounter save;
-    save.Post();
     w.SaveAllMetersAction->trigger();
-    save.on = false;
-    EXPECT_GE(save.passes, 1 + meters);
+    save.Stop();
+    EXPECT_GE(save.Passes(), 1 + meters);
 }
 
 TEST(Application, TheDecimalSeparatorComesFromTheLocale) {
