@@ -67,7 +67,7 @@ bool IsNameStart(unsigned char c) {
 }
 
 bool IsValidName(const std::string& name) {
-    if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0]))) return false;
+    if (name.empty() || name.size() > kXmlMaxText || !IsNameStart(static_cast<unsigned char>(name[0]))) return false;
     for (unsigned char c : name)
         if (!IsNameStart(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
     return true;
@@ -155,13 +155,30 @@ bool IsRegularFile(const std::string& path, off_t& size) {
     return true;
 }
 
-// Whether an element lies more than `limit` elements deep (the root at 1).
-// Walks the tree without recursion, so any depth is safe to measure.
-bool DeeperThan(const pugi::xml_document& document, int limit) {
+// The longest text of each document kind (see kXmlMaxText).
+size_t TextBoundFor(const std::string& id) {
+    return id == "config" ? static_cast<size_t>(kXmlMaxFileSize) : kXmlMaxText;
+}
+
+bool LongerThan(const char* text, size_t limit) { return ::strnlen(text, limit + 1) > limit; }
+
+// Whether a node's name, value or one of its attributes is longer than limit.
+bool HoldsLongerText(pugi::xml_node node, size_t limit) {
+    if (LongerThan(node.name(), limit) || LongerThan(node.value(), limit)) return true;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (LongerThan(a.name(), limit) || LongerThan(a.value(), limit)) return true;
+    return false;
+}
+
+// Whether an element lies more than `limit` elements deep (the root at 1), or
+// (with textLimit) a node holds a longer text than textLimit. Walks the tree
+// without recursion, so any depth is safe to measure.
+bool DeeperThan(const pugi::xml_document& document, int limit, size_t textLimit = SIZE_MAX) {
     pugi::xml_node node = document.first_child();
     int depth = 1;
     while (node) {
         if (depth > limit && node.type() == pugi::node_element) return true;
+        if (textLimit != SIZE_MAX && HoldsLongerText(node, textLimit)) return true;
         if (pugi::xml_node child = node.first_child()) {
             node = child;
             ++depth;
@@ -188,12 +205,48 @@ std::string TempNameFor(const std::string& folder, const std::string& base) {
     return folder + "." + base + ".tmp-" + suffix;
 }
 
+bool IsTempSuffixChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
+
+// Whether a code point may stand in an XML 1.0 document.
+bool IsXmlChar(char32_t cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
 struct TXmlStringWriter : pugi::xml_writer {
     std::string data;
     void write(const void* p, size_t size) override { data.append(static_cast<const char*>(p), size); }
 };
 
 }  // namespace
+
+bool IsSaveTemporaryName(const std::string& name) {
+    constexpr std::string_view kMark = ".tmp-";
+    constexpr size_t kSuffix = 10;
+    if (name.size() < 1 + 1 + kMark.size() + kSuffix || name[0] != '.') return false;
+    const size_t mark = name.size() - kSuffix - kMark.size();
+    if (name.compare(mark, kMark.size(), kMark) != 0) return false;
+    for (size_t i = name.size() - kSuffix; i < name.size(); ++i)
+        if (!IsTempSuffixChar(name[i])) return false;
+    return true;
+}
+
+std::string XmlSafeText(const std::string& text) {
+    // Most values are plain printable ASCII: nothing to do.
+    bool plain = true;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return text;
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t cp : textcodec::DecodeUtf8(text)) textcodec::AppendUtf8(out, IsXmlChar(cp) ? cp : 0xFFFD);
+    return out;
+}
 
 int WriteFileAtomically(const std::string& path, const std::string& data, mode_t mode) {
     size_t slash = path.rfind('/');
@@ -211,8 +264,13 @@ int WriteFileAtomically(const std::string& path, const std::string& data, mode_t
     if (fd < 0) return EEXIST;
 
     int err = 0;
+    // A file that is replaced keeps the permission bits it had (those that
+    // mode also has): a file made owner-only stays owner-only.
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & mode & 07777) != 0)
+        err = errno;
     size_t done = 0;
-    while (done < data.size()) {
+    while (!err && done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -240,8 +298,8 @@ int WriteFileAtomically(const std::string& path, const std::string& data, mode_t
 std::string TXmlNode::Name() const { return node_ ? pugi::xml_node(node_).name() : std::string(); }
 
 TMyXmlFile::TMyXmlFile(const std::string& fileName, const std::string& app, bool create,
-                       const std::string& id, mode_t fileMode, int64_t maxFileSize)
-    : fileName_(fileName), app_(app), id_(id), fileMode_(fileMode), maxFileSize_(maxFileSize) {
+                       const std::string& id, mode_t fileMode, int64_t maxFileSize, TXmlNewFile newFile)
+    : fileName_(fileName), app_(app), id_(id), fileMode_(fileMode), maxFileSize_(maxFileSize), maxText_(TextBoundFor(id)) {
     try {
         document_ = std::make_unique<pugi::xml_document>();
     } catch (...) {
@@ -249,13 +307,13 @@ TMyXmlFile::TMyXmlFile(const std::string& fileName, const std::string& app, bool
     }
     off_t size = 0;
     if (IsRegularFile(fileName_, size)) {
-        // Far larger or deeper than any document of the program: not loaded
-        // into a tree that could take the whole memory.
+        // Far larger or deeper than any document of the program, or holding
+        // a text far longer than any of its names and titles: not loaded.
         bool loaded = false;
         try {
             loaded = size <= maxFileSize_ &&
                      document_->load_file(fileName_.c_str(), kParseFlags, pugi::encoding_auto) &&
-                     !DeeperThan(*document_, kXmlMaxDepth);
+                     !DeeperThan(*document_, kXmlMaxDepth, maxText_);
         } catch (const std::exception&) {
         }
         if (!loaded) {
@@ -282,7 +340,7 @@ TMyXmlFile::TMyXmlFile(const std::string& fileName, const std::string& app, bool
         root.append_attribute("app") = app_.c_str();
         root.append_attribute("id") = id_.c_str();
         root.append_attribute("ver") = "1.0";
-        Save();
+        if (newFile == TXmlNewFile::WriteAtOnce) Save();
     } catch (...) {
         document_.reset();
         throw Exception("Error saving XML file: " + fileName_, kXmlHelpNotSaved);
@@ -435,8 +493,12 @@ bool TMyXmlFile::ReadBool(TXmlNode node, const std::string& path, bool def) cons
     }
 }
 
-void TMyXmlFile::SetValue(TXmlNode node, const std::string& path, const std::string& value) {
+void TMyXmlFile::SetValue(TXmlNode node, const std::string& path, const std::string& written) {
     RequireDocument();
+    // What the file could not load again is not written.
+    if (written.size() > maxText_) Fail();
+    const std::string value = XmlSafeText(written);
+    if (value.size() > maxText_) Fail();
     pugi::xml_node cur = Wrap(Start(node));
     if (!cur) Fail();
     TPath p = SplitPath(path);

@@ -47,6 +47,14 @@ constexpr int kXmlHelpNotSaved = 1005;     // a new file could not be written
 // a long object list) is opened with a size bound of its own.
 constexpr int kXmlMaxDepth = 256;
 constexpr int64_t kXmlMaxFileSize = int64_t{64} << 20;
+// The longest name, attribute value, element text or comment a document may
+// hold: a generous bound, far above any name, title or text of the program,
+// that keeps a hostile file from freezing the window with one huge text. A
+// file with a longer one is refused as not loadable (1002), like a file
+// nested too deeply, and a longer value is not written. CFG documents (id
+// "config") keep whole read values in their data records: the file size
+// alone bounds them.
+constexpr size_t kXmlMaxText = size_t{64} << 10;
 
 // Permission bits of a saved file before the umask: ordinary documents, and
 // documents that hold a secret (meter files keep the meter password).
@@ -71,16 +79,23 @@ private:
     pugi::xml_node_struct* node_ = nullptr;
 };
 
+// How a file that does not exist yet is made: written at once with only its
+// root, or kept in memory until the first Save.
+enum class TXmlNewFile { WriteAtOnce, KeepUntilSaved };
+
 class TMyXmlFile {
 public:
     // Opens fileName as a document of the given app and id; a missing file is
-    // created (and saved at once) when create is set. fileMode gives the
-    // permission bits of every file this instance writes (before the umask),
-    // maxFileSize the largest file it loads and saves. Raises Exception with
-    // help context 1001-1005 (see above).
+    // created when create is set: saved at once with only its root, or, with
+    // newFile KeepUntilSaved, kept in memory until the first Save, so that
+    // the file only ever appears whole. fileMode gives the permission bits of
+    // every file this instance writes (before the umask; an existing file
+    // keeps the bits it has that fileMode also has), maxFileSize the largest
+    // file it loads and saves. Raises Exception with help context 1001-1005
+    // (see above).
     TMyXmlFile(const std::string& fileName, const std::string& app, bool create,
                const std::string& id, mode_t fileMode = kXmlFileModeDefault,
-               int64_t maxFileSize = kXmlMaxFileSize);
+               int64_t maxFileSize = kXmlMaxFileSize, TXmlNewFile newFile = TXmlNewFile::WriteAtOnce);
     ~TMyXmlFile();
     TMyXmlFile(const TMyXmlFile&) = delete;
     TMyXmlFile& operator=(const TMyXmlFile&) = delete;
@@ -109,7 +124,11 @@ public:
     bool ReadBool(TXmlNode node, const std::string& path, bool def) const;
 
     // Creates the elements of the path as needed and sets the attribute or
-    // element text; raises "Fail" without a root.
+    // element text; raises "Fail" without a root or for a value longer than
+    // the document may hold. The value is stored as XML can hold it: a byte
+    // that is not part of valid UTF-8 becomes its Latin-1 character, and a
+    // control character other than tab, line feed and carriage return (and
+    // U+FFFE, U+FFFF) becomes U+FFFD, so the file is always valid XML.
     void SetValue(TXmlNode node, const std::string& path, const std::string& value);
     // Writes that never raise: 0 on success, -2 on failure.
     int WriteString(TXmlNode node, const std::string& path, const std::string& value);
@@ -140,11 +159,22 @@ private:
     std::string id_;
     mode_t fileMode_;
     int64_t maxFileSize_;
+    size_t maxText_;  // the longest text the document may hold
 };
 
 // Writes data to path atomically: a temporary file in the same folder,
 // written and flushed to disk, then renamed over path. The old file is left
 // untouched when anything fails; the error is returned as an errno value
-// (0 on success). mode is applied through the umask like open(2) does.
+// (0 on success). A new file takes mode through the umask like open(2)
+// does; a file that is replaced keeps the permission bits it had that mode
+// also has (a file the user made owner-only stays so).
 int WriteFileAtomically(const std::string& path, const std::string& data,
                         mode_t mode = kXmlFileModeDefault);
+
+// Whether a file name is one of the temporary files that WriteFileAtomically
+// writes beside its target (".<target>.tmp-" and ten letters or digits). A
+// temporary left behind by an interrupted save holds the whole document.
+bool IsSaveTemporaryName(const std::string& name);
+
+// Text as an XML document can hold it (see TMyXmlFile::SetValue).
+std::string XmlSafeText(const std::string& text);

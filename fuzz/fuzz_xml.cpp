@@ -1,7 +1,8 @@
 // libFuzzer target of the XML store: any bytes as a settings file, opened,
 // walked and read by slash paths, written to and saved. Only the store's own
 // Exception may come out, with a help context of 1001 to 1005 when opening
-// fails; and what the store saves it must load again, with the value it wrote.
+// fails; and what the store saves it must load again, with the value it wrote
+// (as XML can hold it).
 //
 // Input: a byte of options, a value to write (length byte, then the bytes),
 // then the file's content. The file lives in memory (/dev/shm where there is
@@ -89,12 +90,13 @@ void Run(Input& in) {
         }
         f.Save();
         TMyXmlFile again(Path(), "ulvet-dlms", false, "setting");
-        // Element texts and attributes read back trimmed.
+        // Element texts and attributes read back trimmed, as XML holds them.
         const std::string back = again.ReadString(TXmlNode(), path, "<none>");
-        size_t b = 0, e = text.size();
-        while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
-        while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
-        Check(back == text.substr(b, e - b));
+        const std::string stored = XmlSafeText(text);
+        size_t b = 0, e = stored.size();
+        while (b < e && static_cast<unsigned char>(stored[b]) <= 32) ++b;
+        while (e > b && static_cast<unsigned char>(stored[e - 1]) <= 32) --e;
+        Check(back == stored.substr(b, e - b));
     } catch (const Exception& e) {
         Check(e.HelpContext() >= 1001 && e.HelpContext() <= 1005);
     }

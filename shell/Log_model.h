@@ -3,8 +3,9 @@
 // filled from any thread through the host (TMainHost) and shown by the log
 // grid. A line on its way is a TReportMessage; what the window does with it
 // (status panel, log row) is ProcessReportMessage; the rows are TLogRows,
-// bounded so that a long read cycle cannot exhaust memory; TLogModel shows
-// them to the grid. QtCore only.
+// bounded by the memory they take so that a long traced session cannot
+// exhaust it (the oldest rows go, and the first row then says how many went);
+// TLogModel shows them to the grid. QtCore only.
 
 #include <QAbstractTableModel>
 #include <chrono>
@@ -13,8 +14,11 @@
 #include <deque>
 #include <string>
 
-// Rows the log keeps; the oldest go first.
-constexpr size_t kLogMaxRows = 20000;
+// Memory the log's rows may take (their texts and a record each); beyond
+// it the oldest rows go first.
+constexpr size_t kLogMaxBytes = size_t{256} << 20;
+// What one row takes besides its text: the record, its slot, the allocation.
+constexpr size_t kLogRowOverhead = 64;
 
 // "%02d-%02d-%d %02d:%02d:%02d.%03d" of day, month, year, hour, minute,
 // second and millisecond.
@@ -39,7 +43,11 @@ struct TLogLineEffect {
     int32_t Colour = 0;        // the row's colour (white became the window colour)
     std::string Cell;          // its text column: "<time>  <text>", empty for an empty text
 };
+// The cell and the status text carry no control characters: a line feed or
+// carriage return (in a file name, say) shows as \n or \r, a tab as \t, any
+// other as \xHH, so that one message stays one line.
 TLogLineEffect ProcessReportMessage(const TReportMessage& message);
+std::string OneLineText(const std::string& text);
 
 struct TLogRow {
     int32_t Colour = 0;
@@ -48,16 +56,27 @@ struct TLogRow {
 
 class TLogRows {
 public:
-    explicit TLogRows(size_t maxRows = kLogMaxRows);
+    explicit TLogRows(size_t maxBytes = kLogMaxBytes);
     // Back to one empty row.
     void Clear();
-    // Appends a row; when the log is full the oldest row goes first. Returns
-    // the number of rows dropped (0 or 1).
+    // Appends a row; when the rows would take more than the bound the oldest
+    // go first (see DropOldest). Returns the number of rows dropped.
     size_t Append(TLogRow row);
-    // Removes the oldest row (the log may then be empty until the next Append).
-    void DropOldest();
+    // How many of the oldest rows must go before a row of this text fits
+    // (the mark they leave included).
+    size_t ToDrop(const std::string& text) const;
+    // Drops the count oldest rows after the first row (RemoveOldest), which
+    // then marks the place in red with the number of rows dropped so far
+    // (MarkDropped).
+    void DropOldest(size_t count);
+    void RemoveOldest(size_t count);
+    void MarkDropped();
     size_t Count() const { return rows_.size(); }
-    size_t MaxRows() const { return maxRows_; }
+    size_t MaxBytes() const { return maxBytes_; }
+    // Memory the rows take as the bound counts it.
+    size_t Bytes() const { return bytes_; }
+    // Rows dropped since the last Clear.
+    size_t Dropped() const { return dropped_; }
     const TLogRow& At(size_t row) const { return rows_.at(row); }
     // The text column of a row (no line end); empty outside the log.
     std::string CopyText(size_t row) const;
@@ -65,7 +84,12 @@ public:
     std::string CopyAllText() const;
 
 private:
-    size_t maxRows_;
+    static size_t RowBytes(const std::string& text) { return kLogRowOverhead + text.size(); }
+    static std::string MarkText(size_t dropped);
+
+    size_t maxBytes_;
+    size_t bytes_ = 0;
+    size_t dropped_ = 0;
     std::deque<TLogRow> rows_;
 };
 
@@ -76,7 +100,7 @@ class TLogModel : public QAbstractTableModel {
 public:
     static constexpr int ColourRole = Qt::UserRole + 1;
 
-    explicit TLogModel(size_t maxRows = kLogMaxRows, QObject* parent = nullptr);
+    explicit TLogModel(size_t maxBytes = kLogMaxBytes, QObject* parent = nullptr);
 
     const TLogRows& Rows() const { return rows_; }
     void Clear();

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QScreen>
 #include <QWindow>
 
 #include "About_dialog.h"
@@ -62,6 +63,8 @@ constexpr int kDesignHeight = 480;
 constexpr int kLogDesignHeight = 100;
 
 QString Text(const char* key) { return QString::fromStdString(Translate(key)); }
+
+TWindowRect RectOf(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
 
 // A colour of a log line: 0x00BBGGRR, or a system colour 0xFF0000nn.
 QColor LineColour(int32_t colour, const QPalette& palette) {
@@ -393,12 +396,28 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    // From here on nothing reaches the window, whether it was closed first
+    // or not: what the controller still does while it goes (a traced meter
+    // disconnecting logs its frames, a page's worker ends) stays with it.
+    if (MainForm == this) MainForm = nullptr;
     SetDialogHintWindow({});
     SetDialogErrorBox({});
     SetDialogQuestionBox({});
     SetValueEditDialogs({}, {});
     if (Timer) Timer->stop();
     HideHintText();
+    if (controller_) {
+        QObject::disconnect(controller_.get(), nullptr, this, nullptr);
+        QObject::disconnect(&controller_->Selection(), nullptr, this, nullptr);
+        controller_->AssignPage = nullptr;
+        controller_->ShowHint = nullptr;
+        controller_->FileChooser = nullptr;
+        controller_->ChartWindow = nullptr;
+        controller_->ChartReload = nullptr;
+        controller_->MeterSettingsDialog = nullptr;
+        // A running walk starts no further node.
+        controller_->Walk.State.StopRequest = true;
+    }
     // The pages end their workers while the controller still receives
     // their calls; then the views let go of the controller's models.
     for (TBaseFrame* page : pages_) page->StopAndWait();
@@ -407,7 +426,6 @@ TMainForm::~TMainForm() {
     if (MeterTree) MeterTree->setModel(nullptr);
     if (LogStringGrid) LogStringGrid->setModel(nullptr);
     controller_.reset();
-    if (MainForm == this) MainForm = nullptr;
 }
 
 QAction* TMainForm::MakeAction(const QString& icon, const QKeySequence& shortcut, bool enabled) {
@@ -863,12 +881,10 @@ void TMainForm::FormCreate() {
     QToolTip::setPalette(tips);
     for (int i = 0; i < 5; ++i) ScaleActions[i]->setChecked(kScaleValues[i] == c.Scale);
 
-    const QSize minimum(ScaledSize(kDesignWidth, c.Scale), ScaledSize(kDesignHeight, c.Scale));
-    setMinimumSize(minimum);
-    setGeometry(v.Left, v.Top, std::max(v.Width, minimum.width()), std::max(v.Height, minimum.height()));
+    FitToScreen({v.Left, v.Top, v.Width, v.Height});
     storedState_ = v.State;
-    const int rest = std::max(1, width() - v.TreeSplitter);
-    TreeSplitter->setSizes({v.TreeSplitter, rest});
+    const int tree = std::min(v.TreeSplitter, width());
+    TreeSplitter->setSizes({tree, std::max(1, width() - tree)});
     LogShowAction->setChecked(v.LogShow);
     LogShowActionExecute();
     LogScrollAction->setChecked(v.LogScroll);
@@ -921,11 +937,12 @@ void TMainForm::OnScaleChanged(int oldScale, int newScale) {
     for (TBaseFrame* page : pages_) page->SetScale(newScale);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = dynamic_cast<TScalable*>(w); window && w != this) window->SetScale(newScale);
-    // The window keeps its look: it grows or shrinks by the ratio, and so
-    // do the tree beside the pages and the log below them.
+    // The window keeps its look: it grows or shrinks by the ratio, as far
+    // as the screen allows, and so do the tree beside the pages and the log
+    // below them.
     if (oldScale > 0 && !isMaximized()) {
-        setMinimumSize(ScaledSize(kDesignWidth, newScale), ScaledSize(kDesignHeight, newScale));
-        resize(width() * oldScale / newScale, height() * oldScale / newScale);
+        const QRect g = geometry();
+        FitToScreen({g.left(), g.top(), g.width() * oldScale / newScale, g.height() * oldScale / newScale});
     }
     if (oldScale > 0) {
         for (QSplitter* splitter : {TreeSplitter, LogSplitter}) {
@@ -938,6 +955,24 @@ void TMainForm::OnScaleChanged(int oldScale, int newScale) {
             splitter->setSizes(sizes);
         }
     }
+}
+
+void TMainForm::FitToScreen(const TWindowRect& wanted) {
+    const int scale = controller_->Scale;
+    const QSize minimum(ScaledSize(kDesignWidth, scale), ScaledSize(kDesignHeight, scale));
+    std::vector<TWindowRect> areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) areas.push_back(RectOf(primary->availableGeometry()));
+    for (QScreen* screen : screens)
+        if (screen != primary) areas.push_back(RectOf(screen->availableGeometry()));
+    const TSettingsValues first;
+    const TWindowRect r =
+        FitWindowRect(wanted, areas, {first.Left, first.Top, first.Width, first.Height}, minimum.width(),
+                      minimum.height());
+    // On a screen smaller than the minimum the window takes the whole area.
+    setMinimumSize(std::min(minimum.width(), r.Width), std::min(minimum.height(), r.Height));
+    setGeometry(r.Left, r.Top, r.Width, r.Height);
 }
 
 // ---------------------------------------------------------------- log

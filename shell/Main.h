@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Main_controller.h"
+#include "Window_place.h"
 
 class QAction;
 class QActionGroup;
@@ -208,6 +209,9 @@ private:
     void FormCreate();
     void ApplyScaleToWidgets();
     void OnScaleChanged(int oldScale, int newScale);
+    // Places the window at wanted, fitted to the screen (see FitWindowRect)
+    // with the minimum size of the scale.
+    void FitToScreen(const TWindowRect& wanted);
     void OnLogRowAdded();
     void LogPanelResize();
     void TreePopupMenuPopup();

@@ -325,8 +325,9 @@ void TMainController::EditMeter(bool edit) {
             meterNode = AddNode(tree_, after, kNodeMeter, {}, 0, {}, added);
             FocusNode(meterNode);
             AddNode(tree_, meterNode, kNodeObjectList, {}, 0, {}, added);
-            storage_.SaveMeterTree();
-            storage_.SaveMeterFile(*added, parts & ~kMeterPartObjectList);
+            // The tree names the new meter once its file is written (whole);
+            // a file that could not be written is reported and not named.
+            if (storage_.SaveMeterFile(*added, parts & ~kMeterPartObjectList)) storage_.SaveMeterTree();
         });
         if ((parts & kMeterPartFrames) && meterNode) {
             try {
@@ -393,6 +394,7 @@ void TMainController::SetServerAddress(const std::string& text) {
 }
 
 void TMainController::LoadMeters() {
+    storage_.RemoveStaleTemporaries();
     if (::access(storage_.TreeFileName().c_str(), F_OK) != 0) return;
     {
         const auto progress = dialogs_.ShowProgress(Translate("MainForm/LoadConfigText"), 0);

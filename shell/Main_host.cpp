@@ -24,6 +24,11 @@ TMainHost::TMainHost(QObject* parent) : QObject(parent) {
     tiben_[1] = TibenEndpoint{"127.0.0.1", 10003, 30000};
 }
 
+TMainHost::~TMainHost() {
+    // Waits for a call of another thread still posting its line or step.
+    std::lock_guard<std::mutex> lock(queueMutex_);
+}
+
 void TMainHost::ReportMessage(const std::string& text, uint32_t colour, int kind) {
     try {
         TReportMessage m = TReportMessage::Make(text, colour, kind);
@@ -31,10 +36,10 @@ void TMainHost::ReportMessage(const std::string& text, uint32_t colour, int kind
             emit LineReady(m);
             return;
         }
-        {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            lines_.push_back(std::move(m));
-        }
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        lines_.push_back(std::move(m));
+        // Posted under the lock, which the destructor takes: no call from
+        // another thread is still inside this object when it goes.
         QMetaObject::invokeMethod(this, "DeliverLines", Qt::QueuedConnection);
     } catch (...) {
         // A log line never fails its caller.
@@ -43,10 +48,8 @@ void TMainHost::ReportMessage(const std::string& text, uint32_t colour, int kind
 
 void TMainHost::SignalActivity(Activity step) {
     try {
-        {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            steps_.push_back(static_cast<int>(step));
-        }
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        steps_.push_back(static_cast<int>(step));
         QMetaObject::invokeMethod(this, "DeliverSteps", Qt::QueuedConnection);
     } catch (...) {
     }

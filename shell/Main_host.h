@@ -30,6 +30,7 @@ class TMainHost : public QObject, public IHost {
     Q_OBJECT
 public:
     explicit TMainHost(QObject* parent = nullptr);
+    ~TMainHost() override;
 
     void ReportMessage(const std::string& text, uint32_t colour, int kind) override;
     bool IsTraceDLMS() const override { return traceDlms_.load(std::memory_order_acquire); }

@@ -1,5 +1,6 @@
 #include "Meter_storage.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,15 +152,19 @@ void ReadParamList(const TMyXmlFile& doc, TXmlNode frame, TFrameElement& element
     }
 }
 
+// Frames nested deeper than kMaxFrameDepth are left out; cut tells.
 void ReadFrameList(const TMyXmlFile& doc, TXmlNode holder, TProfileElement& profile, TFrameElement* parent,
-                   int depth) {
+                   int depth, bool& cut) {
     for (TXmlNode f = doc.FindNode(holder, "frame/"); f; f = doc.FindNextSibling(f, "frame/")) {
-        if (depth >= kMaxFrameDepth) throw Exception(TooDeepText() + ": " + doc.GetFileName());
+        if (depth >= kMaxFrameDepth) {
+            cut = true;
+            return;
+        }
         auto frame = std::make_unique<TFrameElement>();
         frame->Title = doc.ReadString(f, "title", "");
         frame->Flags = static_cast<uint16_t>(doc.ReadInt(f, "enabled", 0));
         frame->Type = doc.ReadInt(f, "type", -1);
-        ReadFrameList(doc, f, profile, frame.get(), depth + 1);
+        ReadFrameList(doc, f, profile, frame.get(), depth + 1, cut);
         ReadParamList(doc, f, *frame);
         if (parent)
             parent->SubFrames.Add(std::move(frame));
@@ -204,6 +209,19 @@ std::string MeterFileNameAt(std::chrono::system_clock::time_point t) {
     std::snprintf(buf, sizeof buf, "profile%04d%02d%02d%02d%02d%02d%04d.xml", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
     return buf;
+}
+
+std::string TMeterStorage::KeptFileName(const std::string& name, std::chrono::system_clock::time_point t, int n) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    return stem + "-kept-" + stamp + (n > 0 ? "-" + std::to_string(n) : std::string()) + extension;
 }
 
 bool IsPlainMeterFileName(const std::string& name) {
@@ -342,13 +360,20 @@ int TMeterStorage::WalkMeterTree(int mode, TMyXmlFile* doc, TMeterNode* node, TX
             count += WalkMeterTree(mode, doc, c, e, progress);
         } else if (d.Kind == kNodeMeter && d.Profile) {
             try {
-                if (mode == 1 && d.Profile->FileName.empty()) d.Profile->FileName = NewMeterFileName();
-                if (mode == 2) {
-                    if (!SaveMeterFile(*d.Profile, kMeterPartsAll)) ++failures_;
-                    ++saved_;
-                    if (progress) progress->SetPosition(saved_);
+                TProfileElement& profile = *d.Profile;
+                if (mode == 1 && (profile.FileName.empty() || !FileExists(MeterFilePath(profile.FileName)))) {
+                    // A meter whose file was never written (or is gone) is
+                    // written whole before the tree names it.
+                    if (!SaveMeterFile(profile, kMeterPartsAll)) ++failures_;
                 }
-                if (mode != 0) doc->WriteString(append->Append("file"), "name", d.Profile->FileName);
+                if (mode == 2) {
+                    if (!SaveMeterFile(profile, kMeterPartsAll)) ++failures_;
+                    ++saved_;
+                    if (progress) progress->Step(saved_);
+                }
+                // The tree names only meter files that exist.
+                if (mode != 0 && !profile.FileName.empty() && FileExists(MeterFilePath(profile.FileName)))
+                    doc->WriteString(append->Append("file"), "name", profile.FileName);
             } catch (const std::exception& e) {
                 ReportError(e.what());
                 ++failures_;
@@ -371,10 +396,14 @@ bool TMeterStorage::WriteTreeFile(int mode, IProgress* progress) {
         EnsureMetersFolder();
         ::unlink(temp.c_str());
         {
-            TMyXmlFile doc(temp, kProgramId, true, "meters");
+            // Owner-only, like the meter files beside it; written only once
+            // it is whole.
+            TMyXmlFile doc(temp, kProgramId, true, "meters", kXmlFileModePrivate, kXmlMaxFileSize, TXmlNewFile::KeepUntilSaved);
             WalkMeterTree(mode, &doc, nullptr, {}, progress);
             doc.Save();
         }
+        if (keepTreeFile_ && FileExists(path)) KeepAside(path);
+        keepTreeFile_ = false;
         if (::rename(temp.c_str(), path.c_str()) != 0)
             throw Exception("Error saving XML file: " + path + ": " + std::strerror(errno));
         if (int dir = ::open(MetersFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
@@ -393,18 +422,30 @@ bool TMeterStorage::SaveMeterTree() { return WriteTreeFile(1, nullptr); }
 
 bool TMeterStorage::SaveAll(IProgress* progress) { return WriteTreeFile(2, progress); }
 
-bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) {
+bool TMeterStorage::WriteMeterFile(TProfileElement& profile, int parts,
+                                   const std::function<void(TMyXmlFile&)>& part) {
     try {
         EnsureMetersFolder();
         if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
-        TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate,
-                       MeterFileMaxSize());
-        const TXmlNode meter = doc.ForceNode({}, "meter/");
-        doc.WriteString(meter, "ProfileName", profile.ProfileName);
-        doc.WriteString(meter, "DeviceID", profile.DeviceID);
-        WriteMeterSettings(doc, doc.ForceNode(meter, "config/"), profile);
-        if (parts & kMeterPartObjectList) WriteObjectList(doc, profile);
-        if (parts & kMeterPartFrames) WriteFrames(doc, profile);
+        const std::string path = MeterFilePath(profile.FileName);
+        // A new meter file is made in memory and written once, whole.
+        const bool whole = !FileExists(path);
+        if (whole) parts = kMeterPartsAll;
+        if ((parts & kMeterPartFrames) && cutMeterFiles_.count(profile.FileName)) {
+            KeepAside(path);
+            cutMeterFiles_.erase(profile.FileName);
+        }
+        TMyXmlFile doc(path, kProgramId, true, "meter", kXmlFileModePrivate, MeterFileMaxSize(), TXmlNewFile::KeepUntilSaved);
+        if (whole || !part) {
+            const TXmlNode meter = doc.ForceNode({}, "meter/");
+            doc.WriteString(meter, "ProfileName", profile.ProfileName);
+            doc.WriteString(meter, "DeviceID", profile.DeviceID);
+            WriteMeterSettings(doc, doc.ForceNode(meter, "config/"), profile);
+            if (parts & kMeterPartObjectList) WriteObjectList(doc, profile);
+            if (parts & kMeterPartFrames) WriteFrames(doc, profile);
+        } else {
+            part(doc);
+        }
         doc.Save();
         return true;
     } catch (const std::exception& e) {
@@ -413,36 +454,56 @@ bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) {
     }
 }
 
+bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) { return WriteMeterFile(profile, parts); }
+
 bool TMeterStorage::SaveObjectListFile(TProfileElement* profile) {
     if (!profile) return false;
-    try {
-        EnsureMetersFolder();
-        if (profile->FileName.empty()) profile->FileName = NewMeterFileName();
-        TMyXmlFile doc(MeterFilePath(profile->FileName), kProgramId, true, "meter", kXmlFileModePrivate,
-                       MeterFileMaxSize());
-        WriteObjectList(doc, *profile);
-        doc.Save();
-        return true;
-    } catch (const std::exception& e) {
-        ReportError(e.what());
-        return false;
-    }
+    return WriteMeterFile(*profile, kMeterPartObjectList, [&](TMyXmlFile& doc) { WriteObjectList(doc, *profile); });
 }
 
 bool TMeterStorage::SaveConfigPart(TProfileElement& profile,
                                    const std::function<void(TMyXmlFile&, TXmlNode)>& write) {
-    try {
-        EnsureMetersFolder();
-        if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
-        TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate,
-                       MeterFileMaxSize());
-        write(doc, doc.ForceNode({}, "meter/config/"));
-        doc.Save();
-        return true;
-    } catch (const std::exception& e) {
-        ReportError(e.what());
-        return false;
+    return WriteMeterFile(profile, kMeterPartSettings,
+                          [&](TMyXmlFile& doc) { write(doc, doc.ForceNode({}, "meter/config/")); });
+}
+
+void TMeterStorage::KeepAside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto now = Clock();
+    for (int n = 0; n < 1000; ++n) {
+        const std::string kept = folder + KeptFileName(name, now, n);
+        // A second name for the same file: the old bytes stay whole under it
+        // whatever happens to the file at path afterwards.
+        int err = ::link(path.c_str(), kept.c_str()) == 0 ? 0 : errno;
+        if (err == EEXIST) continue;
+        if (err != 0 && !FileExists(kept)) err = ::rename(path.c_str(), kept.c_str()) == 0 ? 0 : errno;
+        if (err == 0) {
+            ReportError(KeptFileText() + ": " + kept);
+            return;
+        }
+        if (FileExists(kept)) continue;
+        throw Exception("Error saving XML file: " + path + ": " + std::strerror(err));
     }
+    throw Exception("Error saving XML file: " + path + ": " + std::strerror(EEXIST));
+}
+
+int TMeterStorage::RemoveStaleTemporaries() {
+    DIR* dir = ::opendir(MetersFolder().c_str());
+    if (!dir) return 0;
+    const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()) - 60;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != kTreeTempFile && !IsSaveTemporaryName(name)) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_mtime > before) continue;
+        if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool TMeterStorage::SaveComPort(TProfileElement& profile) {
@@ -460,6 +521,8 @@ bool TMeterStorage::SaveServerAddress(TProfileElement& profile) {
 // ---------------------------------------------------------------- loading
 
 void TMeterStorage::LoadMeters(IProgress* progress) {
+    keepTreeFile_ = false;
+    cutMeterFiles_.clear();
     if (!FileExists(TreeFileName())) return;
     tree_.Clear();
     profiles_.Clear();
@@ -471,10 +534,14 @@ void TMeterStorage::LoadMeters(IProgress* progress) {
         const int n = LoadMeterTree(doc, {}, false, nullptr, 0, nullptr);
         if (n >= 0) {
             if (progress) progress->SetMaximum(n);
-            LoadMeterTree(doc, {}, true, nullptr, 0, progress);
+            if (LoadMeterTree(doc, {}, true, nullptr, 0, progress) < 0) keepTreeFile_ = true;
+        } else {
+            keepTreeFile_ = true;
         }
     } catch (const std::exception& e) {
         ReportError(e.what());
+        // The tree stays empty; the file is kept, not replaced by it.
+        keepTreeFile_ = true;
     }
     tree_.EndUpdate();
 }
@@ -487,7 +554,10 @@ int TMeterStorage::LoadMeterTree(const TMyXmlFile& doc, TXmlNode xml, bool build
             const std::string name = n.Name();
             if (name == "folder") {
                 if (depth >= kMaxFolderDepth) {
-                    if (build) ReportError(TooDeepText() + ": " + doc.GetFileName());
+                    if (build) {
+                        ReportError(TooDeepText() + ": " + doc.GetFileName());
+                        keepTreeFile_ = true;
+                    }
                     continue;
                 }
                 std::string title = doc.ReadString(n, "title", "");
@@ -505,13 +575,19 @@ int TMeterStorage::LoadMeterTree(const TMyXmlFile& doc, TXmlNode xml, bool build
                 if (!build) continue;
                 if (!IsPlainMeterFileName(file)) {
                     ReportError(BadMeterFileNameText() + ": " + file + " (" + doc.GetFileName() + ")");
+                    keepTreeFile_ = true;
                     continue;
                 }
                 if (!loadedNames_.insert(file).second) {
                     ReportError(DuplicateMeterFileText() + ": " + file + " (" + doc.GetFileName() + ")");
+                    keepTreeFile_ = true;
                     continue;
                 }
                 LoadMeter(file, parent, progress);
+            } else if (build && !name.empty()) {
+                // An element the tree has no place for (texts and comments
+                // have no name).
+                keepTreeFile_ = true;
             }
         }
         return count;
@@ -522,7 +598,7 @@ int TMeterStorage::LoadMeterTree(const TMyXmlFile& doc, TXmlNode xml, bool build
 }
 
 void TMeterStorage::LoadMeter(const std::string& name, TMeterNode* parent, IProgress* progress) {
-    if (progress) progress->SetPosition(LoadedCount);
+    if (progress) progress->Step(LoadedCount);
     ++LoadedCount;
     const std::string path = MeterFilePath(name);
     auto profile = std::make_unique<TProfileElement>();
@@ -535,8 +611,15 @@ void TMeterStorage::LoadMeter(const std::string& name, TMeterNode* parent, IProg
         profile->DeviceID = doc->ReadString({}, "meter/DeviceID", profile->DeviceID);
         if (const TXmlNode config = doc->FindNode({}, "meter/config/")) ReadMeterSettings(*doc, config, *profile);
         profile->AppContext = kContextLogicalName;
+        bool cut = false;
         if (const TXmlNode frames = doc->FindNode({}, "meter/frames/"))
-            ReadFrameList(*doc, frames, *profile, nullptr, 0);
+            ReadFrameList(*doc, frames, *profile, nullptr, 0, cut);
+        if (cut) {
+            // The meter loads without the frames nested too deeply; its file
+            // is kept before its frames are written again.
+            ReportError(TooDeepText() + ": " + path);
+            cutMeterFiles_.insert(name);
+        }
     } catch (const std::exception& e) {
         ReportError(e.what());
         // The entry stays in the tree (and so in meters.xml) without a profile.

@@ -7,13 +7,20 @@
 //     "config" (the connection settings), "dlms" (the object list) and
 //     "frames" (the frames with their parameters).
 //
-// Every file is written atomically (a failed save leaves the previous file
-// whole and is logged in red). The meters folder is created owner-only and
-// meter files are owner-only: they hold the meter password. Meter file names
-// read from meters.xml must be plain names inside the folder; a meter file
-// that fails to load keeps its entry (a meter node without a profile) so that
-// the next save of the tree does not drop it. Failures are logged through the
-// host; nothing here raises to the caller. Plain code on the XML store; no Qt.
+// Every file is written atomically and whole (a failed save leaves the
+// previous file as it was, or no file, and is logged in red): a new meter
+// file is written with all its parts at once, and meters.xml names only
+// meter files that exist. The meters folder, meters.xml and the meter files
+// are owner-only: meter files hold the meter password. Meter file names read
+// from meters.xml must be plain names inside the folder; a meter file that
+// fails to load keeps its entry (a meter node without a profile) so that the
+// next save of the tree does not drop it. A file that was not read in whole
+// (meters.xml that does not load, or whose folders, entries or elements the
+// tree could not take in; a meter file with frames nested too deeply) is
+// never overwritten: before the first save that would replace it, it is kept
+// under another name in the same folder and the log says so in red. Failures
+// are logged through the host; nothing here raises to the caller. Plain code
+// on the XML store; no Qt.
 
 #include <chrono>
 #include <functional>
@@ -90,14 +97,32 @@ public:
 
     // Loads meters.xml and every meter file it names into the tree and the
     // profile list (both emptied first). Nothing happens without meters.xml.
+    // The progress window steps once per meter and lets pending messages run.
     void LoadMeters(IProgress* progress);
+    // Removes the temporary files that interrupted saves left in the meters
+    // folder (not those written in the last minute: another save may still
+    // be writing them). Returns how many were removed.
+    int RemoveStaleTemporaries();
     // Told of each loaded meter's object-list node (the window gives it its page).
     std::function<void(TMeterNode* objectListNode)> OnMeterLoaded;
     // Meter files started by the running load.
     int LoadedCount = 0;
 
+    // The name a file that was not read in whole is kept under, beside it:
+    // "meters.xml" becomes "meters-kept-20240305090703.xml" (UTC; "-1",
+    // "-2", ... added when that name is taken).
+    static std::string KeptFileName(const std::string& name, std::chrono::system_clock::time_point t, int n);
+
 private:
     bool EnsureMetersFolder();
+    // Keeps the file at path under a kept name before it is replaced and
+    // logs that name in red; raises when it cannot be kept.
+    void KeepAside(const std::string& path);
+    // Opens the profile's meter file for writing and writes into it: the
+    // given part into an existing file, the whole meter into a new one (a
+    // meter file never exists in part). Logs a failure; false then.
+    bool WriteMeterFile(TProfileElement& profile, int parts,
+                        const std::function<void(TMyXmlFile&)>& part = {});
     // Writes meters.xml through a new document beside it: mode 1 names the
     // meters, mode 2 also writes every meter file.
     bool WriteTreeFile(int mode, IProgress* progress);
@@ -112,6 +137,8 @@ private:
     TMeterTree& tree_;
     TProfileList& profiles_;
     std::set<std::string> loadedNames_;  // file names met by the running load
+    bool keepTreeFile_ = false;           // meters.xml was not read in whole
+    std::set<std::string> cutMeterFiles_; // meter files whose frames were not read in whole
     int failures_ = 0;                   // meter files the running save could not write
     int saved_ = 0;                      // meter files the running Save all has written
 };

@@ -1,6 +1,29 @@
 #include "Meter_tree_model.h"
 
+#include <algorithm>
+
 #include "Node_text.h"
+
+namespace {
+
+// A node's text as the view shows it. The view measures the text of every
+// row again at each layout; a name or title longer than anyone reads in a
+// tree is shown cut, so that a file of long titles cannot slow it down.
+constexpr qsizetype kShownTextLength = 256;
+
+QString ShownText(const std::string& text) {
+    // At most four bytes a character: enough bytes for the characters shown.
+    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(
+                                                   std::min<size_t>(text.size(), 4 * kShownTextLength + 4)));
+    if (s.size() <= kShownTextLength) return s;
+    qsizetype cut = kShownTextLength - 1;
+    if (s.at(cut - 1).isHighSurrogate()) --cut;
+    s.truncate(cut);
+    s += QChar(0x2026);
+    return s;
+}
+
+}  // namespace
 
 TMeterTreeModel::TMeterTreeModel(TMeterTree& tree, QObject* parent) : QAbstractItemModel(parent), tree_(tree) {
     tree_.AddObserver(this);
@@ -56,7 +79,7 @@ QVariant TMeterTreeModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return QString::fromStdString(NodeText(&node->Data));
+        return ShownText(NodeText(&node->Data));
     case ImageIndexRole:
         return NodeImageIndex(&node->Data);
     case Qt::DecorationRole: {

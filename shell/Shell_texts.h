@@ -26,3 +26,11 @@ inline std::string TooDeepText() { return ShellText("MainForm/TooDeepText", "XML
 inline std::string BadSettingValueText() {
     return ShellText("MainForm/BadSettingValueText", "XML file value out of range");
 }
+// A file that was not read in whole, kept under another name before it is replaced.
+inline std::string KeptFileText() {
+    return ShellText("MainForm/KeptFileText", "File not read in whole kept as");
+}
+// Where the log dropped its oldest lines to stay within its memory.
+inline std::string LogDroppedText() {
+    return ShellText("MainForm/LogDroppedText", "Earlier log lines dropped");
+}

@@ -33,6 +33,10 @@ public:
     virtual ~IProgress() = default;
     virtual void SetMaximum(int maximum) = 0;
     virtual void SetPosition(int position) = 0;
+    // Moves the bar and lets the messages waiting for the window run once
+    // (no user input reaches the window): a long job of the window thread,
+    // stepped once per item, keeps the window painted.
+    virtual void Step(int position) { SetPosition(position); }
 };
 
 class IDialogs {

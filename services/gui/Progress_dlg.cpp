@@ -45,3 +45,8 @@ void TProgressForm::SetPosition(int position) {
     bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
     bar_->repaint();
 }
+
+void TProgressForm::Step(int position) {
+    SetPosition(position);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

@@ -16,6 +16,8 @@ public:
     QProgressBar* ProgressBar() const { return bar_; }
     void SetMaximum(int maximum);
     void SetPosition(int position);
+    // SetPosition, then one pass over the pending events without user input.
+    void Step(int position);
 
 private:
     QProgressBar* bar_ = nullptr;

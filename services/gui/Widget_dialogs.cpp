@@ -19,6 +19,9 @@ public:
     void SetPosition(int position) override {
         if (form_) form_->SetPosition(position);
     }
+    void Step(int position) override {
+        if (form_) form_->Step(position);
+    }
 
 private:
     QPointer<TProgressForm> form_;

@@ -268,3 +268,21 @@ TEST(DefaultTexts, EveryGroupHasItsCount) {
     };
     EXPECT_EQ(counts, expected);
 }
+
+// A language file with a text beyond any of the program's is refused like a
+// broken one: reported, not listed, never the dictionary.
+TEST(Language, AFileWithAHugeTextIsReportedAndNotListed) {
+    TempDir dir;
+    WriteTextFile(dir.file("big.xml"),
+                  LanguageFile("Big", "<MainForm><ReadyText text=\"" + std::string(70000, 'R') + "\"/></MainForm>"));
+    WriteTextFile(dir.file("en.xml"), LanguageFile("English", "<MainForm><ReadyText text=\"Done\"/></MainForm>"));
+    TestHost host;
+    ScopedHost installed(host);
+    ScopedCwd cwd(dir.path());
+    TLanguage lang(kApp);
+    ASSERT_EQ(lang.GetCount(), 1);
+    EXPECT_EQ(lang.GetName(0), "English");
+    EXPECT_TRUE(host.Logged("Error loading XML file: big.xml"));
+    EXPECT_EQ(lang.Select("Big", "", ""), "");
+    EXPECT_EQ(lang.GetText("MainForm/ReadyText", "Ready"), "Ready");
+}

@@ -527,3 +527,241 @@ TEST(XmlFile, AtomicWriteReplacesTheWholeFile) {
     EXPECT_NE(WriteFileAtomically(dir.file("missing/x"), "x"), 0);
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"plain.txt"});
 }
+
+namespace {
+
+// Whether bytes are text a strict XML 1.0 parser takes: valid UTF-8 (no
+// surrogates, no overlong forms), only the characters XML allows, and no
+// character reference to one it does not allow.
+bool IsStrictXmlText(const std::string& bytes, std::string& why) {
+    const auto allowed = [](uint32_t cp) {
+        return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+               (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+    };
+    for (size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > bytes.size()) {
+            why = "bad UTF-8 at " + std::to_string(i);
+            return false;
+        }
+        uint32_t cp = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                why = "bad UTF-8 at " + std::to_string(i);
+                return false;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || (cp >= 0xD800 && cp <= 0xDFFF) || !allowed(cp)) {
+            why = "character " + std::to_string(cp) + " at " + std::to_string(i);
+            return false;
+        }
+        i += n;
+    }
+    for (size_t at = bytes.find("&#"); at != std::string::npos; at = bytes.find("&#", at + 2)) {
+        const bool hex = at + 2 < bytes.size() && bytes[at + 2] == 'x';
+        const uint32_t cp = static_cast<uint32_t>(std::stoul(bytes.substr(at + (hex ? 3 : 2), 8), nullptr, hex ? 16 : 10));
+        if (!allowed(cp)) {
+            why = "reference to " + std::to_string(cp);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Bytes from a meter or a file that are not UTF-8, or control characters XML
+// cannot hold, are written so that the file stays valid XML: a stray byte as
+// its Latin-1 character, a control character as U+FFFD.
+TEST(XmlFile, WritesValidXmlWhateverTheValue) {
+    TempDir dir;
+    const std::string path = dir.file("m.xml");
+    struct Case {
+        std::string value;
+        std::string back;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"Zähler №7 ✓ 𝄞", "Zähler №7 ✓ 𝄞"},
+        {"tab\tline\nreturn\r.", "tab\tline\nreturn\r."},
+        {"ctl\x01\x08\x0B\x0C\x1B\x1F.", "ctl\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD."},
+        {"del\x7F.", "del\x7F."},
+        {"latin1 \xE9t\xE9", "latin1 \u00E9t\u00E9"},
+        {"cut \xE2\x82", "cut \u00E2\u0082"},
+        {"overlong \xC0\xAF", "overlong \u00C0\u00AF"},
+        {"surrogate \xED\xA0\x80", "surrogate \u00ED\u00A0\u0080"},
+        {"not a character \xEF\xBF\xBE", "not a character \uFFFD"},
+        {"byte FF \xFF", "byte FF \u00FF"},
+    };
+    {
+        TMyXmlFile f(path, kApp, true, "meter");
+        int i = 0;
+        for (const auto& c : cases) {
+            EXPECT_EQ(f.WriteString(TXmlNode(), "v" + std::to_string(i) + "/", c.value), 0) << i;
+            EXPECT_EQ(f.WriteString(TXmlNode(), "a/v" + std::to_string(i), c.value), 0) << i;
+            ++i;
+        }
+        f.Save();
+    }
+    std::string why;
+    EXPECT_TRUE(IsStrictXmlText(ReadTextFile(path), why)) << why;
+    TMyXmlFile f(path, kApp, false, "meter");
+    int i = 0;
+    for (const auto& c : cases) {
+        // Reading trims, as it does every value.
+        std::string trimmed = c.back;
+        while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.pop_back();
+        EXPECT_EQ(f.ReadString(TXmlNode(), "v" + std::to_string(i) + "/", "?"), trimmed) << i;
+        EXPECT_EQ(f.ReadString(TXmlNode(), "a/v" + std::to_string(i), "?"), trimmed) << i;
+        ++i;
+    }
+}
+
+// A name, value or text far longer than any of the program's (a hostile
+// folder title, a language text of megabytes) makes a file not loadable, as a
+// file nested too deeply does; such a value is not written either. CFG
+// documents hold whole read values in their records and take any length.
+TEST(XmlFile, TextsBeyondTheBoundAreRefusedOnLoadAndNotWritten) {
+    TempDir dir;
+    const std::string path = dir.file("t.xml");
+    const std::string longest(kXmlMaxText, 'x');
+    const std::string beyond(kXmlMaxText + 1, 'x');
+    // One character each once read: a text of escapes is as long as it reads.
+    std::string escapes;
+    for (size_t i = 0; i <= kXmlMaxText; ++i) escapes += "&lt;";
+    struct Case {
+        const char* what;
+        std::string body;
+        bool loads;
+    } cases[] = {
+        {"attribute at the bound", "<folder title=\"" + longest + "\"/>", true},
+        {"attribute beyond", "<folder title=\"" + beyond + "\"/>", false},
+        {"element text at the bound", "<a>" + longest + "</a>", true},
+        {"element text beyond", "<a>" + beyond + "</a>", false},
+        {"two texts at the bound", "<a>" + longest + "<!--c-->" + longest + "</a>", true},
+        {"element name beyond", "<" + beyond + "/>", false},
+        {"attribute name beyond", "<a " + beyond + "=\"1\"/>", false},
+        {"comment beyond", "<!--" + beyond + "-->", false},
+        {"escapes beyond", "<a>" + escapes + "</a>", false},
+        {"escapes at the bound", "<a>" + escapes.substr(4) + "</a>", true},
+    };
+    for (const auto& c : cases) {
+        WriteTextFile(path, Doc("setting", c.body));
+        if (c.loads) {
+            EXPECT_NO_THROW(TMyXmlFile(path, kApp, false, "setting")) << c.what;
+        } else {
+            const Exception e = OpenFailure(path, false, "setting");
+            EXPECT_EQ(e.Message(), "Error loading XML file: " + path) << c.what;
+            EXPECT_EQ(e.HelpContext(), 1002) << c.what;
+        }
+    }
+    // Writes: what would not load again is not written.
+    {
+        TMyXmlFile f(path + "2", kApp, true, "setting");
+        EXPECT_EQ(f.WriteString(TXmlNode(), "a/", longest), 0);
+        EXPECT_EQ(f.WriteString(TXmlNode(), "b/", beyond), -2);
+        EXPECT_EQ(f.WriteString(TXmlNode(), "c/t", beyond), -2);
+        // Bytes that grow when made valid count as they are stored.
+        EXPECT_EQ(f.WriteString(TXmlNode(), "d/", std::string(kXmlMaxText / 2 + 1, '\xE9')), -2);
+        EXPECT_EQ(f.WriteString(TXmlNode(), beyond + "/", "1"), -2);
+        f.Save();
+        TMyXmlFile again(path + "2", kApp, false, "setting");
+        EXPECT_EQ(again.ReadString(TXmlNode(), "a/", ""), longest);
+        EXPECT_FALSE(again.FindNode(TXmlNode(), "b/"));
+    }
+    // A CFG file with a value record of a megabyte loads and saves.
+    const std::string record(size_t{1} << 20, 'A');
+    WriteTextFile(path, Doc("config", "<frame data=\"" + record + "\"/>"));
+    TMyXmlFile cfg(path, kApp, false, "config");
+    EXPECT_EQ(cfg.ReadString(TXmlNode(), "frame/data", "").size(), record.size());
+    EXPECT_EQ(cfg.WriteString(TXmlNode(), "frame/data", record + record), 0);
+}
+
+// A new document that is not written at once appears only whole: a save that
+// fails (the file size limit, as on a full disk) leaves no file at all.
+TEST(XmlFile, ANewFileKeptInMemoryIsWrittenWholeOrNotAtAll) {
+    TempDir dir;
+    const std::string path = dir.file("profile.xml");
+    TMyXmlFile f(path, kApp, true, "meter", kXmlFileModePrivate, kXmlMaxFileSize, TXmlNewFile::KeepUntilSaved);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    f.WriteString(TXmlNode(), "meter/config/Password/", "secret");
+    f.WriteString(TXmlNode(), "meter/config/Padding/", std::string(4096, 'x'));
+
+    struct sigaction ignore {}, oldAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &oldAction), 0);
+    struct rlimit oldLimit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    struct rlimit small = oldLimit;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool raised = false;
+    try {
+        f.Save();
+    } catch (const Exception&) {
+        raised = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    sigaction(SIGXFSZ, &oldAction, nullptr);
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
+
+    f.Save();
+    TMyXmlFile again(path, kApp, false, "meter");
+    EXPECT_EQ(again.ReadString(TXmlNode(), "meter/config/Password/", ""), "secret");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Saving replaces a file with a new one; the new one keeps the permission
+// bits the old one had (of those the instance asks for).
+TEST(XmlFile, AReplacedFileKeepsItsPermissions) {
+    TempDir dir;
+    const std::string path = dir.file("s.xml");
+    struct Case {
+        mode_t before;
+        mode_t asked;
+        mode_t after;
+    } cases[] = {
+        {0600, kXmlFileModeDefault, 0600},
+        {0640, kXmlFileModeDefault, 0640},
+        {0644, kXmlFileModePrivate, 0600},
+        {0400, kXmlFileModeDefault, 0400},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        { TMyXmlFile f(path, kApp, true, "setting"); }
+        ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+        TMyXmlFile f(path, kApp, false, "setting", c.asked);
+        f.WriteInt(TXmlNode(), "a/", 1);
+        f.Save();
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after) << std::oct << c.before << " " << c.asked;
+    }
+}
+
+TEST(XmlFile, TemporaryFilesOfSavesAreKnownByTheirNames) {
+    struct Case {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {".profile202403050907030042.xml.tmp-a1b2c3d4e5", true},
+        {".meters.xml.tmp-0123456789", true},
+        {"..meters.xml.new.tmp-zzzzzzzzzz", true},
+        {".ulvet-dlms.xml.tmp-abcdefghij", true},
+        {"profile202403050907030042.xml", false},
+        {"meters.xml.tmp-0123456789", false},   // no leading dot
+        {".meters.xml.tmp-012345678", false},    // nine letters
+        {".meters.xml.tmp-01234567890", false},  // eleven
+        {".meters.xml.tmp-ABCDEFGHIJ", false},
+        {".tmp-0123456789", false},
+        {".meters.xml.new", false},
+        {"meters-kept-20240305090703.xml", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSaveTemporaryName(c.name), c.temporary) << c.name;
+}

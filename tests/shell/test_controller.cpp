@@ -3,9 +3,13 @@
 // panel, the batch places, the scale, the exception counter and the
 // language notice.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <filesystem>
 
 #include "Fake_dialogs.h"
@@ -460,4 +464,170 @@ TEST(MainController, SaveAllWritesEveryMeterUnderAProgressWindow) {
     EXPECT_EQ(s.dialogs.progresses[0].maximum, 3);
     EXPECT_EQ(s.dialogs.progresses[0].position, 3);
     EXPECT_EQ(s.dialogs.progresses[0].caption, "Configuration is saving. Please wait\u2026");
+}
+
+namespace {
+
+// The file size limit of the process for its lifetime: writes beyond it fail
+// (EFBIG), as they do on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &oldAction_);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        struct rlimit small = old_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        sigaction(SIGXFSZ, &oldAction_, nullptr);
+    }
+
+private:
+    struct rlimit old_ {};
+    struct sigaction oldAction_ {};
+};
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A tree file the start could not load is never replaced by the tree shown:
+// the first save keeps it under another name beside it and says so in red.
+TEST(MainController, ATreeFileThatDidNotLoadIsKeptByTheFirstSave) {
+    const std::string meter = Doc("meter", "<meter ProfileName=\"Old\"/>");
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<folder title=\"d\">";
+    for (int i = 0; i < 300; ++i) deep += "</folder>";
+    struct Case {
+        const char* what;
+        std::string content;
+        off_t size = 0;  // a sparse file of this size instead
+    } cases[] = {
+        {"truncated", Doc("meters", "<folder title=\"F\"><file name=\"m.xml\"/></folder>").substr(0, 90)},
+        {"empty", ""},
+        {"foreign", "<?xml version=\"1.0\"?>\n<doc app=\"other\" id=\"meters\"><file name=\"m.xml\"/></doc>\n"},
+        {"nested too deeply", Doc("meters", deep)},
+        {"a title beyond any", Doc("meters", "<folder title=\"" + std::string(70000, 't') + "\"/>")},
+        {"over 64 MB", Doc("meters", "<file name=\"m.xml\"/>"), (off_t{64} << 20) + 1},
+    };
+    for (const auto& c : cases) {
+        Started s([&](const std::string& home, const std::string&) {
+            std::filesystem::create_directory(home + "/meters");
+            WriteTextFile(home + "/meters/meters.xml", c.content);
+            if (c.size) {
+                ASSERT_EQ(truncate((home + "/meters/meters.xml").c_str(), c.size), 0);
+            }
+            WriteTextFile(home + "/meters/m.xml", meter);
+        });
+        const std::string folder = s.home.path() + "/meters";
+        EXPECT_TRUE(s.c->Tree().Empty()) << c.what;
+        EXPECT_TRUE(s.Logged(folder + "/meters.xml")) << c.what;
+        MeterDialog dialog;
+        s.c->MeterSettingsDialog = std::ref(dialog);
+        s.c->EditMeter(false);  // the first save of the tree
+        const std::string kept = folder + "/meters-kept-20240305090703.xml";
+        EXPECT_TRUE(s.Logged("File not read in whole kept as: " + kept)) << c.what;
+        ASSERT_TRUE(std::filesystem::exists(kept)) << c.what;
+        if (c.size)
+            EXPECT_EQ(std::filesystem::file_size(kept), static_cast<uintmax_t>(c.size)) << c.what;
+        else
+            EXPECT_EQ(ReadTextFile(kept), c.content) << c.what;
+        EXPECT_NE(s.TreeFile().find("<file name=\"profile"), std::string::npos) << c.what;
+        // Save all and the later saves write the tree; the kept file stays as it is.
+        s.c->SaveAllMeters();
+        s.c->SaveAllMeters();
+        EXPECT_EQ(Names(folder), (std::vector<std::string>{"m.xml", "meters-kept-20240305090703.xml", "meters.xml",
+                                                           "profile202403050907030042.xml"}))
+            << c.what;
+        EXPECT_EQ(ReadTextFile(folder + "/m.xml"), meter) << c.what;
+    }
+}
+
+TEST(MainController, ALoadedTreeFileIsNotKeptAgain) {
+    Started s([](const std::string& home, const std::string&) {
+        std::filesystem::create_directory(home + "/meters");
+        WriteTextFile(home + "/meters/meters.xml",
+                      Doc("meters", "<!-- mine --><folder title=\"F\"><file name=\"m.xml\"/></folder>"));
+        WriteTextFile(home + "/meters/m.xml", Doc("meter", "<meter ProfileName=\"M\"/>"));
+    });
+    s.c->SaveAllMeters();
+    EXPECT_EQ(Names(s.home.path() + "/meters"), (std::vector<std::string>{"m.xml", "meters.xml"}));
+    EXPECT_FALSE(s.Logged("kept as"));
+}
+
+// A new meter whose file cannot be written (the disk is full) leaves no part
+// of a file behind, is not named by the tree file, and the error is shown in
+// the log; once the disk has room the next save writes it whole.
+TEST(MainController, ANewMeterWhoseFileCannotBeWrittenIsNotNamed) {
+    Started s;
+    MeterDialog dialog;
+    s.c->MeterSettingsDialog = std::ref(dialog);
+    const std::string folder = s.home.path() + "/meters";
+    {
+        FileSizeLimit full(512);  // room for a tree file, not for a meter file
+        s.c->EditMeter(false);
+    }
+    EXPECT_EQ(Shape(s.c->Tree().Root()), "New meter;");
+    EXPECT_TRUE(Names(folder).empty());
+    EXPECT_TRUE(s.Logged("Error saving XML file: " + folder + "/profile202403050907030042.xml: File too large"));
+    // An edit of the tree meanwhile names only what exists.
+    {
+        FileSizeLimit full(512);
+        s.c->FocusNode(s.Top(0));
+        s.dialogs.inputs.push_back("F");
+        s.c->EditFolder(false, false);
+    }
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"meters.xml"});
+    EXPECT_EQ(s.TreeFile(), Doc("meters", "\t<folder title=\"F\" />\n"));
+    {
+        // What a start now finds: no meter with the defaults.
+        TMeterTree tree;
+        TProfileList profiles;
+        TMeterStorage loader(s.home.path(), tree, profiles);
+        loader.LoadMeters(nullptr);
+        EXPECT_EQ(Shape(tree.Root()), "F{}");
+    }
+    s.c->SaveAllMeters();
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"meters.xml", "profile202403050907030042.xml"}));
+    EXPECT_NE(s.TreeFile().find("<file name=\"profile202403050907030042.xml\" />"), std::string::npos);
+    EXPECT_NE(ReadTextFile(folder + "/profile202403050907030042.xml").find("ProfileName=\"New meter\""),
+              std::string::npos);
+}
+
+// The temporaries that interrupted saves leave in the meters folder (whole
+// meter files, with their passwords) go at the next start; a temporary of a
+// save that may still run, and everything else, stays.
+TEST(MainController, StaleTemporariesOfSavesGoAtStart) {
+    const std::vector<std::string> stale = {".profile202403050907030042.xml.tmp-a1b2c3d4e5",
+                                            "..meters.xml.new.tmp-0123456789", ".meters.xml.new",
+                                            ".meters.xml.tmp-zzzzzzzzzz"};
+    const std::vector<std::string> stay = {".profile202403050907030043.xml.tmp-fresh00000", "notes.txt", ".hidden",
+                                           "meters-kept-20240305090703.xml", "profile202403050907030042.xml"};
+    Started s([&](const std::string& home, const std::string&) {
+        const std::string folder = home + "/meters";
+        std::filesystem::create_directory(folder);
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+        for (const auto& name : stale) {
+            WriteTextFile(folder + "/" + name, "<doc app=\"ulvet-dlms\" id=\"meter\"><Password>1</Password></doc>");
+            std::filesystem::last_write_time(folder + "/" + name, old);
+        }
+        for (const auto& name : stay) WriteTextFile(folder + "/" + name, "x");
+        std::filesystem::last_write_time(folder + "/notes.txt", old);
+        // A folder named like a temporary is not a file of a save.
+        std::filesystem::create_directory(folder + "/.x.xml.tmp-0000000000");
+        std::filesystem::last_write_time(folder + "/.x.xml.tmp-0000000000", old);
+    });
+    std::vector<std::string> expected = stay;
+    expected.push_back(".x.xml.tmp-0000000000");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(s.home.path() + "/meters"), expected);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <cstdio>
 
 #include "Host.h"
 #include "Log_model.h"
@@ -83,26 +84,77 @@ TEST(LogRows, StartWithOneEmptyRowAndCopyWithLineEnds) {
     EXPECT_EQ(rows.CopyAllText(), "\r\n");
 }
 
-TEST(LogRows, KeepTheNewestRowsUpToTheBound) {
-    TLogRows rows(4);
+TEST(LogRows, KeepTheNewestRowsWithinTheirMemoryAndMarkWhereRowsWent) {
+    // Room for about ten rows of ten characters.
+    TLogRows rows(10 * (kLogRowOverhead + 10));
     size_t dropped = 0;
-    for (int i = 1; i <= 10; ++i) dropped += rows.Append({0, std::to_string(i)});
-    EXPECT_EQ(rows.Count(), 4u);
-    EXPECT_EQ(dropped, 7u);
-    EXPECT_EQ(rows.CopyAllText(), "7\r\n8\r\n9\r\n10\r\n");
-    EXPECT_EQ(TLogRows().MaxRows(), kLogMaxRows);
+    for (int i = 1; i <= 100; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "line %05d", i);
+        dropped += rows.Append({0, text});
+        ASSERT_LE(rows.Bytes(), rows.MaxBytes()) << i;
+    }
+    EXPECT_GT(dropped, 80u);
+    EXPECT_EQ(rows.Dropped(), dropped);
+    EXPECT_EQ(rows.Count() - 1 + dropped, 100u);  // every line is kept or counted
+    // The first row says, in red, how many went; the newest follow in order.
+    EXPECT_EQ(rows.At(0).Colour, 255);
+    EXPECT_EQ(rows.At(0).Text, "Earlier log lines dropped: " + std::to_string(dropped));
+    EXPECT_EQ(rows.At(rows.Count() - 1).Text, "line 00100");
+    EXPECT_EQ(rows.At(1).Text, "line " + std::string(5 - std::to_string(dropped + 1).size(), '0') +
+                                   std::to_string(dropped + 1));
+    EXPECT_EQ(rows.CopyAllText().rfind("Earlier log lines dropped: ", 0), 0u);
+    rows.Clear();
+    EXPECT_EQ(rows.Count(), 1u);
+    EXPECT_EQ(rows.Dropped(), 0u);
+    EXPECT_EQ(rows.CopyAllText(), "\r\n");
+}
+
+TEST(LogRows, ALongTracedSessionKeepsItsStart) {
+    // Far more rows than a row count bound would keep, far less memory than
+    // the log may take: nothing goes.
+    TLogRows rows;
+    EXPECT_EQ(rows.MaxBytes(), kLogMaxBytes);
+    const std::string frame = "HDLC -> " + std::string(120, 'A');
+    for (int i = 0; i < 200000; ++i) rows.Append({static_cast<int32_t>(clWindow), frame});
+    EXPECT_EQ(rows.Count(), 200001u);
+    EXPECT_EQ(rows.Dropped(), 0u);
+    EXPECT_EQ(rows.At(0).Text, "");
+}
+
+TEST(LogLine, ControlCharactersAreShownEscapedOnOneLine) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"Error XML file: /home/u/meters/a\nb.xml", "Error XML file: /home/u/meters/a\\nb.xml"},
+        {"x\r\ny", "x\\r\\ny"},
+        {"tab\there", "tab\\there"},
+        {std::string("nul\0end", 7) + "\x1b\x7f", "nul\\x00end\\x1B\\x7F"},
+        {"plain ÄÖ text", "plain ÄÖ text"},
+    };
+    for (const auto& c : cases) {
+        const TLogLineEffect row = ProcessReportMessage({c.text, "T", clError, 0});
+        EXPECT_EQ(row.Cell, "T  " + c.shown);
+        const TLogLineEffect status = ProcessReportMessage({c.text, "T", clWarningPanel, 0});
+        EXPECT_EQ(status.StatusText, " " + c.shown);
+        EXPECT_EQ(row.Cell.find('\n'), std::string::npos);
+    }
 }
 
 TEST(LogModel, ShowsColourAndTextAndStaysConsistentAtTheBound) {
     TestApp();
-    TLogModel model(3);
+    TLogModel model(4 * (kLogRowOverhead + 40));
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    for (int i = 0; i < 6; ++i) model.Append({255, "line " + std::to_string(i)});
-    EXPECT_EQ(model.rowCount(), 3);
+    for (int i = 0; i < 12; ++i) model.Append({255, "line " + std::to_string(i)});
+    ASSERT_GE(model.rowCount(), 3);
+    EXPECT_LE(model.Rows().Bytes(), model.Rows().MaxBytes());
     EXPECT_EQ(model.columnCount(), 3);
-    EXPECT_EQ(model.index(2, 2).data().toString(), "line 5");
-    EXPECT_EQ(model.index(2, 0).data().toString(), "255");
-    EXPECT_EQ(model.index(2, 1).data(TLogModel::ColourRole).toInt(), 255);
+    const int last = model.rowCount() - 1;
+    EXPECT_EQ(model.index(last, 2).data().toString(), "line 11");
+    EXPECT_EQ(model.index(last, 0).data().toString(), "255");
+    EXPECT_EQ(model.index(last, 1).data(TLogModel::ColourRole).toInt(), 255);
+    EXPECT_TRUE(model.index(0, 2).data().toString().startsWith("Earlier log lines dropped: "));
     model.Clear();
     EXPECT_EQ(model.rowCount(), 1);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QWheelEvent>
 #include <QTreeView>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "Application.h"
@@ -29,6 +31,7 @@
 #include "Host.h"
 #include "Language.h"
 #include "Main.h"
+#include "Progress_dlg.h"
 #include "Qt_test_app.h"
 #include "Settings.h"
 #include "TestHost.h"
@@ -183,21 +186,21 @@ TEST(MainWindow, ClosingWritesTheWindowPlaceAndSwitches) {
     DemoHome demo;
     {
         TMainForm w;
-        w.resize(900, 650);
+        w.resize(700, 500);
         w.TraceHDLCAction->setChecked(true);
         EXPECT_TRUE(w.IsTraceHDLC());
         w.LogScrollAction->setChecked(false);
         w.close();
     }
     const std::string text = ReadTextFile(demo.home.path() + "/ulvet-dlms.xml");
-    EXPECT_NE(text.find("Width=\"900\""), std::string::npos);
+    EXPECT_NE(text.find("Width=\"700\""), std::string::npos);
     EXPECT_NE(text.find("<HDLC>1</HDLC>"), std::string::npos);
     EXPECT_NE(text.find("<Scroll>0</Scroll>"), std::string::npos);
     TMainForm again;
     EXPECT_TRUE(again.TraceHDLCAction->isChecked());
     EXPECT_TRUE(again.IsTraceHDLC());
     EXPECT_FALSE(again.IsLogScroll());
-    EXPECT_EQ(again.width(), 900);
+    EXPECT_EQ(again.width(), 700);
 }
 
 TEST(MainWindow, ScaleGrowsTheWindowAndItsRows) {
@@ -206,16 +209,57 @@ TEST(MainWindow, ScaleGrowsTheWindowAndItsRows) {
                   "<?xml version=\"1.0\"?><doc app=\"ulvet-dlms\" id=\"setting\" ver=\"1.0\">"
                   "<MainForm Width=\"1500\" Height=\"1000\"><Scale>60</Scale></MainForm></doc>");
     TMainForm w;
+    const QRect area = w.screen()->availableGeometry();
     EXPECT_EQ(w.Scale(), 60);
     EXPECT_TRUE(w.ScaleActions[4]->isChecked());
     EXPECT_GE(w.LogStringGrid->verticalHeader()->defaultSectionSize(), 26);
-    EXPECT_EQ(w.minimumWidth(), 1066);
+    // Five thirds of the design size, as far as the screen goes.
+    EXPECT_EQ(w.width(), std::min(1500, area.width()));
+    EXPECT_EQ(w.minimumWidth(), std::min(1066, w.width()));
     const int rows60 = w.LogStringGrid->verticalHeader()->defaultSectionSize();
     const int width60 = w.width();
     w.ScaleActions[0]->trigger();
     EXPECT_EQ(w.Scale(), 100);
     EXPECT_LT(w.LogStringGrid->verticalHeader()->defaultSectionSize(), rows60);
-    EXPECT_EQ(w.width(), width60 * 60 / 100);
+    EXPECT_EQ(w.width(), std::clamp(width60 * 60 / 100, std::min(640, area.width()), area.width()));
+    EXPECT_EQ(w.minimumWidth(), std::min(640, area.width()));
+    // Back to the largest scale: the window grows, never beyond the screen.
+    w.ScaleActions[4]->trigger();
+    EXPECT_LE(w.width(), area.width());
+    EXPECT_LE(w.height(), area.height());
+    EXPECT_TRUE(area.contains(w.geometry()));
+}
+
+// A settings file with sizes and places no screen has: the window starts
+// inside the screen area at a usable size, and what it writes at close
+// starts the same way again.
+TEST(MainWindow, AStoredPlaceNoScreenHoldsIsFittedToTheScreen) {
+    DemoHome demo;
+    const char* const forms[] = {
+        "<MainForm Left=\"8\" Top=\"8\" Width=\"40000\" Height=\"40000\"/>",
+        "<MainForm Left=\"2147483647\" Top=\"-2147483648\" Width=\"2147483647\" Height=\"2147483647\"/>",
+        "<MainForm Left=\"-2147483648\" Top=\"2147483647\" Width=\"-2147483648\" Height=\"0\"/>",
+        "<MainForm Left=\"30000\" Top=\"30000\" Width=\"700\" Height=\"500\"><Tree><Splitter>2147483647</Splitter>"
+        "</Tree></MainForm>",
+    };
+    for (const char* form : forms) {
+        WriteTextFile(demo.home.path() + "/ulvet-dlms.xml",
+                      std::string("<?xml version=\"1.0\"?><doc app=\"ulvet-dlms\" id=\"setting\" ver=\"1.0\">") +
+                          form + "</doc>");
+        QRect placed;
+        {
+            TMainForm w;
+            const QRect area = w.screen()->availableGeometry();
+            placed = w.geometry();
+            EXPECT_TRUE(area.contains(placed)) << form;
+            EXPECT_GE(w.width(), std::min(640, area.width())) << form;
+            EXPECT_GE(w.height(), std::min(480, area.height())) << form;
+            EXPECT_LE(w.TreeSplitter->sizes()[0], w.width()) << form;
+            w.close();
+        }
+        TMainForm again;
+        EXPECT_EQ(again.geometry(), placed) << form;
+    }
 }
 
 TEST(MainWindow, RendersFilled) {
@@ -281,6 +325,57 @@ TEST(MainWindow, TheWheelMovesTheControlUnderTheMouseOneNodeAtATime) {
     EXPECT_EQ(w.Controller().FocusedNode(), folder->FirstChild()->FirstChild());
     EXPECT_TRUE(turn(120));
     EXPECT_EQ(w.Controller().FocusedNode(), folder->FirstChild());
+}
+
+namespace {
+
+// Counts the passes of the event loop made while a progress window is up: a
+// message that posts itself again runs once per pass (the last one posted
+// may run after the counter has gone: it holds the count itself).
+class PassCounter {
+public:
+    PassCounter() { Post(state_); }
+    ~PassCounter() { state_->on = false; }
+    int Passes() const { return state_->passes; }
+    void Stop() { state_->on = false; }
+
+private:
+    struct State {
+        int passes = 0;
+        bool on = true;
+    };
+    static void Post(std::shared_ptr<State> state) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [state] {
+                if (!state->on) return;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<TProgressForm*>(w) && w->isVisible()) ++state->passes;
+                Post(state);
+            },
+            Qt::QueuedConnection);
+    }
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace
+
+// Loading the tree and Save all run on the window thread; the window stays
+// painted because pending messages run once per meter.
+TEST(MainWindow, LongTreeJobsLetPendingMessagesRunOncePerMeter) {
+    DemoHome demo;
+    PassCounter load;
+    TMainForm w;
+    load.Stop();
+    const int meters = w.Controller().Storage().CountMeters();
+    ASSERT_EQ(meters, 2);
+    // One pass to show the progress window, then one per meter.
+    EXPECT_GE(load.Passes(), 1 + meters);
+
+    PassCounter save;
+    w.SaveAllMetersAction->trigger();
+    save.Stop();
+    EXPECT_GE(save.Passes(), 1 + meters);
 }
 
 TEST(Application, TheDecimalSeparatorComesFromTheLocale) {

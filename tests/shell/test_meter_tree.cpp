@@ -285,6 +285,37 @@ TEST(MeterTreeModel, FollowsEveryChangeOfTheTree) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// A title far longer than a tree shows (a file may hold up to 64 KiB) is
+// shown cut, so that a view measuring every row stays fast; the node keeps
+// it whole.
+TEST(MeterTreeModel, ShowsLongTitlesCut) {
+    TestApp();
+    TreeFixture f;
+    TMeterTreeModel model(f.tree);
+    struct Case {
+        std::string title;
+        QString shown;
+    } cases[] = {
+        {"Station 7", "Station 7"},
+        {std::string(256, 'x'), QString(256, 'x')},
+        {std::string(257, 'x'), QString(255, 'x') + QChar(0x2026)},
+        {std::string(65536, 'x'), QString(255, 'x') + QChar(0x2026)},
+        {std::string(1000, '\xD0') , QString()},  // not UTF-8: as the view takes it
+        {std::string(254, 'x') + "\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E", QString(254, 'x') + QChar(0x2026)},
+    };
+    for (const auto& c : cases) {
+        TMeterNode* n = f.Folder(nullptr, c.title);
+        const QString shown = model.IndexOf(n).data().toString();
+        if (c.shown.isNull()) {
+            EXPECT_LE(shown.size(), 256);
+        } else {
+            EXPECT_EQ(shown, c.shown) << c.title.size();
+        }
+        EXPECT_EQ(model.IndexOf(n).data(Qt::ToolTipRole).toString(), shown);
+        EXPECT_EQ(n->Data.Title, c.title);
+    }
+}
+
 TEST(MeterTree, DropsMoveFoldersAndMetersByThePlace) {
     struct Case {
         const char* dragged;

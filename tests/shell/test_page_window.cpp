@@ -21,6 +21,7 @@
 #include "../frames/Page_test_support.h"
 #include "Dlg_chart.h"
 #include "Dlms_class_registry.h"
+#include "Dlms.h"
 #include "Frame_profile.h"
 #include "Frame_user.h"
 #include "Main.h"
@@ -54,7 +55,7 @@ struct Window {
         w->MeterTree->expandAll();
     }
     ~Window() {
-        w->Controller().ReleaseAllClients();
+        if (w) w->Controller().ReleaseAllClients();
         w.reset();
         ClearPageMakers();
     }
@@ -256,4 +257,32 @@ TEST(PageWindow, AReadTheMeterDoesNotAnswerSaysWhyInItsRowsTheLogAndTheStatusPan
         w.HideHintText();
     }
     win.session.meter.faults().Clear();
+}
+
+// The window destroyed without its close handler (no settings written, no
+// connections released first) while a meter is connected with tracing on,
+// idle or in the middle of a read: the destruction logs the traced
+// disconnect nowhere it cannot, and ends cleanly.
+TEST(PageWindow, TheWindowGoesWithoutItsCloseWhileATracedMeterIsConnected) {
+    for (bool reading : {false, true}) {
+        Window win;
+        TMainForm& w = *win.w;
+        w.TraceHDLCAction->setChecked(true);
+        w.TraceDLMSAction->setChecked(true);
+        w.Controller().FocusNode(win.meter);
+        w.ConnectAction->trigger();
+        ASSERT_TRUE(win.WaitReady()) << reading;
+        TProfileElement* profile = win.meter->Data.Profile;
+        ASSERT_TRUE(profile->DLMS && profile->DLMS->IsAlive() > 0) << reading;
+        if (reading) {
+            win.session.meter.faults().SetByteDelay(5);
+            w.Controller().FocusNode(win.Frame(0));
+            w.ReadParamAction->trigger();
+            ASSERT_TRUE(w.StopAction->isEnabled());
+            QTest::qWait(30);
+        }
+        win.w.reset();
+        EXPECT_EQ(MainForm, nullptr);
+        win.session.meter.faults().Clear();
+    }
 }

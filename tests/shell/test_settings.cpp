@@ -1,12 +1,14 @@
 // The settings file: defaults on a first start, the clamps applied when it
 // is read, what is written at close, and the batch place ports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "Exception.h"
 #include "Settings.h"
 #include "TestHost.h"
+#include "Window_place.h"
 
 namespace {
 
@@ -214,4 +216,50 @@ TEST(Settings, DevicePathsAreUnderDev) {
                  {"/dev/./tty", false},  {"/dev/../etc", false},        {"dev/tty", false}, {"/dev//tty", false},
                  {"/etc/passwd", false}, {"/dev/tty\n", false}};
     for (const auto& c : cases) EXPECT_EQ(IsDevicePath(c.path), c.ok) << c.path;
+}
+
+TEST(WindowPlace, StoredPlacesAreFittedToTheScreenArea) {
+    const TWindowRect fhd{0, 0, 1920, 1050};       // the primary screen, less a panel
+    const TWindowRect right{1920, 0, 1280, 1024};  // a second screen to its right
+    const TWindowRect defaults{8, 8, 640, 480};
+    struct Case {
+        const char* what;
+        TWindowRect stored;
+        std::vector<TWindowRect> areas;
+        int minWidth, minHeight;
+        TWindowRect placed;
+    } cases[] = {
+        {"fits as it is", {100, 50, 900, 600}, {fhd}, 640, 480, {100, 50, 900, 600}},
+        {"on the second screen", {2000, 100, 900, 600}, {fhd, right}, 640, 480, {2000, 100, 900, 600}},
+        {"larger than the screen", {8, 8, 5000, 4000}, {fhd}, 640, 480, {0, 0, 1920, 1050}},
+        {"larger than any screen", {8, 8, 40000, 40000}, {fhd}, 640, 480, {8, 8, 640, 480}},
+        {"larger than the second screen", {2000, 10, 3000, 3000}, {fhd, right}, 640, 480, {1920, 0, 1280, 1024}},
+        {"hanging over the edge", {1800, 900, 800, 600}, {fhd}, 640, 480, {1120, 450, 800, 600}},
+        {"left of every screen", {-5000, 100, 800, 600}, {fhd, right}, 640, 480, {0, 100, 800, 600}},
+        {"below the minimum", {100, 100, 200, 100}, {fhd}, 640, 480, {100, 100, 640, 480}},
+        {"the minimum larger than the screen", {0, 0, 1500, 1000}, {{0, 0, 1024, 768}}, 1066, 800,
+         {0, 0, 1024, 768}},
+        {"int32 extremes", {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX}, {fhd}, 640, 480, {8, 8, 640, 480}},
+        {"negative and zero sizes", {INT32_MIN, INT32_MAX, INT32_MIN, 0}, {fhd}, 640, 480, {8, 8, 640, 480}},
+        {"a size beyond any screen", {10, 10, 32768, 700}, {fhd}, 640, 480, {10, 10, 640, 480}},
+        {"no screen known", {INT32_MAX, 5, 40000, 700}, {}, 640, 480, {8, 8, 640, 480}},
+        {"no screen, sane values", {3000, 3000, 2000, 2000}, {}, 640, 480, {3000, 3000, 2000, 2000}},
+    };
+    for (const auto& c : cases) {
+        const TWindowRect r = FitWindowRect(c.stored, c.areas, defaults, c.minWidth, c.minHeight);
+        EXPECT_EQ(r, c.placed) << c.what << ": " << r.Left << "," << r.Top << " " << r.Width << "x" << r.Height;
+    }
+}
+
+// A settings file the user made owner-only stays so through the saves.
+TEST(Settings, AnOwnerOnlyFileStaysOwnerOnly) {
+    TempDir dir;
+    const std::string path = dir.file("ulvet-dlms.xml");
+    TSettings settings(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    settings.WriteAtClose(settings.Read());
+    settings.WritePlacePort(1, "COM3");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

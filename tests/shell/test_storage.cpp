@@ -137,9 +137,12 @@ TEST(MeterStorage, TreeFileHoldsFoldersAndMetersInTreeOrder) {
                                 "\t\t<file name=\"profile202403050907030043.xml\" />\n"
                                 "\t</folder>\n"
                                 "\t<file name=\"profile202403050907030044.xml\" />\n"));
-    // Naming the meters writes no meter file.
-    EXPECT_FALSE(std::filesystem::exists(f.storage.MeterFilePath(kName1)));
+    // The tree names only meter files that exist: a meter that has none yet
+    // gets it, whole, before it is named.
+    for (const char* name : {kName1, kName2, kName3})
+        EXPECT_NE(ReadTextFile(f.storage.MeterFilePath(name)).find("</config>"), std::string::npos) << name;
     EXPECT_EQ(Mode(f.storage.MetersFolder()), 0700u);
+    EXPECT_EQ(Mode(f.storage.TreeFileName()), 0600u);
 }
 
 TEST(MeterStorage, SaveAllAndLoadGiveTheSameTree) {
@@ -445,8 +448,15 @@ TEST(MeterStorage, NestingBeyondTheLimitIsLoggedNotFollowed) {
     WriteTextFile(f.storage.TreeFileName(), Doc("meters", "<file name=\"m.xml\"/>"));
     f.host.Clear();
     f.storage.LoadMeters(nullptr);
-    // The meter is not loaded (nothing of it is lost); its entry stays.
-    EXPECT_EQ(Shape(f.tree.Root()), "!m.xml;");
+    // The meter loads with the frames it can hold; only what is too deep is
+    // left out, and the log says so.
+    EXPECT_EQ(Shape(f.tree.Root()), "Default;");
+    int frameDepth = 0;
+    for (const TFrameElement* fr = f.profiles[0]->Frames[0].get(); fr;
+         fr = fr->SubFrames.Count() ? fr->SubFrames[0].get() : nullptr)
+        ++frameDepth;
+    EXPECT_EQ(frameDepth, kMaxFrameDepth);
+    EXPECT_TRUE(f.host.Logged("XML file nested too deeply: " + f.storage.MeterFilePath("m.xml")));
 }
 
 TEST(MeterStorage, AFailedTreeSaveLeavesThePreviousFileWhole) {
@@ -517,4 +527,122 @@ TEST(MeterStorage, AForeignMeterFileIsNeverOverwritten) {
     WriteTextFile(f.storage.MeterFilePath("foreign.xml"), "not xml at all");
     EXPECT_FALSE(f.storage.SaveMeterFile(*m->Data.Profile, kMeterPartsAll));
     EXPECT_EQ(ReadTextFile(f.storage.MeterFilePath("foreign.xml")), "not xml at all");
+}
+
+namespace {
+
+std::vector<std::string> KeptFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().find("-kept-") != std::string::npos) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(MeterStorage, KeptFilesAreNamedByTheTimeBesideTheOriginal) {
+    EXPECT_EQ(TMeterStorage::KeptFileName("meters.xml", FixedTime(), 0), "meters-kept-20240305090703.xml");
+    EXPECT_EQ(TMeterStorage::KeptFileName("meters.xml", FixedTime(), 2), "meters-kept-20240305090703-2.xml");
+    EXPECT_EQ(TMeterStorage::KeptFileName("noext", FixedTime(), 0), "noext-kept-20240305090703");
+}
+
+// What the tree could not take in from meters.xml (folders nested too deeply,
+// entries it refused, elements it has no place for) is never cut away by a
+// save: the file is kept as it was read before the tree replaces it.
+TEST(MeterStorage, ATreeFileTheTreeCouldNotTakeInWholeIsKeptBeforeItIsReplaced) {
+    std::string deep;
+    for (int i = 0; i < kMaxFolderDepth + 3; ++i) deep += "<folder title=\"d\">";
+    deep += "<file name=\"deep.xml\"/>";
+    for (int i = 0; i < kMaxFolderDepth + 3; ++i) deep += "</folder>";
+    struct Case {
+        const char* what;
+        std::string body;
+        bool kept;
+    } cases[] = {
+        {"folders nested too deeply", deep, true},
+        {"a name outside the folder", "<file name=\"m.xml\"/><file name=\"../x.xml\"/>", true},
+        {"a name twice", "<file name=\"m.xml\"/><file name=\"m.xml\"/>", true},
+        {"an element of no known kind", "<file name=\"m.xml\"/><group title=\"G\"><file name=\"g.xml\"/></group>",
+         true},
+        {"comments and blanks only besides", "<!-- note -->\n<file name=\"m.xml\"/>\n", false},
+    };
+    for (const auto& c : cases) {
+        TreeFixture f;
+        std::filesystem::create_directory(f.storage.MetersFolder());
+        WriteTextFile(f.storage.MeterFilePath("m.xml"), Doc("meter", "<meter ProfileName=\"M\"/>"));
+        const std::string before = Doc("meters", c.body);
+        WriteTextFile(f.storage.TreeFileName(), before);
+        f.storage.LoadMeters(nullptr);
+        f.host.Clear();
+        // Any save of the tree: after an add, a drag, a delete, or Save all.
+        EXPECT_TRUE(f.storage.SaveMeterTree()) << c.what;
+        const std::string kept = f.storage.MeterFilePath("meters-kept-20240305090703.xml");
+        if (c.kept) {
+            EXPECT_EQ(ReadTextFile(kept), before) << c.what;
+            EXPECT_TRUE(f.host.Logged("File not read in whole kept as: " + kept)) << c.what;
+            EXPECT_EQ(f.host.Lines().front().colour, clError) << c.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(kept)) << c.what;
+        }
+        EXPECT_NE(f.TreeText(), before) << c.what;
+        // Once kept, the next saves just write the tree.
+        EXPECT_TRUE(f.storage.SaveAll(nullptr)) << c.what;
+        EXPECT_EQ(KeptFiles(f.storage.MetersFolder()).size(), c.kept ? 1u : 0u) << c.what;
+    }
+}
+
+// A kept name already taken gets the next one; nothing is overwritten.
+TEST(MeterStorage, AKeptFileNeverReplacesAnother) {
+    TreeFixture f;
+    std::filesystem::create_directory(f.storage.MetersFolder());
+    WriteTextFile(f.storage.MeterFilePath("meters-kept-20240305090703.xml"), "earlier");
+    WriteTextFile(f.storage.TreeFileName(), "broken");
+    f.storage.LoadMeters(nullptr);
+    EXPECT_TRUE(f.storage.SaveMeterTree());
+    EXPECT_EQ(ReadTextFile(f.storage.MeterFilePath("meters-kept-20240305090703.xml")), "earlier");
+    EXPECT_EQ(ReadTextFile(f.storage.MeterFilePath("meters-kept-20240305090703-1.xml")), "broken");
+}
+
+// A meter file with frames nested too deeply loads without them (the log
+// says so); before its frames are written again the file is kept as it was.
+// A write of other parts leaves the frames in the file alone.
+TEST(MeterStorage, AMeterFileWhoseFramesWereCutIsKeptBeforeItsFramesAreWritten) {
+    TreeFixture f;
+    std::filesystem::create_directory(f.storage.MetersFolder());
+    std::string frames;
+    for (int i = 0; i < kMaxFrameDepth + 2; ++i) frames += "<frame title=\"f\" enabled=\"1\" type=\"100\">";
+    for (int i = 0; i < kMaxFrameDepth + 2; ++i) frames += "</frame>";
+    WriteTextFile(f.storage.MeterFilePath("m.xml"),
+                  Doc("meter", "<meter ProfileName=\"M\"><config><Password>pw</Password></config><frames>" + frames +
+                                   "</frames></meter>"));
+    ::chmod(f.storage.MeterFilePath("m.xml").c_str(), 0600);
+    WriteTextFile(f.storage.TreeFileName(), Doc("meters", "<file name=\"m.xml\"/>"));
+    f.storage.LoadMeters(nullptr);
+    ASSERT_EQ(f.profiles.Count(), 1);
+    TProfileElement& p = *f.profiles[0];
+    EXPECT_TRUE(f.host.Logged("XML file nested too deeply: " + f.storage.MeterFilePath("m.xml")));
+
+    p.ComPort = "COM7";
+    ASSERT_TRUE(f.storage.SaveComPort(p));
+    ASSERT_TRUE(f.storage.SaveMeterFile(p, kMeterPartSettings));
+    EXPECT_TRUE(KeptFiles(f.storage.MetersFolder()).empty());
+    const auto frameCount = [](const std::string& text) {
+        int n = 0;
+        for (size_t at = text.find("<frame "); at != std::string::npos; at = text.find("<frame ", at + 1)) ++n;
+        return n;
+    };
+    const std::string settled = ReadTextFile(f.storage.MeterFilePath("m.xml"));
+    EXPECT_EQ(frameCount(settled), kMaxFrameDepth + 2);
+    EXPECT_NE(settled.find("<Port>COM7</Port>"), std::string::npos);
+
+    f.host.Clear();
+    ASSERT_TRUE(f.storage.SaveAll(nullptr));
+    const std::string kept = f.storage.MeterFilePath("m-kept-20240305090703.xml");
+    EXPECT_EQ(ReadTextFile(kept), settled);
+    EXPECT_EQ(frameCount(ReadTextFile(f.storage.MeterFilePath("m.xml"))), kMaxFrameDepth);
+    EXPECT_EQ(Mode(kept), 0600u);
+    EXPECT_TRUE(f.host.Logged("File not read in whole kept as: " + kept));
+    ASSERT_TRUE(f.storage.SaveAll(nullptr));
+    EXPECT_EQ(KeptFiles(f.storage.MetersFolder()), std::vector<std::string>{"m-kept-20240305090703.xml"});
 }
