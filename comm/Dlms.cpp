@@ -164,6 +164,9 @@ void TDLMS::Connect() {
     // is refused before a byte goes out.
     if (p.Authentication != kAuthNone && p.Authentication != kAuthLow) Raise(txt::RequestError, txt::UnsupportedAuthentication);
     if (p.WithCipher) Raise(txt::RequestError, txt::UnsupportedCiphering);
+    // A link left in the middle of an exchange is taken down first: only a
+    // new SNRM brings the meter's sequence numbers back in step.
+    if (linkOutOfStep_.exchange(false, std::memory_order_acq_rel)) HDLC->Disconnect();
     Delay(static_cast<uint32_t>(std::max(p.DiscToNDMTimeout, 0)));
     Stamp();
     HDLC->Open();
@@ -173,7 +176,7 @@ void TDLMS::Connect() {
 
 void TDLMS::Disconnect() {
     bool aborted = false;
-    if (IsAlive() > 0) {
+    if (IsAlive() > 0 && !LinkOutOfStep()) {
         try {
             Exchange(apdu::kRLRQ, 0);
         } catch (const Exception& e) {
@@ -181,6 +184,7 @@ void TDLMS::Disconnect() {
         }
     }
     HDLC->Disconnect();
+    linkOutOfStep_.store(false, std::memory_order_release);
     if (aborted) throw Exception::Abort();
 }
 
@@ -286,8 +290,15 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
     }
     if (!IsHdlcStart(Profile->StartProtocol)) Raise(txt::HDLCError, txt::WrongStartProtocol);
 
-    SendApdu(length);
-    CollectReply();
+    try {
+        SendApdu(length);
+        CollectReply();
+    } catch (const Exception& e) {
+        // Stopped in the middle of the exchange: the meter may still be
+        // sending the reply, and its sequence numbers no longer match ours.
+        if (e.IsAbort()) linkOutOfStep_.store(true, std::memory_order_release);
+        throw;
+    }
 
     TBufferStream& in = *ReceiveBuffer;
     if (in.Length < 3 || std::memcmp(in.Buffer, kLlcReply, 3) != 0) Incorrect();
@@ -526,7 +537,7 @@ void CheckEntry(const std::vector<uint8_t>& result, size_t start) {
 }  // namespace
 
 void TDLMS::Get(std::vector<TDLMSReadWriteObject>& list, std::vector<uint8_t>& result) {
-    if (IsAlive() < 1) Connect();
+    if (IsAlive() < 1 || LinkOutOfStep()) Connect();
     if (list.empty()) Raise(txt::GetError, txt::NullRequest);
     result.clear();
     EncodeLength(result, static_cast<uint32_t>(list.size()));
@@ -694,7 +705,7 @@ void TDLMS::SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockS
 }
 
 void TDLMS::Set(const std::vector<TDLMSReadWriteObject>& list, std::vector<uint8_t>& result) {
-    if (IsAlive() < 1) Connect();
+    if (IsAlive() < 1 || LinkOutOfStep()) Connect();
     if (list.empty()) Raise(txt::SetError, txt::NullRequest);
     result.clear();
     EncodeLength(result, static_cast<uint32_t>(list.size()));
@@ -735,7 +746,7 @@ void TDLMS::SetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& resu
 }
 
 void TDLMS::Action(const std::vector<TDLMSReadWriteObject>& list, std::vector<uint8_t>& result) {
-    if (IsAlive() < 1) Connect();
+    if (IsAlive() < 1 || LinkOutOfStep()) Connect();
     if (list.empty()) Raise(txt::ActionError, txt::NullRequest);
     result.clear();
     EncodeLength(result, static_cast<uint32_t>(list.size()));

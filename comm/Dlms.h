@@ -117,8 +117,12 @@ public:
     // The last request of the last Exchange was handed to the link (its last
     // segment went out at least once).
     bool RequestSent = false;
+    // An exchange was stopped half-way: the next operation takes the link
+    // down and sets it up again before it sends anything.
+    bool LinkOutOfStep() const { return linkOutOfStep_.load(std::memory_order_acquire); }
 
 private:
+    std::atomic<bool> linkOutOfStep_{false};
     // Publishes AarqInfo and AareInfo for AssociationRecords.
     void PublishAssociation();
     void Stamp();

@@ -265,9 +265,8 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     InfoLength = 0;
     Segmented = false;
     if (r < 9) Raise(txt::PortError, txt::WrongAnswer);
-    int32_t s = 0;
-    while (s < r && b[s] != hdlc::kFlag) ++s;
-    if (s >= r) Raise(txt::PortError, txt::WrongAnswer);
+    const int32_t s = hdlc::OpeningFlag(b, r);
+    if (s < 0) Raise(txt::PortError, txt::WrongAnswer);
     const int32_t start = s + 1;
     if (start + 1 >= r) Raise(txt::PortError, txt::WrongAnswer);
     FrameStart = static_cast<uint16_t>(start);

@@ -120,9 +120,19 @@ int BuildFrame(uint8_t* out, const uint8_t* address, int addressLength, uint8_t 
     return static_cast<int>(p - out);
 }
 
-int FrameEnd(const uint8_t* b, int n, int capacity) {
+int OpeningFlag(const uint8_t* b, int n) {
     int s = 0;
     while (s < n && b[s] != kFlag) ++s;
+    if (s >= n) return -1;
+    // Flags in a row are fill (or the closing flag of a frame whose start
+    // was lost): the last of them opens the frame.
+    while (s + 1 < n && b[s + 1] == kFlag) ++s;
+    return s;
+}
+
+int FrameEnd(const uint8_t* b, int n, int capacity) {
+    int s = OpeningFlag(b, n);
+    if (s < 0) s = n;
     if (s + 2 >= n) return n >= capacity ? -1 : 0;
     const uint8_t format = b[s + 1];
     if ((format & 0xF0) != kFormatType3) return -1;
@@ -135,9 +145,8 @@ int FrameEnd(const uint8_t* b, int n, int capacity) {
 
 TFrameProgress FrameProgress(const uint8_t* b, int n) {
     TFrameProgress p;
-    int s = 0;
-    while (s < n && b[s] != kFlag) ++s;
-    if (s >= n) return p;
+    const int s = OpeningFlag(b, n);
+    if (s < 0) return p;
     p.Start = s;
     p.Bytes = n - s;
     if (s + 2 < n && (b[s + 1] & 0xF0) == kFormatType3) {

@@ -73,6 +73,10 @@ int BuildFrame(uint8_t* out, const uint8_t* address, int addressLength, uint8_t 
 //        would not fit a buffer of the given capacity): stop waiting.
 int FrameEnd(const uint8_t* b, int n, int capacity);
 
+// The index of the flag that opens the frame begun in b[0..n): the first flag,
+// or the last of several flags in a row; -1 when none has come.
+int OpeningFlag(const uint8_t* b, int n);
+
 // Where the frame begun in b[0..n) stands: the index of its opening flag (-1:
 // none has come; bytes before it start no frame), and the bytes the frame
 // needs on the line: those from the flag on and, once its format field has

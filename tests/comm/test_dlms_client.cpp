@@ -456,22 +456,28 @@ TEST(DlmsClient, StopDuringALongReadEndsAtOnce) {
     // The count and no entry: the stop writes no error record.
     EXPECT_EQ(result, (Bytes{0x02}));
 
+    EXPECT_TRUE(c.LinkOutOfStep());
     // The flag stays until the next operation clears it.
     EXPECT_EQ(Outcome([&] { c.Get(items, result); }).message, "");
     c.SetAbort(false);
     s.meter.faults().SetFrameDelay(0);
     std::vector<TDLMSReadWriteObject> one{Item(3, kVoltage, 2)};
     c.Get(one, result);
-    EXPECT_EQ(result, WithCount({s.meter.AttributeValue(3, ToObis(kVoltage), 2)}));
+    EXPECT_EQ(result, WithCount({s.meter.AttributeValue(3, ToObis(kVoltage), 2)})) << ErrorText(Bytes(result.begin() + 1, result.end()));
+    // The link stopped half-way was taken down and set up again first: the
+    // meter may still have been sending the reply that was stopped.
+    EXPECT_FALSE(c.LinkOutOfStep());
+    EXPECT_EQ(s.meter.stats().associations, 2u);
 }
 
 TEST(DlmsClient, IdleClientCountsAsNotAliveAndReconnectsOnUse) {
     TcpSession s;
-    s.profile.InactivityTimeout = 50;
     TDLMS& c = s.Client();
     EXPECT_EQ(c.IsAlive(), -1);
     c.Connect();
     EXPECT_EQ(c.IsAlive(), 1);
+    // The time-out is read at every call: shorter than the pause now.
+    s.profile.InactivityTimeout = 50;
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     EXPECT_EQ(c.IsAlive(), 0);
     c.Disconnect();  // what the main window's timer does

@@ -123,6 +123,18 @@ TEST(HdlcFrame, FrameEndWaitsForTheWholeLength) {
     std::copy(f.begin(), f.end(), noisy.begin() + 2);
     EXPECT_EQ(hdlc::FrameEnd(noisy.data(), static_cast<int>(noisy.size()), cap), static_cast<int>(f.size()) + 2);
 
+    // Flags in a row (fill, or the tail of a frame whose start the purge
+    // took): the last opens the frame.
+    for (const Bytes& before : {Bytes{0x7E}, Bytes{0x7E, 0x7E, 0x7E}, Bytes{0x13, 0x57, 0x7E}}) {
+        Bytes filled = before;
+        filled.insert(filled.end(), f.begin(), f.end());
+        const int n = static_cast<int>(filled.size());
+        EXPECT_EQ(hdlc::FrameEnd(filled.data(), n, cap), n);
+        EXPECT_EQ(hdlc::OpeningFlag(filled.data(), n), static_cast<int>(before.size()));
+        EXPECT_EQ(hdlc::FrameEnd(filled.data(), static_cast<int>(before.size()) + 1, cap), 0) << "wait for more";
+        EXPECT_EQ(hdlc::FrameProgress(filled.data(), n).Start, static_cast<int>(before.size()));
+    }
+
     // A format field of another type, a length below 7 or a frame larger than
     // the buffer can never complete: stop waiting at once.
     const Bytes badFormat = {0x7E, 0x10, 0x20};

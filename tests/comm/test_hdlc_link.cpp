@@ -152,6 +152,14 @@ TEST(HdlcLink, DamagedFramesAreWrongAnswers) {
     EXPECT_EQ(fresh.link.FrameType, hdlc::kTypeI);
     EXPECT_EQ(fresh.link.InfoLength, 4);
     EXPECT_EQ(fresh.link.InfoStart, 2 + 1 + 2 + 2 + 1 + 2);
+    // The tail of a frame whose start was lost, its closing flag and then a
+    // whole frame: the frame is taken.
+    Bytes tail = {0x55, 0x66, 0x7E};
+    for (uint8_t b : good) tail.push_back(b);
+    Link after;
+    EXPECT_EQ(after.Parse(tail), "");
+    EXPECT_EQ(after.link.FrameType, hdlc::kTypeI);
+    EXPECT_EQ(after.link.InfoStart, 3 + 1 + 2 + 2 + 1 + 2);
 }
 
 TEST(HdlcLink, SequenceNumbersOfInformationFrames) {
