@@ -248,8 +248,9 @@ void TProfileFrame::LoadCfg(const std::string& fileName) {
 }
 
 void TProfileFrame::SaveCfg(const std::string& fileName) {
-    // The file holds the buffer row's value as read.
+    // The file holds the buffer row's value as read, and the record cells.
     TDecodedBuffer decoded(*this);
+    TRecordCells cells(*this);
     TUserFrame::SaveCfg(fileName);
 }
 
@@ -278,7 +279,7 @@ void TProfileFrame::ShowGraph() {
 void TProfileFrame::EditCell(TValueRow* row, int column) {
     // A record cell's value dialog shows the value as the meter sent it; the
     // buffer row's shows the whole buffer.
-    const TUserRowData* data = RowData(row);
+    const std::optional<TUserRowData> data = RowData(row);
     TParamElement* param = data && !Running() ? CellParam(*data, column) : nullptr;
     if (param) CellValue(*param);
     std::optional<TDecodedBuffer> decoded;

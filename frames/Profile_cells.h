@@ -43,6 +43,14 @@ public:
 // index" (the clock's time: "0-0:1.0.0*255, 8, 2").
 std::string ColumnTitle(const std::array<uint8_t, 6>& logicalName, uint16_t classId, int attributeIndex);
 
+// The text of a value of a column: its display text, then through an object
+// of the column's class (set from that text, read back) and, when the
+// object list holds the object (listed: the object holds its scaler and
+// unit), scaled. A failure of the class keeps the text reached so far; a
+// value without a display text gives "" and its failure in *error.
+std::string FormatColumnValue(TDLMSObject& object, const TDLMSDataType& value, int8_t index, bool listed,
+                              std::string* error);
+
 // How the cells of one column are made, from its capture-object definition.
 class TColumnFormatter {
 public:

@@ -93,6 +93,16 @@ struct MeterConfig {
     int64_t profileStart = 1704067200;  // 2024-01-01 00:00:00 local
     uint32_t profilePeriod = 900;
 
+    // A large object list: after its own objects the meter lists this many
+    // data objects (class 1) 0-0:129.D.E*F, D.E.F the object's number 0, 1,
+    // ... in three bytes; each reads back its number (attribute 2,
+    // double-long-unsigned).
+    uint32_t extraObjects = 0;
+    // A wide load profile: its capture objects are its six columns followed
+    // by the value (attribute 2) of this many of the extra objects, from
+    // number 0 (at most extraObjects).
+    uint32_t profileExtraColumns = 0;
+
     // Timing
     int inactivityTimeoutMs = 120000;  // link (and mode E) falls back to disconnected
     int interCharTimeoutMs = 2000;     // a partial frame older than this is dropped
