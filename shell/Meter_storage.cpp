@@ -381,6 +381,7 @@ bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) {
     try {
         EnsureMetersFolder();
         if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
+        const std::lock_guard lock(fileMutex_);
         TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate);
         const TXmlNode meter = doc.ForceNode({}, "meter/");
         doc.WriteString(meter, "ProfileName", profile.ProfileName);
@@ -396,11 +397,16 @@ bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) {
     }
 }
 
+void TMeterStorage::NameMeterFile(TProfileElement& profile) {
+    if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
+}
+
 bool TMeterStorage::SaveObjectListFile(TProfileElement* profile) {
     if (!profile) return false;
     try {
         EnsureMetersFolder();
         if (profile->FileName.empty()) profile->FileName = NewMeterFileName();
+        const std::lock_guard lock(fileMutex_);
         TMyXmlFile doc(MeterFilePath(profile->FileName), kProgramId, true, "meter", kXmlFileModePrivate);
         WriteObjectList(doc, *profile);
         doc.Save();
@@ -416,6 +422,7 @@ bool TMeterStorage::SaveConfigPart(TProfileElement& profile,
     try {
         EnsureMetersFolder();
         if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
+        const std::lock_guard lock(fileMutex_);
         TMyXmlFile doc(MeterFilePath(profile.FileName), kProgramId, true, "meter", kXmlFileModePrivate);
         write(doc, doc.ForceNode({}, "meter/config/"));
         doc.Save();
