@@ -201,7 +201,10 @@ void TValueListModel::Refresh() {
     else
         emit Refreshed();
     // Child rows are refreshed through the layout.
-    if (HasChildRows()) emit layoutChanged();
+    if (HasChildRows()) {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
 }
 
 TValueRow* TValueListModel::RowOf(const QModelIndex& index) const {
@@ -250,8 +253,21 @@ int TValueListModel::columnCount(const QModelIndex&) const { return ColumnCount(
 QVariant TValueListModel::data(const QModelIndex& index, int role) const {
     const TValueRow* row = RowOf(index);
     if (!row) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return Q(CellText(*row, index.column()));
+    if (role == Qt::EditRole) return Q(CellText(*row, index.column()));
+    if (role == Qt::DisplayRole) return Q(ShownText(*row, index.column()));
     return {};
+}
+
+std::string TValueListModel::ShownText(const TValueRow& row, int column) const {
+    std::string text = CellText(row, column);
+    // A cell shows one line: of a very long text (a whole array) it shows
+    // the start, and neither drawing nor fitting the column measures the rest.
+    if (text.size() > kShownTextBytes) {
+        size_t end = kShownTextBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text.resize(end);
+    }
+    return text;
 }
 
 bool TValueListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -396,7 +412,7 @@ int TValueList::ContentWidth(int column) const {
     const QFontMetrics metrics(bold);
     int widest = 0;
     const auto measure = [&](int i) {
-        widest = std::max(widest, metrics.horizontalAdvance(Q(model_.CellText(*model_.TopLevel(i), column))));
+        widest = std::max(widest, metrics.horizontalAdvance(Q(model_.ShownText(*model_.TopLevel(i), column))));
     };
     const int rows = model_.TopLevelCount();
     const int first = std::min(rows, header_->resizeContentsPrecision());

@@ -62,6 +62,10 @@ public:
     TValueRow* TopLevel(int i) const;
     // The cell text as the list shows it.
     std::string CellText(const TValueRow& row, int column) const;
+    // What a cell draws of its text: its start, at most kShownTextBytes
+    // (the edit role and CellText give all of it).
+    std::string ShownText(const TValueRow& row, int column) const;
+    static constexpr size_t kShownTextBytes = 2048;
     // Every cell shows its text again (a list of more than kRefreshedRows
     // rows tells its view by Refreshed instead of the rows' dataChanged).
     void Refresh();

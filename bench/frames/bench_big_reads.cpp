@@ -12,6 +12,9 @@
 //                            capture_objects list has <n> + 6 entries (the
 //                            six and data objects of the meter's large
 //                            object list).
+//   BM_CaptureObjectsPage/<n> the main window reads that profile's object
+//                            on its class page (every attribute: the capture
+//                            objects, the two rows), after the object list.
 //   BM_ObjectList/<n>        the main window reads an object list of about
 //                            <n> entries (the test meter's own and its
 //                            extra data objects) with the object-list
@@ -471,10 +474,77 @@ void BM_ObjectList(benchmark::State& state) {
     }
 }
 
+// The profile generic object's own page (its class page) reads every
+// attribute of the wide profile: the capture objects and the buffer of two
+// rows of kCaptureObjects + 6 values each.
+void BM_CaptureObjectsPage(benchmark::State& state) {
+    const bench_profile::MeterProcess& meter = TheMeters().capture;
+    StopProbe probe;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TempFolder home, cwd;
+        setenv("ULVET_DLMS_HOME", home.path.c_str(), 1);
+        const std::filesystem::path oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(cwd.path);
+        RegisterInterfaceClasses();
+        RegisterMeterPages();
+        {
+            auto w = std::make_unique<TMainForm>();
+            w->resize(1000, 640);
+            w->show();
+            TMainController& c = w->Controller();
+            TProfileElement* profile = c.ProfileList.Add(std::make_unique<TProfileElement>());
+            Reach(*profile, meter.port, true);
+            profile->ProfileName = "Wide profile";
+            TMeterNode* meterNode = AddNode(c.Tree(), nullptr, kNodeMeter, {}, 0, {}, profile);
+            TMeterNode* list = AddNode(c.Tree(), meterNode, kNodeObjectList, {}, 0, {}, profile);
+            c.FocusNode(list);
+            w->ReadParamAction->trigger();
+            RunUntil([&] { return !w->StopAction->isEnabled(); });
+            TMeterNode* object = nullptr;
+            for (TMeterNode* n = list->FirstChild(); n && !object; n = n->NextSibling())
+                if (n->Data.ObjectElement() &&
+                    n->Data.ObjectElement()->LogicalNameEquals(bench_profile::kLoadProfile, 6))
+                    object = n;
+            if (!object) {
+                state.SkipWithError("no load profile object");
+                break;
+            }
+            c.FocusNode(object);
+            Spin(100);
+            MemoryWatch memory;
+            memory.Start();
+            state.ResumeTiming();
+
+            probe.Start();
+            const Clock::time_point start = Clock::now();
+            w->ReadParamAction->trigger();
+            RunUntil([&] { return !w->StopAction->isEnabled(); });
+            const double read = Seconds(Clock::now() - start);
+            const double readStop = probe.Longest();
+
+            state.PauseTiming();
+            probe.Start();
+            Spin(200);
+            const double shownStop = probe.Longest();
+            probe.Stop();
+            state.counters["read_s"] = read;
+            state.counters["read_stop_ms"] = readStop;
+            state.counters["shown_stop_ms"] = shownStop;
+            memory.Report(state);
+            c.ReleaseAllClients();
+        }
+        std::filesystem::current_path(oldCwd);
+        Spin(20);
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ProfilePage)->Arg(kSmallRows)->Arg(kBigRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CaptureObjects)->Arg(kCaptureObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CaptureObjectsPage)->Arg(kCaptureObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ObjectList)->Arg(kListSmall)->Arg(kListBig)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
