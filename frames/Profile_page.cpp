@@ -128,6 +128,8 @@ void TProfilePage::ResetData() {
     BufferObject = nullptr;
     taker_.reset();
     captured_.reset();
+    captureTaker_.reset();
+    captureColumns_.reset();
     requested_ = false;
     requestColumns_.Clear();
     ReadMode = controls.Mode;
@@ -181,12 +183,38 @@ public:
     std::shared_ptr<const TRecordBuffer> Buffer;
 };
 
+// Decodes the capture objects into the row's object on the read worker's
+// thread as the frame worker would, and works out their columns and the copy
+// the page's Columns take, there too.
+class TProfilePage::TCaptureTaker : public TValueTaker {
+public:
+    explicit TCaptureTaker(const TParamElement* row) : Row(row) {}
+    void Take(TByteView reply, size_t& pos, TDLMSObject& object, int index) override {
+        object.DecodeAttribute(reply, pos, index);
+        if (std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(&object)) {
+            Columns = std::make_shared<const TCaptureColumns>(CaptureColumns(*definitions));
+            Copy = *definitions;
+        }
+    }
+    const TParamElement* const Row;  // identity only
+    std::shared_ptr<const TCaptureColumns> Columns;
+    std::vector<TDLMSDataType> Copy;
+};
+
 std::shared_ptr<TValueTaker> TProfilePage::TakeValueOf(TParamElement* param) {
-    // Only the row whose value the records are made from: the first buffer
-    // row of the read; a second one shows its value as every row does.
-    if (!param || !IsProfileRow(*param, kBufferAttribute) || BufferObject) return nullptr;
-    taker_ = std::make_shared<TBufferTaker>(param);
-    return taker_;
+    // Only the rows the records are made from: the first buffer and
+    // capture_objects rows of the read; a second one shows its value as
+    // every row does.
+    if (!param) return nullptr;
+    if (IsProfileRow(*param, kBufferAttribute) && !BufferObject) {
+        taker_ = std::make_shared<TBufferTaker>(param);
+        return taker_;
+    }
+    if (IsProfileRow(*param, kCaptureObjectsAttribute) && !CaptureObjectsObject) {
+        captureTaker_ = std::make_shared<TCaptureTaker>(param);
+        return captureTaker_;
+    }
+    return nullptr;
 }
 
 int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
@@ -213,13 +241,21 @@ int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
             CaptureObjectsObject = param->Object.get();
             CaptureObjectsName = param->LogicalName;
             std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(CaptureObjectsObject);
+            // What the worker worked out of them (the last reference to the
+            // taker, and what Columns does not take, goes with the worker).
+            std::shared_ptr<TCaptureTaker> taken = std::move(captureTaker_);
+            if (taken && taken->Row != param) taken.reset();
+            captureColumns_ = taken ? taken->Columns : nullptr;
             const size_t count = definitions ? definitions->size() : 0;
             if (count != ReadColumns.Size()) {
                 EnableColumns(false);
                 Columns.clear();
                 ColumnSelection.Clear();
                 ReadColumns.Clear();
-                if (definitions) Columns = *definitions;
+                if (taken && taken->Copy.size() == count)
+                    Columns = std::move(taken->Copy);
+                else if (definitions)
+                    Columns = *definitions;
                 ColumnSelection = TColumnBits(count, true);
                 ReadColumns = TColumnBits(count, true);
                 // Every column is chosen now: a request made after this
@@ -256,6 +292,8 @@ void TProfilePage::ProcessData() {
     TDLMSObject* captureObject = CaptureObjectsObject;
     std::shared_ptr<const TRecordBuffer> captured = std::move(captured_);
     captured_.reset();
+    std::shared_ptr<const TCaptureColumns> captureColumns = std::move(captureColumns_);
+    captureColumns_.reset();
     BufferObject = nullptr;
     CaptureObjectsObject = nullptr;
     if (!bufferObject || !captureObject || BufferName != CaptureObjectsName) {
@@ -295,7 +333,10 @@ void TProfilePage::ProcessData() {
         TCellStore store = [self = self_](TParamElement& cell, std::string& text) {
             if (*self) (*self)->StoreValue(&cell, text);
         };
-        records = std::make_shared<TProfileRecords>(captured, *definitions, ShownColumns(layout),
+        // The columns as the worker worked them out, or now (a CFG file's).
+        if (!captureColumns || captureColumns->size() != definitions->size())
+            captureColumns = std::make_shared<const TCaptureColumns>(CaptureColumns(*definitions));
+        records = std::make_shared<TProfileRecords>(captured, captureColumns, ShownColumns(layout),
                                                     meter ? &meter->ObjectList : nullptr, std::move(store));
     }
     // The frame's rows, in order, without empty places; rows that are read
@@ -319,7 +360,7 @@ void TProfilePage::ProcessData() {
 const std::string& TProfilePage::ParamColumn(const TParamElement& param) const {
     if (param.Kind == kParamKindProfileCell && param.Column.empty() && param.CellColumn >= 0 && records_ &&
         static_cast<size_t>(param.CellColumn) < records_->Columns().size())
-        return records_->Columns()[static_cast<size_t>(param.CellColumn)].Title;
+        return records_->Columns()[static_cast<size_t>(param.CellColumn)].Title();
     return param.Column;
 }
 
@@ -371,6 +412,8 @@ void TProfilePage::ForgetNode() {
     lentRecords_.clear();
     taker_.reset();
     captured_.reset();
+    captureTaker_.reset();
+    captureColumns_.reset();
     CaptureObjectsObject = nullptr;
     BufferObject = nullptr;
     SetNodeData(nullptr, nullptr);

@@ -2,9 +2,10 @@
 // The working of the load-profile page (a frame node of type 102) without
 // its widgets: a frame of parameters (TUserFrameLogic) whose hooks take the
 // read-start selection, make the buffer's GET selective, keep the buffer and
-// capture_objects rows aside during a read, and turn the buffer into record
-// cells when the read ends; the column choice; the page's steps of a CFG
-// load.
+// capture_objects rows aside during a read (the buffer as the meter sent it,
+// taken by the read worker), and make the buffer's records the table's rows
+// that follow the frame's own when the read ends; the column choice; the
+// page's steps of a CFG load.
 //
 // The page widget (TProfileFrame) derives from this class besides its page
 // base. Its selection controls write into Selection whenever they change;
@@ -76,8 +77,10 @@ public:
     // column choice replaces the columns and chooses them all. Every other
     // row is shown as the frame page shows it.
     int ShowValue(TParamElement* param, std::string& text) override;
-    // The first buffer row of a read is kept as the meter sent it (the read
-    // worker takes it on its own thread): a taker for it, null for other rows.
+    // The first buffer row of a read is kept as the meter sent it, and the
+    // first capture_objects row's definitions are also worked out as
+    // columns, both by the read worker on its own thread: a taker for each,
+    // null for other rows.
     std::shared_ptr<TValueTaker> TakeValueOf(TParamElement* param) override;
     // Puts the frame's own rows back (with value objects for the rows that
     // are read), makes the records of the kept buffer the table's rows that
@@ -201,6 +204,11 @@ private:
     class TBufferTaker;
     std::shared_ptr<TBufferTaker> taker_;
     std::shared_ptr<const TRecordBuffer> captured_;
+    // The same for the capture objects: their columns, and a copy of the
+    // definitions for Columns, both made by the worker.
+    class TCaptureTaker;
+    std::shared_ptr<TCaptureTaker> captureTaker_;
+    std::shared_ptr<const TCaptureColumns> captureColumns_;
     // A kept buffer whose records are made again, and its object.
     std::shared_ptr<const TRecordBuffer> again_;
     TDLMSObject* againObject_ = nullptr;

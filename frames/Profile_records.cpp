@@ -200,24 +200,44 @@ size_t TRecordBuffer::HeldBytes() const {
 
 // ---------------------------------------------------------------- the table
 
-TProfileRecords::TProfileRecords(std::shared_ptr<const TRecordBuffer> buffer, std::vector<TDLMSDataType>& definitions,
-                                 const std::vector<TShownColumn>& shown, const TDLMSObjectList* objectList,
-                                 TStore store)
-    : buffer_(std::move(buffer)), store_(std::move(store)), cache_(kCacheSize) {
-    // The columns a record reaches: their definitions are read now (a broken
-    // one raises, as making its first cell does).
+TCaptureColumns CaptureColumns(std::vector<TDLMSDataType>& definitions) {
+    TCaptureColumns columns(definitions.size());
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        TDLMSDataType& d = definitions[i];
+        TCaptureColumn& c = columns[i];
+        try {
+            c.ClassId = static_cast<uint16_t>(TCaptureObjectDefinitionStruct::GetClassId(d).AsUInt64());
+            const TBytes& name = TCaptureObjectDefinitionStruct::GetLogicalName(d).Bytes;
+            std::copy(name.begin(), name.begin() + 6, c.LogicalName.begin());
+            c.Index = static_cast<int8_t>(TCaptureObjectDefinitionStruct::GetAttributeIndex(d).AsInt64());
+            c.Title = ColumnTitle(c.LogicalName, c.ClassId, c.Index);
+        } catch (const Exception& e) {
+            c = TCaptureColumn();
+            c.Error = e.Message();
+        }
+    }
+    return columns;
+}
+
+TProfileRecords::TProfileRecords(std::shared_ptr<const TRecordBuffer> buffer,
+                                 std::shared_ptr<const TCaptureColumns> capture, const std::vector<TShownColumn>& shown,
+                                 const TDLMSObjectList* objectList, TStore store)
+    : buffer_(std::move(buffer)), capture_(std::move(capture)), store_(std::move(store)), cache_(kCacheSize) {
+    // The columns a record reaches (a broken one raises, as making its first
+    // cell does).
     const uint32_t most = buffer_->MaxValues();
+    columns_.reserve(shown.size());
     for (const TShownColumn& s : shown) {
         if (s.Position >= most) break;
-        TDLMSDataType& d = definitions.at(s.Column);
+        const TCaptureColumn& capture = capture_->at(s.Column);
+        if (!capture.Error.empty()) throw Exception(capture.Error);
         TRecordColumn c;
         c.Position = s.Position;
-        c.ClassId = static_cast<uint16_t>(TCaptureObjectDefinitionStruct::GetClassId(d).AsUInt64());
-        const TBytes& name = TCaptureObjectDefinitionStruct::GetLogicalName(d).Bytes;
-        std::copy(name.begin(), name.begin() + 6, c.LogicalName.begin());
-        c.Index = static_cast<int8_t>(TCaptureObjectDefinitionStruct::GetAttributeIndex(d).AsInt64());
-        c.Title = ColumnTitle(c.LogicalName, c.ClassId, c.Index);
-        columns_.push_back(std::move(c));
+        c.Capture = &capture;
+        c.ClassId = capture.ClassId;
+        c.LogicalName = capture.LogicalName;
+        c.Index = capture.Index;
+        columns_.push_back(c);
     }
     // The object list as the records are made: scaler, unit, access rights.
     const TColumnObjects objects(objectList, columns_);
@@ -235,10 +255,12 @@ TProfileRecords::TProfileRecords(std::shared_ptr<const TRecordBuffer> buffer, st
             c.Writable = (c.Access & 0x01) != 0;
         }
     }
-    // The cells of a record of v values: the columns whose value lies below v.
-    cellsFor_.assign(static_cast<size_t>(most) + 1, 0);
+    // The cells of a record of v values: the columns whose value lies below
+    // v (from one past the last column's value on: all of them).
+    const size_t last = columns_.empty() ? 0 : columns_.back().Position + 1;
+    cellsFor_.assign(last + 1, 0);
     size_t n = 0;
-    for (uint32_t v = 0; v <= most; ++v) {
+    for (size_t v = 0; v <= last; ++v) {
         while (n < columns_.size() && columns_[n].Position < v) ++n;
         cellsFor_[v] = static_cast<uint32_t>(n);
     }
@@ -378,7 +400,7 @@ int32_t TProfileRecords::LayOut(const TRecordGrid& grid) {
     // The columns, in the order the cells first reach them.
     for (size_t c = 0; c < n; ++c) {
         const TRecordColumn& col = columns_[c];
-        if (col.Index == 0 || col.ClassId != 0) gridColumn_[c] = grid.Column(col.Title);
+        if (col.Index == 0 || col.ClassId != 0) gridColumn_[c] = grid.Column(col.Title());
     }
     // Where each cell goes in a record without frame rows of its title.
     TOwnRows own;

@@ -80,15 +80,30 @@ private:
     uint32_t maxValues_ = 0;
 };
 
+// The capture objects of a read as columns: each definition read through
+// its getters, with its column's title; a broken definition keeps the
+// getters' error instead (raised when a record reaches its column). The
+// read worker works them out with the capture objects it reads.
+struct TCaptureColumn {
+    uint16_t ClassId = 0;
+    std::array<uint8_t, 6> LogicalName{};
+    int8_t Index = 0;
+    std::string Title;  // "A-B:C.D.E*F, class id, attribute index"
+    std::string Error;
+};
+using TCaptureColumns = std::vector<TCaptureColumn>;
+TCaptureColumns CaptureColumns(std::vector<TDLMSDataType>& definitions);
+
 // A shown column of a read: where its value lies in a record and what its
 // capture object is, with the object list's scaler, unit and access rights
 // of that object as the records were made.
 struct TRecordColumn {
     size_t Position = 0;  // index of the value in a record
+    const TCaptureColumn* Capture = nullptr;  // its capture object (the records keep them)
     uint16_t ClassId = 0;
     std::array<uint8_t, 6> LogicalName{};
     int8_t Index = 0;
-    std::string Title;    // "A-B:C.D.E*F, class id, attribute index"
+    const std::string& Title() const { return Capture->Title; }
     bool Listed = false;  // the meter's object list holds the object
     int8_t Scaler = 0;
     uint8_t Unit = 0;
@@ -101,10 +116,11 @@ public:
     // The device description of a cell's text (the page's StoreValue).
     using TStore = TCellStore;
 
-    // The records of a read: the kept buffer, the read's shown columns (the
-    // definitions read through their getters, which raise for a broken one
-    // that a record reaches), the meter's object list (may be null).
-    TProfileRecords(std::shared_ptr<const TRecordBuffer> buffer, std::vector<TDLMSDataType>& definitions,
+    // The records of a read: the kept buffer, the read's capture objects as
+    // columns and the shown ones among them (a broken capture object that a
+    // record reaches raises its error), the meter's object list (may be
+    // null).
+    TProfileRecords(std::shared_ptr<const TRecordBuffer> buffer, std::shared_ptr<const TCaptureColumns> capture,
                     const std::vector<TShownColumn>& shown, const TDLMSObjectList* objectList, TStore store);
     ~TProfileRecords() override;
 
@@ -128,7 +144,6 @@ public:
 
     // ---- TRecordBlock
     int32_t LayOut(const TRecordGrid& grid) override;
-    int32_t RowCount() const override { return ownRows_; }
     std::string Caption(int32_t row) const override;
     TRecordCell CellAt(int32_t gridRow, int32_t column) const override;
     std::string CellText(const TRecordCell& cell) const override;
@@ -150,6 +165,7 @@ private:
     TDLMSObject* Formatter(const TRecordColumn& column) const;
 
     std::shared_ptr<const TRecordBuffer> buffer_;
+    std::shared_ptr<const TCaptureColumns> capture_;
     std::vector<TRecordColumn> columns_;
     TStore store_;
 
@@ -161,8 +177,8 @@ private:
     // parameters: the cell's grid column by its title, its row the first
     // row of its record's title whose column is free (a cell of class 0
     // gets a new row). The k-th cell of a record lands where the k-th cell
-    // of any other record of the same title-less kind lands, so the places
-    // are worked out once for the whole column list.
+    // of every other record lands (records whose number also titles frame
+    // rows aside), so the places are worked out once for the column list.
     struct TPlace {
         int32_t Part = -1;    // own row of its record; -1: in no row
         int32_t Column = -1;  // grid column the cell shows in (-1: none)

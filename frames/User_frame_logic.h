@@ -90,7 +90,6 @@ public:
     virtual ~TRecordBlock() = default;
     // Places the cells; returns the number of the block's own rows.
     virtual int32_t LayOut(const TRecordGrid& grid) = 0;
-    virtual int32_t RowCount() const = 0;
     // The caption of one of its own rows (from 0).
     virtual std::string Caption(int32_t row) const = 0;
     // The block's cell at a grid cell (gridRow from 1: a frame row may hold

@@ -14,7 +14,9 @@
 //                            object list).
 //   BM_CaptureObjectsPage/<n> the main window reads that profile's object
 //                            on its class page (every attribute: the capture
-//                            objects, the two rows), after the object list.
+//                            objects, the two rows), after the object list;
+//                            editor_ms: its capture-object editor made and
+//                            shown.
 //   BM_ObjectList/<n>        the main window reads an object list of about
 //                            <n> entries (the test meter's own and its
 //                            extra data objects) with the object-list
@@ -36,7 +38,9 @@
 //                   malloc_trim);
 //   peak_rss_MB     the highest resident set during the read and the
 //                   showing, above the resident set before the read;
-//   rows            the table's rows (object list: the tree's nodes).
+//   rows            the table's rows (object list: the tree's nodes);
+//   columns_dialog_ms  the load-profile page's Columns dialog made and
+//                   shown for the columns the read took over.
 // The stop probe is a 1 ms timer on the window thread; a stop is the time
 // between two of its ticks less 1 ms. The window is drawn offscreen
 // (QT_QPA_PLATFORM=offscreen unless set). Each meter is a child process
@@ -50,6 +54,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -67,6 +72,7 @@
 
 #include "../client/Profile_meter.h"
 #include "Device.h"
+#include "Dlg_profile_generic_capture_objects.h"
 #include "Dialogs.h"
 #include "Dlms.h"
 #include "Dlms_class_registry.h"
@@ -370,6 +376,12 @@ void ProfilePageRead(benchmark::State& state, uint16_t port, bool management, si
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["columns"] = static_cast<double>(page->ValueList->model()->columnCount());
         memory.Report(state);
+        // The Columns dialog opened on what the read took over (closed at once).
+        page->RunColumnsDialog = [](QDialog&) { return 0; };
+        QElapsedTimer dialog;
+        dialog.start();
+        page->ColumnsBtnClick();
+        state.counters["columns_dialog_ms"] = static_cast<double>(dialog.nsecsElapsed()) / 1e6;
         if (rows != expectedRows) state.SkipWithError("the table is not filled");
         page.reset();
         profile->DLMS->Disconnect();
@@ -532,6 +544,15 @@ void BM_CaptureObjectsPage(benchmark::State& state) {
             state.counters["read_stop_ms"] = readStop;
             state.counters["shown_stop_ms"] = shownStop;
             memory.Report(state);
+            // The capture-object editor of the object (closed at once).
+            if (TDLMSObject* o = object->Data.ObjectElement()->GetObject()) {
+                QElapsedTimer editor;
+                editor.start();
+                TProfileGenericCaptureObjectsDialog dialog(w.get(), 100, profile, *o, true);
+                dialog.show();
+                QCoreApplication::processEvents();
+                state.counters["editor_ms"] = static_cast<double>(editor.nsecsElapsed()) / 1e6;
+            }
             c.ReleaseAllClients();
         }
         std::filesystem::current_path(oldCwd);
