@@ -27,19 +27,23 @@ template <class Visit>
 int WalkCharted(const TFrameElement& frame, Visit visit) {
     int next = 0;
     int profileBase = -1;
-    for (const auto& p : frame.Params) {
-        if (!p || !Charted(*p)) continue;
+    const auto walk = [&](const TParamElement& p) {
+        if (!Charted(p)) return;
         int index;
-        if (p->Kind == kParamKindProfileCell) {
+        if (p.Kind == kParamKindProfileCell) {
             if (profileBase < 0) profileBase = next;
-            index = profileBase + p->CellColumn;
-            if (index < 0) continue;  // a cell without its column: no curve
+            index = profileBase + p.CellColumn;
+            if (index < 0) return;  // a cell without its column: no curve
             next = std::max(next, index + 1);
         } else {
             index = next++;
         }
-        visit(*p, index);
-    }
+        visit(p, index);
+    };
+    for (const auto& p : frame.Params)
+        if (p) walk(*p);
+    // The cells the frame keeps apart (a load profile's records) follow.
+    if (frame.RecordCells) frame.RecordCells->ForEachCell(walk);
     return next;
 }
 

@@ -8,6 +8,7 @@
 // Everything is called on the window thread. QtCore only.
 
 #include <memory>
+#include <functional>
 #include <string>
 
 class QObject;
@@ -59,9 +60,11 @@ public:
     // be expanded (lock, which also focuses it); unlocked it is expanded.
     virtual void LockMeterNode(TMeterNode* /*meterNode*/, bool /*lock*/) {}
     // Stores the object list just read into an object-list node's meter:
-    // rebuilds the object nodes below it and writes the list into the meter
-    // file. Raises what fails.
-    virtual void StoreObjectList(TMeterNode* /*objectListNode*/) {}
+    // rebuilds the object nodes below it; raises what fails. The writing of
+    // the list into the meter file is returned (empty: none): the caller
+    // runs it next, and a page worker may run it on its own thread (the list
+    // does not change until the worker has ended).
+    virtual std::function<void()> StoreObjectList(TMeterNode* /*objectListNode*/) { return {}; }
 };
 
 // The installed host; a host that does nothing (no receiver, no hints,

@@ -250,8 +250,10 @@ void TProfileFrame::LoadCfg(const std::string& fileName) {
 
 void TProfileFrame::SaveCfg(const std::string& fileName) {
     // The file holds the buffer row's value as read, each record widened to
-    // every capture object, so that its values load under their columns.
+    // every capture object so that its values load under their columns, and
+    // the record cells.
     TCfgBuffer saved(*this);
+    TRecordCells cells(*this);
     TUserFrame::SaveCfg(fileName);
 }
 
@@ -280,7 +282,7 @@ void TProfileFrame::ShowGraph() {
 void TProfileFrame::EditCell(TValueRow* row, int column) {
     // A record cell's value dialog shows the value as the meter sent it; the
     // buffer row's shows the whole buffer.
-    const TUserRowData* data = RowData(row);
+    const std::optional<TUserRowData> data = RowData(row);
     TParamElement* param = data && !Running() ? CellParam(*data, column) : nullptr;
     if (param) CellValue(*param);
     std::optional<TDecodedBuffer> decoded;

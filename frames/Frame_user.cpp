@@ -60,6 +60,8 @@ void TUserFrame::ShowLayout() {
     m.SetColumns(layout.Columns);
     m.Clear();
     for (const TUserRowData& r : layout.Rows) AddRow(nullptr, r.Kind, r.GridRow);
+    // The rows of the records that follow, however many, in one step.
+    m.AddRows(layout.RecordRows, kUserRowKind, static_cast<int32_t>(layout.Rows.size()) + 1);
     m.EndRebuild();
     MainPanelResize();
 }
@@ -68,10 +70,9 @@ TValueRow* TUserFrame::AddRow(TValueRow* parent, int32_t kind, int32_t gridRow) 
     return ValueList->Model().AddRow(parent, kind, gridRow);
 }
 
-const TUserRowData* TUserFrame::RowData(const TValueRow* row) const {
-    const auto& rows = Layout().Rows;
-    if (!row || row->Kind != kUserRowKind || row->Id < 1 || row->Id > static_cast<int>(rows.size())) return nullptr;
-    return &rows[static_cast<size_t>(row->Id - 1)];
+std::optional<TUserRowData> TUserFrame::RowData(const TValueRow* row) const {
+    if (!row || row->Kind != kUserRowKind) return std::nullopt;
+    return LayoutRow(row->Id);
 }
 
 TValueRow* TUserFrame::FindRow(int32_t gridRow) const {
@@ -172,7 +173,7 @@ TPageTable TUserFrame::ReportTable() const {
     table.Columns = m.Columns();
     for (int i = 0; i < m.TopLevelCount(); ++i) {
         const TValueRow& row = *m.TopLevel(i);
-        const TUserRowData* d = RowData(&row);
+        const std::optional<TUserRowData> d = RowData(&row);
         std::vector<std::string> cells;
         for (int c = 0; c < m.ColumnCount(); ++c) cells.push_back(d ? ReportCellText(*d, c) : m.CellText(row, c));
         table.Rows.push_back(std::move(cells));
@@ -181,16 +182,16 @@ TPageTable TUserFrame::ReportTable() const {
 }
 
 std::string TUserFrame::ValueListGetText(const TValueRow& row, int column) const {
-    const TUserRowData* d = RowData(&row);
+    const std::optional<TUserRowData> d = RowData(&row);
     return d ? CellText(*d, column) : std::string();
 }
 
 bool TUserFrame::ValueListEditable(const TValueRow& row, int column) const {
-    return RowData(&row) && MayEditInPlace(column, Running());
+    return MayEditInPlace(column, Running()) && RowData(&row);
 }
 
 void TUserFrame::ValueListNewText(const TValueRow& row, int column, const std::string& text) {
-    const TUserRowData* d = RowData(&row);
+    const std::optional<TUserRowData> d = RowData(&row);
     if (!d || Running()) return;
     const TParamElement* p = CellParam(*d, column);
     if (!p || !p->Object || p->ClassId == 0 || p->Index == 0) return;
@@ -208,7 +209,7 @@ void TUserFrame::ValueListDblClick(TValueRow* row, int column) {
 
 void TUserFrame::ValueListCellPaint(const TValueRow& row, int column, bool focused, TCellPaint& paint) const {
     TBaseFrame::ValueListCellPaint(row, column, focused, paint);
-    const TUserRowData* d = RowData(&row);
+    const std::optional<TUserRowData> d = RowData(&row);
     if (!d) return;
     const TCellLook look = CellLook(*d, row.Index(), column, focused);
     if (look.Background == TCellBackground::Error) {
@@ -223,7 +224,7 @@ void TUserFrame::ValueListCellPaint(const TValueRow& row, int column, bool focus
 }
 
 void TUserFrame::EditCell(TValueRow* row, int column) {
-    const TUserRowData* found = RowData(row);
+    const std::optional<TUserRowData> found = RowData(row);
     if (!found || Running() || !Node) return;
     // The dialogs run their own event loop: keep the row by value.
     const TUserRowData data = *found;
@@ -257,7 +258,7 @@ void TUserFrame::EditCell(TValueRow* row, int column) {
 }
 
 bool TUserFrame::ToggleFocusedWriteMark() {
-    const TUserRowData* d = RowData(ValueList->FocusedRow());
+    const std::optional<TUserRowData> d = RowData(ValueList->FocusedRow());
     if (!d || !ToggleWriteMark(*d, ValueList->FocusedColumn(), Running())) return false;
     InvalidateView();
     return true;
@@ -282,12 +283,12 @@ bool TUserFrame::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- hints
 
 std::string TUserFrame::GetCellInfoHint(const THitInfo& hit) {
-    const TUserRowData* d = RowData(hit.Row);
+    const std::optional<TUserRowData> d = RowData(hit.Row);
     return d ? CellInfoHint(*d, hit.Column) : std::string();
 }
 
 std::string TUserFrame::GetCellStatusHint(const THitInfo& hit) {
-    const TUserRowData* d = RowData(hit.Row);
+    const std::optional<TUserRowData> d = RowData(hit.Row);
     return d ? CellStatusHint(*d, hit.Column) : std::string();
 }
 

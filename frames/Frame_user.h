@@ -27,6 +27,7 @@
 // toggled and CFG files not loaded; an in-place editor open when a worker
 // starts is closed without storing its text.
 
+#include <optional>
 #include <string>
 
 #include "Frame_base.h"
@@ -58,8 +59,8 @@ public:
     void ShowLayout();
     // Appends a value-list row for a grid row (from 1).
     TValueRow* AddRow(TValueRow* parent, int32_t kind, int32_t gridRow);
-    // The frame row of a value-list row; null for none.
-    const TUserRowData* RowData(const TValueRow* row) const;
+    // The frame row of a value-list row; none for none.
+    std::optional<TUserRowData> RowData(const TValueRow* row) const;
     // The top-level value-list row of a grid row; null for none.
     TValueRow* FindRow(int32_t gridRow) const;
     // Columns as wide as their texts, the rest of the panel's width shared

@@ -72,8 +72,8 @@ void TObjectListFrame::FillRows() {
     TValueListModel& m = ValueList->Model();
     m.BeginRebuild();
     m.Clear();
-    const int count = static_cast<int>(logic_.Rows().size());
-    for (int i = 0; i < count; ++i) m.AddRow(nullptr, 0, i);
+    // Row i shows entry i; however many, in one step.
+    m.AddRows(static_cast<int>(logic_.Rows().size()), 0, 0);
     m.EndRebuild();
     FitColumns();
 }
@@ -172,10 +172,14 @@ void TObjectListFrameReadThread::Execute() {
         PageHost().LockMeterNode(meterNode, false);
         PageHost().FocusTreeNode(listNode);
     };
-    hooks.StoreObjectList = [listNode, profile](bool) {
+    auto write = std::make_shared<std::function<void()>>();
+    hooks.StoreObjectList = [listNode, profile, write](bool) {
         // The rows first: the old entries go right after this step.
         TObjectListFrame::RefillPages(profile);
-        PageHost().StoreObjectList(listNode);
+        *write = PageHost().StoreObjectList(listNode);
+    };
+    hooks.WriteMeterFile = [write] {
+        if (*write) (*write)();
     };
     TObjectListReader(page_->Logic(), Profile, Flags.ReadObjectListRequest, Flags.ReadScalerUnitRequest, RunControl(),
                       std::move(hooks))

@@ -4,6 +4,7 @@
 #include "Objectlist_frame_logic.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "Device.h"
@@ -240,11 +241,12 @@ TFrameRunResult TObjectListReader::Run() {
                         if (job.Decoded) job.Element->SetScalerUnit(job.Scaler, job.Unit);
                 } else {
                     run.Sync([&] {
+                        // Only entries the list still holds.
+                        std::unordered_set<const TDLMSObjectElement*> listed;
+                        for (const auto& e : profile_->ObjectList) listed.insert(e.get());
                         for (const TScalerJob& job : jobs) {
                             if (!job.Decoded || job.Unit == 0) continue;
-                            bool listed = false;
-                            for (const auto& e : profile_->ObjectList) listed = listed || e.get() == job.Element;
-                            if (!listed) continue;
+                            if (!listed.count(job.Element)) continue;
                             job.Element->SetScalerUnit(job.Scaler, job.Unit);
                             if (TDLMSObject* o = job.Element->GetObject()) o->SetScalerUnit(job.Scaler, job.Unit);
                             scalersChanged = true;
@@ -260,19 +262,27 @@ TFrameRunResult TObjectListReader::Run() {
         TPageRun::LogEnd(*end);
         fresh.reset();  // a failed or stopped read keeps the old list
     }
+    std::vector<std::unique_ptr<TDLMSObjectElement>> old;
+    bool stored = false;
     control_.Synchronize([&] {
         try {
-            std::vector<std::unique_ptr<TDLMSObjectElement>> old;
             if (fresh) {
                 fresh->Swap(old);
                 profile_->ObjectList.Swap(old);
             }
-            if ((fresh || scalersChanged) && hooks_.StoreObjectList) hooks_.StoreObjectList(fresh != nullptr);
-            old.clear();  // the old entries go only after the tree and the page were rebuilt
+            if ((fresh || scalersChanged) && hooks_.StoreObjectList) {
+                hooks_.StoreObjectList(fresh != nullptr);
+                stored = true;
+            }
         } catch (const std::exception& e) {
             Host().ReportMessage(WorkerErrorLine(e.what()), clError, kLogKindNormal);
         }
         if (hooks_.ExpandMeterNode) hooks_.ExpandMeterNode();
     });
+    // The old entries go only after the tree and the page were rebuilt: the
+    // window no longer reaches them.
+    old.clear();
+    // The list into the meter file, on this thread: the window goes on.
+    if (stored && hooks_.WriteMeterFile) hooks_.WriteMeterFile();
     return result;
 }

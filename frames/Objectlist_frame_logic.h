@@ -70,14 +70,18 @@ private:
     std::vector<TDLMSObjectElement*> rows_;
 };
 
-// The main window's steps of a read, each run on the window thread.
+// The main window's steps of a read, run on the window thread, and the
+// writing of the meter file that follows them on the worker's thread.
 struct TObjectListRunHooks {
     std::function<void()> CollapseMeterNode;
     std::function<void()> ExpandMeterNode;
     // The meter's object list was replaced (true) or its scalers and units
-    // changed (false): rebuild the object nodes, save the object list in the
-    // meter file and refill the page. The old entries are freed right after.
+    // changed (false): rebuild the object nodes and refill the page. The old
+    // entries are freed after this step (and ExpandMeterNode).
     std::function<void(bool replaced)> StoreObjectList;
+    // After StoreObjectList, on the worker's thread: the object list into the
+    // meter file.
+    std::function<void()> WriteMeterFile;
 };
 
 class TObjectListReader {

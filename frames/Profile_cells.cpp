@@ -187,7 +187,8 @@ TColumnFormatter::TColumnFormatter(TDLMSDataType& definition, const TDLMSObjectL
     }
 }
 
-std::string TColumnFormatter::Format(const TDLMSDataType& value, std::string* error) {
+std::string FormatColumnValue(TDLMSObject& object, const TDLMSDataType& value, int8_t index, bool listed,
+                              std::string* error) {
     std::string text;
     try {
         text = value.ToText();
@@ -196,13 +197,17 @@ std::string TColumnFormatter::Format(const TDLMSDataType& value, std::string* er
         return text;
     }
     try {
-        object_->SetAttributeText(text, Index, value.TypeTag);
-        text = object_->GetAttributeText(Index);
-        if (listed_) text = object_->ScaleText(text, Index);
+        object.SetAttributeText(text, index, value.TypeTag);
+        text = object.GetAttributeText(index);
+        if (listed) text = object.ScaleText(text, index);
     } catch (...) {
         // The class could not take the value: the text stays as far as it got.
     }
     return text;
+}
+
+std::string TColumnFormatter::Format(const TDLMSDataType& value, std::string* error) {
+    return FormatColumnValue(*object_, value, Index, listed_, error);
 }
 
 // ---------------------------------------------------------------- records

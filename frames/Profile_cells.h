@@ -1,15 +1,16 @@
 #pragma once
-// The records of a load-profile table. After a read the page turns the
-// profile's buffer into one cell per record and shown column: a
+// The cells of a load-profile table: one per record and shown column, a
 // TParamElement of kind 204 (locked, shown, never read) that names the
-// column's capture object, points at its value inside the buffer and
-// carries the value's text as the column's interface class shows it, scaled
-// with the object list's scaler and unit. Records follow each other in the
-// frame's parameter list, each with its cells in column order.
+// column's capture object and carries the value's text as the column's
+// interface class shows it, scaled with the object list's scaler and unit.
+// Which values of a record belong to which column, the columns' titles and
+// how a value is formatted are worked out here; the page keeps its records
+// as the meter sent them (Profile_records.h) and makes a cell as a parameter
+// only where one is needed (a CFG file, a hint, a value dialog, the chart).
+// MakeRecordCells makes every cell of a decoded buffer at once.
 //
-// Work and memory are linear in the buffer: each column's title and object-
-// list entry are worked out once, and the cells of a read come from one
-// block (TProfileCell) instead of one heap allocation each.
+// Cells made in numbers come from one block (TProfileCell) instead of one
+// heap allocation each.
 
 #include <array>
 #include <cstddef>
@@ -42,6 +43,14 @@ public:
 // The title of a column and of its cells: "A-B:C.D.E*F, class id, attribute
 // index" (the clock's time: "0-0:1.0.0*255, 8, 2").
 std::string ColumnTitle(const std::array<uint8_t, 6>& logicalName, uint16_t classId, int attributeIndex);
+
+// The text of a value of a column: its display text, then through an object
+// of the column's class (set from that text, read back) and, when the
+// object list holds the object (listed: the object holds its scaler and
+// unit), scaled. A failure of the class keeps the text reached so far; a
+// value without a display text gives "" and its failure in *error.
+std::string FormatColumnValue(TDLMSObject& object, const TDLMSDataType& value, int8_t index, bool listed,
+                              std::string* error);
 
 // How the cells of one column are made, from its capture-object definition.
 class TColumnFormatter {

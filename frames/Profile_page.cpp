@@ -116,6 +116,8 @@ std::unique_ptr<TParamElement> CopyUserParam(const TParamElement& p) {
 
 TProfilePage::TProfilePage() { Selection = TProfileSelection::Initial(LocalNow()); }
 
+TProfilePage::~TProfilePage() { *self_ = nullptr; }
+
 void TProfilePage::LayOut() {
     BuildRows(nullptr, 0, 0);
     RowsRebuilt();
@@ -153,6 +155,10 @@ void TProfilePage::ResetData() {
     ForgetKeptBuffer();
     CaptureObjectsObject = nullptr;
     BufferObject = nullptr;
+    taker_.reset();
+    captured_.reset();
+    captureTaker_.reset();
+    captureColumns_.reset();
     requested_ = false;
     requestColumns_.Clear();
     ReadMode = controls.Mode;
@@ -170,7 +176,6 @@ void TProfilePage::ResetData() {
             if (p) UserParams.push_back(CopyUserParam(*p));
     } else {
         frame->Params.Clear();
-        cellColumns_.clear();
         for (const auto& p : UserParams) frame->Params.push_back(CopyUserParam(*p));
         LayOut();
     }
@@ -193,6 +198,54 @@ int TProfilePage::GetAccessSelection(TParamElement* param, TBytes& out) {
     return 1;
 }
 
+// Takes a buffer's reply on the read worker's thread. What it takes is read
+// on the window thread only after the worker's next synchronised step.
+class TProfilePage::TBufferTaker : public TValueTaker {
+public:
+    explicit TBufferTaker(const TParamElement* row) : Row(row) {}
+    void Take(TByteView reply, size_t& pos, TDLMSObject& object, int index) override {
+        auto buffer = std::make_shared<TRecordBuffer>();
+        buffer->Take(reply, pos, object, index);
+        Buffer = std::move(buffer);
+    }
+    const TParamElement* const Row;  // identity only
+    std::shared_ptr<const TRecordBuffer> Buffer;
+};
+
+// Decodes the capture objects into the row's object on the read worker's
+// thread as the frame worker would, and works out their columns and the copy
+// the page's Columns take, there too.
+class TProfilePage::TCaptureTaker : public TValueTaker {
+public:
+    explicit TCaptureTaker(const TParamElement* row) : Row(row) {}
+    void Take(TByteView reply, size_t& pos, TDLMSObject& object, int index) override {
+        object.DecodeAttribute(reply, pos, index);
+        if (std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(&object)) {
+            Columns = std::make_shared<const TCaptureColumns>(CaptureColumns(*definitions));
+            Copy = *definitions;
+        }
+    }
+    const TParamElement* const Row;  // identity only
+    std::shared_ptr<const TCaptureColumns> Columns;
+    std::vector<TDLMSDataType> Copy;
+};
+
+std::shared_ptr<TValueTaker> TProfilePage::TakeValueOf(TParamElement* param) {
+    // Only the rows the records are made from: the first buffer and
+    // capture_objects rows of the read; a second one shows its value as
+    // every row does.
+    if (!param) return nullptr;
+    if (IsProfileRow(*param, kBufferAttribute) && !BufferObject) {
+        taker_ = std::make_shared<TBufferTaker>(param);
+        return taker_;
+    }
+    if (IsProfileRow(*param, kCaptureObjectsAttribute) && !CaptureObjectsObject) {
+        captureTaker_ = std::make_shared<TCaptureTaker>(param);
+        return captureTaker_;
+    }
+    return nullptr;
+}
+
 int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
     if (!param) return 0;
     // The kept buffer's object took another value.
@@ -201,6 +254,15 @@ int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
         if (param->Index == kBufferAttribute && !BufferObject) {
             BufferObject = param->Object.get();
             BufferName = param->LogicalName;
+            // Where its value is: taken by the worker, kept from before, or
+            // in the object.
+            if (taker_ && taker_->Row == param && taker_->Buffer)
+                captured_ = taker_->Buffer;
+            else if (again_ && param->Object.get() == againObject_)
+                captured_ = again_;
+            else
+                captured_.reset();
+            taker_.reset();
             std::string().swap(text);  // the text of a whole buffer: its memory goes too
             return 1;
         }
@@ -208,13 +270,21 @@ int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
             CaptureObjectsObject = param->Object.get();
             CaptureObjectsName = param->LogicalName;
             std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(CaptureObjectsObject);
+            // What the worker worked out of them (the last reference to the
+            // taker, and what Columns does not take, goes with the worker).
+            std::shared_ptr<TCaptureTaker> taken = std::move(captureTaker_);
+            if (taken && taken->Row != param) taken.reset();
+            captureColumns_ = taken ? taken->Columns : nullptr;
             const size_t count = definitions ? definitions->size() : 0;
             if (count != ReadColumns.Size()) {
                 EnableColumns(false);
                 Columns.clear();
                 ColumnSelection.Clear();
                 ReadColumns.Clear();
-                if (definitions) Columns = *definitions;
+                if (taken && taken->Copy.size() == count)
+                    Columns = std::move(taken->Copy);
+                else if (definitions)
+                    Columns = *definitions;
                 ColumnSelection = TColumnBits(count, true);
                 ReadColumns = TColumnBits(count, true);
                 // Every column is chosen now: a request made after this
@@ -233,26 +303,43 @@ void TProfilePage::ProcessData() {
     TFrameElement* frame = Frame();
     TProfileElement* meter = Profile();
     if (!frame) return;
-    if (keptObject_) {
-        // Records made again from a buffer kept as bytes.
-        DecodeKeptBuffer();
-        ForgetKeptBuffer();
+    if (keptObject_ && HoldsKeptBuffer()) {
+        // Records made again from the buffer kept as bytes.
+        again_ = records_->SharedBuffer();
+        againObject_ = keptObject_;
     }
+    const bool dropped = records_ != nullptr;
+    ForgetKeptBuffer();
     if (!BufferObject && !CaptureObjectsObject) {
         for (const auto& p : frame->Params)
             if (p && (IsProfileRow(*p, kBufferAttribute) || IsProfileRow(*p, kCaptureObjectsAttribute)))
                 ShowValue(p.get(), p->ValueText);
     }
+    again_.reset();
+    againObject_ = nullptr;
     TDLMSObject* bufferObject = BufferObject;
     TDLMSObject* captureObject = CaptureObjectsObject;
+    std::shared_ptr<const TRecordBuffer> captured = std::move(captured_);
+    captured_.reset();
+    std::shared_ptr<const TCaptureColumns> captureColumns = std::move(captureColumns_);
+    captureColumns_.reset();
     BufferObject = nullptr;
     CaptureObjectsObject = nullptr;
     if (!bufferObject || !captureObject || BufferName != CaptureObjectsName) {
         ExplainMissingRecords(*frame, bufferObject, captureObject, BufferName, CaptureObjectsName);
+        // Records let go above leave the table with the frame's rows.
+        if (dropped) LayOut();
         return;
     }
 
-    TDLMSDataType* buffer = AttributeAs<TDLMSDataType>(bufferObject->GetAttributeValue(kBufferAttribute));
+    // The buffer: as the worker took it, or from the object's value (a CFG
+    // file's), whose decoded records then go.
+    TDLMSDataType* decoded = AttributeAs<TDLMSDataType>(bufferObject->GetAttributeValue(kBufferAttribute));
+    if (!captured && decoded) {
+        auto buffer = std::make_shared<TRecordBuffer>();
+        buffer->TakeValue(*decoded);
+        captured = std::move(buffer);
+    }
     std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(captureObject);
     // The reply holds what the buffer's request asked for.
     TRecordLayout layout;
@@ -266,44 +353,46 @@ void TProfilePage::ProcessData() {
     const bool matched = !definitions || asked.Size() == definitions->size() || layout.ReadMode == kReadAllRecords ||
                          chosen == 0 || chosen == asked.Size();
 
-    // The new list: the frame's own rows first (kept in place until the
-    // cells are made, so that a failure leaves the frame as it was), then
-    // the records.
-    size_t rows = 0;
-    for (const auto& p : frame->Params) rows += p ? 1 : 0;
-    const bool withRecords = buffer && definitions && matched;
-    TParamList list;
-    list.reserve(rows + (withRecords ? CountRecordCells(*buffer, layout) : 0));
-    list.resize(rows);
-    if (withRecords) {
-        TCellStore store = [this](TParamElement& cell, std::string& text) { StoreValue(&cell, text); };
-        MakeRecordCells(*buffer, layout, meter ? &meter->ObjectList : nullptr, store, list);
+    // The records first (a broken capture object a record reaches raises
+    // here and leaves the frame as it was), then the frame's own rows.
+    std::shared_ptr<TProfileRecords> records;
+    if (captured && definitions && matched) {
+        // The page's StoreValue appends the device description; the frame
+        // keeps the records for its other readers (the chart) as well, which
+        // may outlive the page.
+        TCellStore store = [self = self_](TParamElement& cell, std::string& text) {
+            if (*self) (*self)->StoreValue(&cell, text);
+        };
+        // The columns as the worker worked them out, or now (a CFG file's).
+        if (!captureColumns || captureColumns->size() != definitions->size())
+            captureColumns = std::make_shared<const TCaptureColumns>(CaptureColumns(*definitions));
+        records = std::make_shared<TProfileRecords>(captured, captureColumns, ShownColumns(layout),
+                                                    meter ? &meter->ObjectList : nullptr, std::move(store));
     }
-    // Rows that are read get a value object when they have none.
+    // The frame's rows, in order, without empty places; rows that are read
+    // get a value object when they have none.
+    std::erase(frame->Params, nullptr);
     for (auto& p : frame->Params)
         if (p && (p->Flags & kParamRead) && p->ClassId != 0 && p->Index != 0 && !(p->Flags & kParamLocked) && !p->Object)
             p->Object = CreateDLMSObject(static_cast<int16_t>(p->ClassId));
-    size_t at = 0;
-    for (auto& p : frame->Params)
-        if (p) list[at++] = std::move(p);
-    frame->Params.swap(list);
-    list.Clear();
-    if (withRecords) {
-        const std::vector<TShownColumn> shown = ShownColumns(layout);
-        cellColumns_ = ShownColumnTitles(*definitions, shown);
-        cellPositions_.clear();
-        for (const TShownColumn& c : shown) cellPositions_.push_back(c.Position);
+    if (records) {
+        records_ = std::move(records);
         heldColumns_ = HeldColumns(layout);
         heldCount_ = definitions->size();
-        KeepBuffer(bufferObject, *buffer);
+        keptObject_ = bufferObject;
+        keptFrame_ = frame;
+        // The decoded records go: the bytes hold them (unless they have none).
+        if (decoded && records_->Buffer().Encoded()) std::vector<TDLMSDataType>().swap(decoded->Items);
+        SetRecordBlock(records_.get());
+        frame->RecordCells = records_;
     }
     LayOut();
 }
 
 const std::string& TProfilePage::ParamColumn(const TParamElement& param) const {
-    if (param.Kind == kParamKindProfileCell && param.Column.empty() && param.CellColumn >= 0 &&
-        static_cast<size_t>(param.CellColumn) < cellColumns_.size())
-        return cellColumns_[static_cast<size_t>(param.CellColumn)];
+    if (param.Kind == kParamKindProfileCell && param.Column.empty() && param.CellColumn >= 0 && records_ &&
+        static_cast<size_t>(param.CellColumn) < records_->Columns().size())
+        return records_->Columns()[static_cast<size_t>(param.CellColumn)].Title();
     return param.Column;
 }
 
@@ -311,33 +400,19 @@ const std::string& TProfilePage::ParamColumn(const TParamElement& param) const {
 
 bool TProfilePage::HoldsKeptBuffer() const {
     TFrameElement* frame = Frame();
-    if (!keptObject_ || !frame || frame != keptFrame_) return false;
+    if (!keptObject_ || !records_ || !frame || frame != keptFrame_) return false;
     for (const auto& p : frame->Params)
         if (p && p->Object.get() == keptObject_) return IsProfileRow(*p, kBufferAttribute);
     return false;
 }
 
-void TProfilePage::KeepBuffer(TDLMSObject* object, TDLMSDataType& buffer) {
-    TBytes bytes;
-    try {
-        object->EncodeAttribute(bytes, kBufferAttribute);
-    } catch (const std::exception&) {
-        return;  // kept decoded, as the cells point into it
-    }
-    bytes.shrink_to_fit();
-    keptBuffer_ = std::move(bytes);
-    keptObject_ = object;
-    keptFrame_ = Frame();
-    for (const auto& p : Frame()->Params)
-        if (p && p->Kind == kParamKindProfileCell) p->Value = nullptr;
-    std::vector<TDLMSDataType>().swap(buffer.Items);
-}
+size_t TProfilePage::KeptBufferBytes() const { return records_ ? records_->Buffer().HeldBytes() : 0; }
 
 bool TProfilePage::DecodeKeptBuffer() {
-    if (!HoldsKeptBuffer()) return false;
+    if (!HoldsKeptBuffer() || !records_->Buffer().Encoded()) return false;
     try {
         size_t pos = 0;
-        keptObject_->DecodeAttribute(keptBuffer_, pos, kBufferAttribute);
+        keptObject_->DecodeAttribute(records_->Buffer().Bytes(), pos, kBufferAttribute);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -345,21 +420,18 @@ bool TProfilePage::DecodeKeptBuffer() {
 }
 
 void TProfilePage::DropDecodedBuffer() {
-    if (!HoldsKeptBuffer()) return;
+    if (!HoldsKeptBuffer() || !records_->Buffer().Encoded()) return;
     if (TDLMSDataType* buffer = AttributeAs<TDLMSDataType>(keptObject_->GetAttributeValue(kBufferAttribute)))
         std::vector<TDLMSDataType>().swap(buffer->Items);
 }
 
 void TProfilePage::ForgetKeptBuffer() {
-    if (!keptObject_ && lentRecords_.empty()) return;
-    if (TFrameElement* frame = Frame(); frame && frame == keptFrame_ && !lentRecords_.empty()) {
-        for (const auto& p : frame->Params)
-            if (p && p->Kind == kParamKindProfileCell) p->Value = nullptr;
-    }
-    TBytes().swap(keptBuffer_);
+    if (!records_ && !keptObject_ && lentRecords_.empty()) return;
+    if (keptFrame_ && keptFrame_ == Frame() && keptFrame_->RecordCells == records_) keptFrame_->RecordCells.reset();
+    SetRecordBlock(nullptr);
+    records_.reset();
     keptObject_ = nullptr;
     keptFrame_ = nullptr;
-    cellPositions_.clear();
     heldColumns_.clear();
     heldCount_ = 0;
     lentRecords_.clear();
@@ -367,14 +439,17 @@ void TProfilePage::ForgetKeptBuffer() {
 
 void TProfilePage::ForgetNode() {
     // The frame is going: nothing of it is touched.
-    TBytes().swap(keptBuffer_);
+    SetRecordBlock(nullptr);
+    records_.reset();
     keptObject_ = nullptr;
     keptFrame_ = nullptr;
-    cellPositions_.clear();
-    cellColumns_.clear();
     heldColumns_.clear();
     heldCount_ = 0;
     lentRecords_.clear();
+    taker_.reset();
+    captured_.reset();
+    captureTaker_.reset();
+    captureColumns_.reset();
     CaptureObjectsObject = nullptr;
     BufferObject = nullptr;
     SetNodeData(nullptr, nullptr);
@@ -384,27 +459,19 @@ const TDLMSDataType* TProfilePage::CellValue(TParamElement& cell) {
     if (cell.Kind != kParamKindProfileCell) return nullptr;
     if (cell.Value) return cell.Value;
     if (!HoldsKeptBuffer() || cell.CellRecord < 0 || cell.CellColumn < 0 ||
-        static_cast<size_t>(cell.CellColumn) >= cellPositions_.size())
+        static_cast<size_t>(cell.CellColumn) >= records_->Columns().size() ||
+        static_cast<size_t>(cell.CellRecord) >= records_->Buffer().Records())
         return nullptr;
     std::unique_ptr<TDLMSDataType>& record = lentRecords_[cell.CellRecord];
     if (!record) {
         try {
-            const TByteView bytes(keptBuffer_);
-            size_t pos = 0;
-            if (pos >= bytes.size() || bytes[pos++] != dtArray) return nullptr;
-            const uint32_t count = DecodeLength(bytes, pos);
-            if (static_cast<uint32_t>(cell.CellRecord) >= count) return nullptr;
-            for (int32_t k = 0; k < cell.CellRecord; ++k)
-                if (!SkipValue(bytes, pos)) return nullptr;
-            auto decoded = std::make_unique<TDLMSDataType>();
-            decoded->Decode(bytes, pos);
-            record = std::move(decoded);
+            record = std::make_unique<TDLMSDataType>(records_->Buffer().Record(static_cast<size_t>(cell.CellRecord)));
         } catch (const std::exception&) {
             lentRecords_.erase(cell.CellRecord);
             return nullptr;
         }
     }
-    const size_t at = cellPositions_[static_cast<size_t>(cell.CellColumn)];
+    const size_t at = records_->Columns()[static_cast<size_t>(cell.CellColumn)].Position;
     if (at >= record->Items.size()) return nullptr;
     cell.Value = &record->Items[at];
     return cell.Value;
@@ -414,6 +481,26 @@ TProfilePage::TDecodedBuffer::TDecodedBuffer(TProfilePage& page) : page_(page), 
 
 TProfilePage::TDecodedBuffer::~TDecodedBuffer() {
     if (decoded_) page_.DropDecodedBuffer();
+}
+
+TProfilePage::TRecordCells::TRecordCells(TProfilePage& page) : page_(page) {
+    if (!page.records_ || !page.HoldsKeptBuffer()) return;
+    frame_ = page.Frame();
+    own_ = frame_->Params.Count();
+    const TProfileRecords& records = *page.records_;
+    TProfileCell::Reserve(records.TotalCells());
+    try {
+        for (size_t k = 0; k < records.Buffer().Records(); ++k)
+            for (size_t c = 0; c < records.CellCount(k); ++c) frame_->Params.push_back(records.MakeCell(k, c));
+    } catch (...) {
+        frame_->Params.resize(static_cast<size_t>(own_));
+        throw;
+    }
+}
+
+TProfilePage::TRecordCells::~TRecordCells() {
+    if (frame_ && frame_ == page_.Frame() && frame_->Params.Count() >= own_)
+        frame_->Params.resize(static_cast<size_t>(own_));
 }
 
 TProfilePage::TCfgBuffer::TCfgBuffer(TProfilePage& page) : decoded_(page) {

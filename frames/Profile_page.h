@@ -2,9 +2,10 @@
 // The working of the load-profile page (a frame node of type 102) without
 // its widgets: a frame of parameters (TUserFrameLogic) whose hooks take the
 // read-start selection, make the buffer's GET selective, keep the buffer and
-// capture_objects rows aside during a read, and turn the buffer into record
-// cells when the read ends; the column choice; the page's steps of a CFG
-// load.
+// capture_objects rows aside during a read (the buffer as the meter sent it,
+// taken by the read worker), and make the buffer's records the table's rows
+// that follow the frame's own when the read ends; the column choice; the
+// page's steps of a CFG load.
 //
 // The page widget (TProfileFrame) derives from this class besides its page
 // base. Its selection controls write into Selection whenever they change;
@@ -28,6 +29,7 @@
 #include "Profile.h"
 #include "Profile_access.h"
 #include "Profile_columns.h"
+#include "Profile_records.h"
 #include "User_frame_logic.h"
 
 // The selection controls of the page's top panel, as values.
@@ -53,6 +55,7 @@ TProfileStamp LocalNow();
 class TProfilePage : public virtual TUserFrameLogic {
 public:
     TProfilePage();
+    ~TProfilePage() override;
 
     // The node the page shows (its meter and frame; either may be null).
     // With both: the read buffer and capture_objects rows (class 7,
@@ -74,9 +77,15 @@ public:
     // column choice replaces the columns and chooses them all. Every other
     // row is shown as the frame page shows it.
     int ShowValue(TParamElement* param, std::string& text) override;
-    // Replaces the frame's parameters by its own rows followed by the record
-    // cells of the kept buffer (when both rows were kept and name the same
-    // profile) and lays the rows out again.
+    // The first buffer row of a read is kept as the meter sent it, and the
+    // first capture_objects row's definitions are also worked out as
+    // columns, both by the read worker on its own thread: a taker for each,
+    // null for other rows.
+    std::shared_ptr<TValueTaker> TakeValueOf(TParamElement* param) override;
+    // Puts the frame's own rows back (with value objects for the rows that
+    // are read), makes the records of the kept buffer the table's rows that
+    // follow them (when both rows were kept and name the same profile) and
+    // lays the rows out again.
     void ProcessData() override;
 
     // ---- CFG load: the frame page's load between the page's own steps; the
@@ -99,21 +108,24 @@ public:
     // other parameter names its own.
     const std::string& ParamColumn(const TParamElement& param) const override;
 
-    // ---- the read buffer
+    // ---- the read buffer and its records
     // Once its records are made, the page keeps the buffer row's value as
-    // the bytes the meter sent instead of decoded: the cells carry what the
-    // table, the reports and the chart show, and the bytes are a fraction of
-    // the decoded values. What needs the value itself gets it back:
+    // the bytes the meter sent instead of decoded; the records are a table
+    // of those bytes whose cells' texts are made when they are shown (the
+    // record cells are not parameters of the frame; see Profile_records.h).
+    // What needs a value itself gets it back:
     // The value of a record cell (null for another parameter or when the
-    // buffer is gone). The cell's Value then points at it until the records
-    // go.
+    // records are gone). The cell's Value then points at it until the
+    // records go.
     const TDLMSDataType* CellValue(TParamElement& cell);
     // The page's node is going: its meter and frame are let go untouched.
     void ForgetNode();
-    // The buffer row's object that holds its value as bytes; null for none.
+    // The records of the last read; null for none.
+    const TProfileRecords* Records() const { return records_.get(); }
+    // The buffer row's object whose value is kept as bytes; null for none.
     TDLMSObject* KeptBufferObject() const { return keptObject_; }
-    // Bytes held for the kept buffer.
-    size_t KeptBufferBytes() const { return keptBuffer_.capacity(); }
+    // Bytes held for the kept buffer and its records.
+    size_t KeptBufferBytes() const;
     // While one lives, the buffer row's object holds its decoded value again
     // (a CFG file saves it, a value dialog shows it).
     class TDecodedBuffer {
@@ -126,6 +138,20 @@ public:
     private:
         TProfilePage& page_;
         bool decoded_ = false;
+    };
+    // While one lives, the frame's parameter list holds every record cell
+    // after its own rows, as parameters (a CFG file saves them).
+    class TRecordCells {
+    public:
+        explicit TRecordCells(TProfilePage& page);
+        ~TRecordCells();
+        TRecordCells(const TRecordCells&) = delete;
+        TRecordCells& operator=(const TRecordCells&) = delete;
+
+    private:
+        TProfilePage& page_;
+        TFrameElement* frame_ = nullptr;
+        int32_t own_ = 0;
     };
 
     // While one lives, the buffer row's object holds its decoded value with
@@ -179,12 +205,10 @@ private:
     bool HoldsKeptBuffer() const;
     // The buffer row's value back into its object; false when it is gone.
     bool DecodeKeptBuffer();
-    // Encodes the buffer and drops its decoded values.
-    void KeepBuffer(TDLMSObject* object, TDLMSDataType& buffer);
     // Empties the decoded buffer of the kept object (its bytes stay).
     void DropDecodedBuffer();
-    // Lets go of the kept bytes (the buffer row's object is going or got a
-    // new value); the cells no longer point at lent values.
+    // Lets go of the records and the kept bytes (the buffer row's object is
+    // going or got a new value).
     void ForgetKeptBuffer();
     void TakeSelectedValueRange();
     void LayOut();
@@ -195,20 +219,34 @@ private:
     int requestMode_ = kReadAllRecords;
     TColumnBits requestColumns_;
 
-    // The kept buffer: its bytes, the object whose attribute they are, and
-    // where the values of a record cell's shown columns lie in a record.
-    TBytes keptBuffer_;
+    // The buffer taken by the worker for this read's buffer row, and the
+    // buffer of the records being made (taken, kept from before, or null:
+    // in the object).
+    class TBufferTaker;
+    std::shared_ptr<TBufferTaker> taker_;
+    std::shared_ptr<const TRecordBuffer> captured_;
+    // The same for the capture objects: their columns, and a copy of the
+    // definitions for Columns, both made by the worker.
+    class TCaptureTaker;
+    std::shared_ptr<TCaptureTaker> captureTaker_;
+    std::shared_ptr<const TCaptureColumns> captureColumns_;
+    // A kept buffer whose records are made again, and its object.
+    std::shared_ptr<const TRecordBuffer> again_;
+    TDLMSObject* againObject_ = nullptr;
+
+    // The records of the kept buffer, the object whose attribute it is and
+    // the frame it belongs to.
+    std::shared_ptr<TProfileRecords> records_;  // the frame's RecordCells too
     TDLMSObject* keptObject_ = nullptr;
     TFrameElement* keptFrame_ = nullptr;
-    std::vector<size_t> cellPositions_;
     // The capture object of each value a kept record holds, and the number
     // of capture objects.
     std::vector<size_t> heldColumns_;
     size_t heldCount_ = 0;
-    // The titles of the record cells' columns, by TParamElement::CellColumn.
-    std::vector<std::string> cellColumns_;
     // Records decoded for CellValue, by record index.
     std::map<int32_t, std::unique_ptr<TDLMSDataType>> lentRecords_;
+    // This page while it lives, for the records the frame keeps as well.
+    std::shared_ptr<TProfilePage*> self_ = std::make_shared<TProfilePage*>(this);
 };
 
 // A copy of a frame's own parameter as the page keeps it: every field but

@@ -13,12 +13,14 @@ TPageTable FrameTable(const TUserFrameLogic& page) {
     TPageTable table;
     table.Caption = layout.Header;
     table.Columns = layout.Columns;
-    table.Rows.reserve(layout.Rows.size());
-    for (const TUserRowData& row : layout.Rows) {
+    table.Rows.reserve(static_cast<size_t>(layout.RowCount()));
+    for (int32_t r = 1; r <= layout.RowCount(); ++r) {
+        const std::optional<TUserRowData> row = page.LayoutRow(r);
+        if (!row) continue;
         std::vector<std::string> cells;
         cells.reserve(layout.Columns.size());
         for (size_t c = 0; c < layout.Columns.size(); ++c)
-            cells.push_back(page.ReportCellText(row, static_cast<int32_t>(c)));
+            cells.push_back(page.ReportCellText(*row, static_cast<int32_t>(c)));
         table.Rows.push_back(std::move(cells));
     }
     return table;

@@ -55,6 +55,7 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
     }
     ActiveColumn = -1;
     ActiveRow = -1;
+    recordParams_.clear();
 
     TFrameLayout layout;
     layout.Header = HeaderText();
@@ -72,6 +73,19 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
         rows.push_back(TRowsDescr{caption});
         if (column > 0) rows.back().UsedColumns[column] = true;
         return static_cast<int32_t>(rows.size());
+    };
+
+    // The columns by title (column 0 is never matched).
+    std::unordered_map<std::string, int> columnOf;
+    auto column = [&](const std::string& title) -> int {
+        auto found = columnOf.find(title);
+        if (found != columnOf.end()) return found->second;
+        if (static_cast<int>(layout.Columns.size()) >= kMaxFrameColumns) return -1;
+        if (layout.Columns.empty()) layout.Columns.push_back(TextOrDefault("Common/ParameterText", "Parameter"));
+        layout.Columns.push_back(title);
+        const int c = static_cast<int>(layout.Columns.size()) - 1;
+        columnOf.emplace(title, c);
+        return c;
     };
 
     for (auto& owned : frame.Params) {
@@ -95,20 +109,9 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
         if (!(p->Flags & kParamShow)) continue;
         if (p->ClassId == 0) p->GridRow = addRow(p->Title, 0);
         if (p->Index == 0 || p->ClassId != 0) {
-            int column = -1;
-            const std::string& title = ParamColumn(*p);
-            for (size_t c = 1; c < layout.Columns.size(); ++c)
-                if (layout.Columns[c] == title) {
-                    column = static_cast<int>(c);
-                    break;
-                }
-            if (column < 0 && static_cast<int>(layout.Columns.size()) < kMaxFrameColumns) {
-                if (layout.Columns.empty()) layout.Columns.push_back(TextOrDefault("Common/ParameterText", "Parameter"));
-                layout.Columns.push_back(title);
-                column = static_cast<int>(layout.Columns.size()) - 1;
-            }
-            if (column < 0) continue;  // beyond the last column: not shown
-            p->GridColumn = column;
+            const int c = column(ParamColumn(*p));
+            if (c < 0) continue;  // beyond the last column: not shown
+            p->GridColumn = c;
         }
         if (p->ClassId != 0 && p->Index != 0 && p->GridColumn > 0) {
             int32_t found = -1;
@@ -124,6 +127,25 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
         }
     }
 
+    // A record block's rows follow the frame's.
+    if (records_) {
+        TRecordGrid grid;
+        grid.FrameRows = static_cast<int32_t>(rows.size());
+        grid.Column = column;
+        grid.Caption = [&](int32_t r) { return rows[static_cast<size_t>(r - 1)].Caption; };
+        grid.RowsTitled = [&](const std::string& caption) {
+            std::vector<int32_t> found;
+            if (auto it = rowsByCaption.find(caption); it != rowsByCaption.end())
+                for (int32_t r : it->second) found.push_back(r + 1);
+            return found;
+        };
+        grid.Used = [&](int32_t r, int32_t c) {
+            return r >= 1 && static_cast<size_t>(r) <= rows.size() && c >= 0 && c <= kMaxFrameColumns &&
+                   rows[static_cast<size_t>(r - 1)].UsedColumns[static_cast<size_t>(c)];
+        };
+        layout.RecordRows = records_->LayOut(grid);
+    }
+
     const int32_t rowCount = static_cast<int32_t>(rows.size()) + 1;
     const int32_t columnCount = std::max<int32_t>(1, static_cast<int32_t>(layout.Columns.size()));
     frame.RowCount = rowCount;
@@ -135,14 +157,39 @@ const TFrameLayout& TUserFrameLogic::BuildRows(const TConstParamDescr* table, in
             p->GridColumn < columnCount)
             frame.CellMap[static_cast<size_t>(p->GridColumn) * rowCount + p->GridRow] = i;
     }
-    layout.Rows.shrink_to_fit();  // a load profile's ten thousand rows hold no slack
+    layout.Rows.shrink_to_fit();
     layout_ = std::move(layout);
     return layout_;
+}
+
+std::optional<TUserRowData> TUserFrameLogic::LayoutRow(int32_t gridRow) const {
+    const int32_t frameRows = static_cast<int32_t>(layout_.Rows.size());
+    if (gridRow >= 1 && gridRow <= frameRows) return layout_.Rows[static_cast<size_t>(gridRow - 1)];
+    if (!records_ || gridRow <= frameRows || gridRow > layout_.RowCount()) return std::nullopt;
+    return TUserRowData{kUserRowKind, records_->Caption(gridRow - frameRows - 1), gridRow};
+}
+
+void TUserFrameLogic::SetRecordBlock(TRecordBlock* block) {
+    if (block == records_) return;
+    records_ = block;
+    recordParams_.clear();
+    // The block's rows are gone until the next layout.
+    if (!block) layout_.RecordRows = 0;
 }
 
 // ---------------------------------------------------------------- cells
 
 TParamElement* TUserFrameLogic::CellParam(int32_t gridRow, int32_t column) const {
+    if (TParamElement* p = FrameCellParam(gridRow, column)) return p;
+    if (!records_ || !frame_) return nullptr;
+    const TRecordCell cell = records_->CellAt(gridRow, column);
+    if (!cell) return nullptr;
+    std::unique_ptr<TParamElement>& made = recordParams_[{gridRow, column}];
+    if (!made) made = records_->CellParam(cell);
+    return made.get();
+}
+
+TParamElement* TUserFrameLogic::FrameCellParam(int32_t gridRow, int32_t column) const {
     if (!frame_) return nullptr;
     const TFrameElement& f = *frame_;
     if (gridRow < 1 || gridRow >= f.RowCount || column < 1 || column >= f.ColumnCount) return nullptr;
@@ -155,8 +202,9 @@ TParamElement* TUserFrameLogic::CellParam(int32_t gridRow, int32_t column) const
 
 std::string TUserFrameLogic::CellText(const TUserRowData& row, int32_t column) const {
     if (column == 0) return (row.Caption.empty() || row.Caption[0] == ')') ? std::string() : row.Caption;
-    const TParamElement* p = CellParam(row, column);
-    return p ? p->ValueText : std::string();
+    if (row.Kind != kUserRowKind) return std::string();
+    if (const TParamElement* p = FrameCellParam(row.GridRow, column)) return p->ValueText;
+    return records_ ? records_->CellText(records_->CellAt(row.GridRow, column)) : std::string();
 }
 
 std::string TUserFrameLogic::ReportCellText(const TUserRowData& row, int32_t column) const {
@@ -174,8 +222,11 @@ TCellLook TUserFrameLogic::CellLook(const TUserRowData& row, int rowIndex, int32
         look.Background = TCellBackground::Header;
         look.Bold = !row.Caption.empty() && row.Caption.back() == ':' && !CellText(row, 0).empty();
     } else {
-        const TParamElement* p = CellParam(row, column);
-        if (p && !p->ErrorText.empty())
+        const TParamElement* p = row.Kind == kUserRowKind ? FrameCellParam(row.GridRow, column) : nullptr;
+        const bool failed = p ? !p->ErrorText.empty()
+                              : records_ && row.Kind == kUserRowKind &&
+                                    records_->CellFailed(records_->CellAt(row.GridRow, column));
+        if (failed)
             look.Background = focused ? TCellBackground::ErrorFocused : TCellBackground::Error;
         else if (focused)
             look.Background = TCellBackground::Focused;
@@ -193,8 +244,9 @@ bool TUserFrameLogic::MayToggleWriteMark(const TParamElement& p) {
 }
 
 TWriteMark TUserFrameLogic::WriteMark(const TUserRowData& row, int32_t column, bool workerRunning) const {
-    if (workerRunning) return TWriteMark::None;
-    const TParamElement* p = CellParam(row, column);
+    if (workerRunning || row.Kind != kUserRowKind) return TWriteMark::None;
+    // A record block's cells are locked.
+    const TParamElement* p = FrameCellParam(row.GridRow, column);
     if (!p || !MayToggleWriteMark(*p)) return TWriteMark::None;
     if (p->Flags & kParamWriteMarked) return TWriteMark::Marked;
     return p->Index < 0 ? TWriteMark::Method : TWriteMark::Attribute;
@@ -202,7 +254,7 @@ TWriteMark TUserFrameLogic::WriteMark(const TUserRowData& row, int32_t column, b
 
 bool TUserFrameLogic::ToggleWriteMark(const TUserRowData& row, int32_t column, bool workerRunning) {
     if (WriteMark(row, column, workerRunning) == TWriteMark::None) return false;
-    TParamElement* p = CellParam(row, column);
+    TParamElement* p = FrameCellParam(row.GridRow, column);
     p->Flags ^= kParamWriteMarked;
     return true;
 }
@@ -351,6 +403,8 @@ int TUserFrameLogic::GetAccessSelection(TParamElement*, TBytes& selection) {
     selection.clear();
     return 0;
 }
+
+std::shared_ptr<TValueTaker> TUserFrameLogic::TakeValueOf(TParamElement*) { return nullptr; }
 
 int TUserFrameLogic::ShowValue(TParamElement* param, std::string& text) { return param ? StoreValue(param, text) : 0; }
 

@@ -21,6 +21,10 @@
 // file or the settings dialog.
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +50,65 @@ struct TUserRowData {
 struct TFrameLayout {
     std::string Header;                 // the page caption
     std::vector<std::string> Columns;   // column 0 "Parameter", then the column titles; empty: no column
-    std::vector<TUserRowData> Rows;     // the top-level rows in order; row k has GridRow k + 1
+    std::vector<TUserRowData> Rows;     // the rows of the frame's parameters in order; row k has GridRow k + 1
+    int32_t RecordRows = 0;             // the rows of a record block that follow them
+    int32_t RowCount() const { return static_cast<int32_t>(Rows.size()) + RecordRows; }
+};
+
+// A cell of a record block: a record and the index of the cell among the
+// record's cells; Record < 0: none.
+struct TRecordCell {
+    int64_t Record = -1;
+    int32_t Cell = -1;
+    explicit operator bool() const { return Record >= 0; }
+};
+
+// The grid as the frame's parameters left it, for a record block to place
+// its cells after them.
+struct TRecordGrid {
+    int32_t FrameRows = 0;  // grid rows 1..FrameRows hold the frame's parameters
+    // The grid column of a column title: found, or added at the end while
+    // there is room; -1 beyond the last column.
+    std::function<int32_t(const std::string& title)> Column;
+    // A frame row's caption, the frame rows of a caption in order, and
+    // whether a frame row's column holds a parameter.
+    std::function<std::string(int32_t gridRow)> Caption;
+    std::function<std::vector<int32_t>(const std::string& caption)> RowsTitled;
+    std::function<bool(int32_t gridRow, int32_t column)> Used;
+};
+
+// Rows that a page shows after its frame's own rows without keeping them as
+// parameters of the frame: a load profile's records, one cell per record
+// and shown column. The cells are placed by the rules of the frame grid (a
+// cell in the grid column of its title, in the first row titled with its
+// record's number whose column is free: the frame's rows of that title,
+// then rows of the record's own, in record order) and answered for by the
+// block: their texts, whether a cell failed, and each as a parameter when
+// one is needed (hints, the value dialog).
+class TRecordBlock {
+public:
+    virtual ~TRecordBlock() = default;
+    // Places the cells; returns the number of the block's own rows.
+    virtual int32_t LayOut(const TRecordGrid& grid) = 0;
+    // The caption of one of its own rows (from 0).
+    virtual std::string Caption(int32_t row) const = 0;
+    // The block's cell at a grid cell (gridRow from 1: a frame row may hold
+    // one too); none when the cell shows none of its cells.
+    virtual TRecordCell CellAt(int32_t gridRow, int32_t column) const = 0;
+    virtual std::string CellText(const TRecordCell& cell) const = 0;
+    virtual bool CellFailed(const TRecordCell& cell) const = 0;
+    virtual std::unique_ptr<TParamElement> CellParam(const TRecordCell& cell) const = 0;
+};
+
+// A row's value that the page keeps its own way instead of in the row's
+// object (a load profile's buffer, kept as the meter sent it).
+class TValueTaker {
+public:
+    virtual ~TValueTaker() = default;
+    // On the read worker's thread, with the row's reply: reads the value of
+    // the object's attribute index at pos (pos moves past it), raising what
+    // decoding it raises. The object is the row's new object.
+    virtual void Take(TByteView reply, size_t& pos, TDLMSObject& object, int index) = 0;
 };
 
 // The most columns a frame page has (column 0 included).
@@ -99,10 +161,21 @@ public:
     const TFrameLayout& BuildRows(const TConstParamDescr* table, int count, uint8_t mask);
     const TFrameLayout& Layout() const { return layout_; }
     std::string HeaderText() const;
+    // A row of the layout by its grid row (from 1): the frame's rows, then
+    // the record block's.
+    std::optional<TUserRowData> LayoutRow(int32_t gridRow) const;
+
+    // ---- a record block laid out after the frame's rows (null: none); the
+    // page that sets one keeps it until it sets another or null.
+    void SetRecordBlock(TRecordBlock* block);
+    TRecordBlock* RecordBlock() const { return records_; }
 
     // ---- cells (grid row from 1; column 0 holds the captions)
-    // The parameter of a cell, or null.
+    // The parameter of a cell, or null. A record block's cell is a
+    // parameter made for it, kept until the next layout.
     TParamElement* CellParam(int32_t gridRow, int32_t column) const;
+    // Only a parameter of the frame itself.
+    TParamElement* FrameCellParam(int32_t gridRow, int32_t column) const;
     TParamElement* CellParam(const TUserRowData& row, int32_t column) const {
         return row.Kind == kUserRowKind ? CellParam(row.GridRow, column) : nullptr;
     }
@@ -159,6 +232,11 @@ public:
     // Read worker, before each row's request: the selective-access bytes of
     // the row's GET. The base empties them.
     virtual int GetAccessSelection(TParamElement* param, TBytes& selection);
+    // Read worker, before each row's request, after GetAccessSelection: a
+    // taker of the row's value, which the worker then runs on the reply in
+    // place of decoding it into the row's new object; null (the base): the
+    // value is decoded into the object.
+    virtual std::shared_ptr<TValueTaker> TakeValueOf(TParamElement* param);
     // A value just read, edited or loaded, before it is shown; the text may
     // be changed. The base returns StoreValue.
     virtual int ShowValue(TParamElement* param, std::string& text);
@@ -176,6 +254,9 @@ private:
     TProfileElement* profile_ = nullptr;
     TFrameElement* frame_ = nullptr;
     TFrameLayout layout_;
+    TRecordBlock* records_ = nullptr;
+    // The record cells made as parameters, by grid cell.
+    mutable std::map<std::pair<int32_t, int32_t>, std::unique_ptr<TParamElement>> recordParams_;
 };
 
 // The logical name 0-0:0.2.111*255: its attribute 2 is read from 0-0:0.2.1*255.

@@ -69,6 +69,7 @@ struct TRowJob {
     TBytes Selection;
     std::optional<std::pair<int8_t, uint8_t>> ScalerUnit;  // known before the read
     TBytes Data;                                           // write: the encoded value or parameters
+    std::shared_ptr<TValueTaker> Taker;                    // read: the page keeps the value its own way
 };
 
 class TRun : public TPageRun {
@@ -177,6 +178,7 @@ TFrameRunResult TUserFrameReader::Run() {
                     job.Index = p->Index;
                     job.Flags = p->Flags;
                     job.Selection = page_.AccessSelection;
+                    job.Taker = page_.TakeValueOf(p);
                     if (p->Object && p->Object->GetUnit() > 0) {
                         job.ScalerUnit = std::make_pair(static_cast<int8_t>(p->Object->GetScaler()),
                                                         static_cast<uint8_t>(p->Object->GetUnit()));
@@ -222,11 +224,18 @@ TFrameRunResult TUserFrameReader::Run() {
                 SendToMeter([&] { client->Get(items, reply); });
                 size_t pos = CheckResultCount(reply, items.size());
                 answered = true;
-                fresh->DecodeAttribute(reply, pos, job.Index);
-                dataType = fresh->GetAttributeType(job.Index);
-                text = TUserFrameLogic::FormatValue(fresh.get(), &shape);
-                if (scalerUnit > 0) fresh->DecodeAttribute(reply, pos, scalerUnit);
-                text = fresh->ScaleText(text, job.Index);
+                if (job.Taker) {
+                    // The page keeps the value itself: it has no text of its own.
+                    if (pos < reply.size()) dataType = reply[pos];
+                    job.Taker->Take(reply, pos, *fresh, job.Index);
+                    if (scalerUnit > 0) fresh->DecodeAttribute(reply, pos, scalerUnit);
+                } else {
+                    fresh->DecodeAttribute(reply, pos, job.Index);
+                    dataType = fresh->GetAttributeType(job.Index);
+                    text = TUserFrameLogic::FormatValue(fresh.get(), &shape);
+                    if (scalerUnit > 0) fresh->DecodeAttribute(reply, pos, scalerUnit);
+                    text = fresh->ScaleText(text, job.Index);
+                }
                 decoded = true;
             } catch (const TLinkFailure&) {
                 throw;

@@ -80,13 +80,6 @@ private:
 
 // ---------------------------------------------------------------- rows
 
-int TValueRow::Index() const {
-    if (!Parent) return 0;
-    for (size_t i = 0; i < Parent->Children.size(); ++i)
-        if (Parent->Children[i].get() == this) return static_cast<int>(i);
-    return 0;
-}
-
 TValueListModel::TValueListModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 TValueListModel::~TValueListModel() = default;
@@ -98,17 +91,16 @@ void TValueListModel::SetColumns(std::vector<std::string> titles) {
 }
 
 void TValueListModel::Clear() {
-    if (rebuilding_) {
-        root_.Children.clear();
-        return;
-    }
-    beginResetModel();
+    if (!rebuilding_) beginResetModel();
     root_.Children.clear();
-    endResetModel();
+    bulk_ = TBulkRows();
+    if (!rebuilding_) endResetModel();
 }
 
 TValueRow* TValueListModel::AddRow(TValueRow* parent, int32_t kind, int32_t id, void* data) {
     TValueRow* container = parent ? parent : &root_;
+    // A row after the bulk rows: they become rows of their own first.
+    if (container == &root_ && bulk_.Count > 0) OwnBulkRows();
     auto row = std::make_unique<TValueRow>();
     row->Kind = kind;
     row->Id = id;
@@ -116,10 +108,64 @@ TValueRow* TValueListModel::AddRow(TValueRow* parent, int32_t kind, int32_t id, 
     row->Parent = container;
     TValueRow* added = row.get();
     const int at = static_cast<int>(container->Children.size());
+    row->Position = at;
     if (!rebuilding_) beginInsertRows(container == &root_ ? QModelIndex() : IndexOf(container, 0), at, at);
     container->Children.push_back(std::move(row));
     if (!rebuilding_) endInsertRows();
     return added;
+}
+
+void TValueListModel::AddRows(int count, int32_t kind, int32_t firstId) {
+    if (count <= 0) return;
+    // One run of them at a time: an earlier one becomes rows of its own.
+    if (bulk_.Count > 0) OwnBulkRows();
+    const int at = TopLevelCount();
+    if (!rebuilding_) beginInsertRows(QModelIndex(), at, at + count - 1);
+    bulk_.Count = count;
+    bulk_.Kind = kind;
+    bulk_.FirstId = firstId;
+    if (!rebuilding_) endInsertRows();
+}
+
+void TValueListModel::OwnBulkRows() {
+    if (!rebuilding_) beginResetModel();
+    const int count = bulk_.Count;
+    const int32_t kind = bulk_.Kind;
+    const int32_t firstId = bulk_.FirstId;
+    bulk_ = TBulkRows();
+    for (int i = 0; i < count; ++i) {
+        auto row = std::make_unique<TValueRow>();
+        row->Kind = kind;
+        row->Id = firstId + i;
+        row->Parent = &root_;
+        row->Position = static_cast<int32_t>(root_.Children.size());
+        root_.Children.push_back(std::move(row));
+    }
+    if (!rebuilding_) endResetModel();
+}
+
+TValueRow* TValueListModel::BulkRow(int i) const {
+    if (i < 0 || i >= bulk_.Count) return nullptr;
+    const size_t block = static_cast<size_t>(i / kBulkBlock);
+    if (bulk_.Blocks.size() <= block) bulk_.Blocks.resize(block + 1);
+    std::unique_ptr<TValueRow[]>& rows = bulk_.Blocks[block];
+    if (!rows) {
+        rows = std::make_unique<TValueRow[]>(kBulkBlock);
+        const int first = static_cast<int>(block) * kBulkBlock;
+        const int own = static_cast<int>(root_.Children.size());
+        for (int j = 0; j < kBulkBlock; ++j) {
+            TValueRow& r = rows[static_cast<size_t>(j)];
+            r.Kind = bulk_.Kind;
+            r.Id = bulk_.FirstId + first + j;
+            r.Parent = const_cast<TValueRow*>(&root_);
+            r.Position = own + first + j;
+        }
+    }
+    return &rows[static_cast<size_t>(i % kBulkBlock)];
+}
+
+bool TValueListModel::IsBulk(const TValueRow* row) const {
+    return row && row->Parent == &root_ && row->Position >= static_cast<int32_t>(root_.Children.size());
 }
 
 void TValueListModel::BeginRebuild() {
@@ -137,7 +183,9 @@ bool TValueListModel::HasChildRows() const {
 }
 
 TValueRow* TValueListModel::TopLevel(int i) const {
-    return i >= 0 && i < TopLevelCount() ? root_.Children[static_cast<size_t>(i)].get() : nullptr;
+    const int own = static_cast<int>(root_.Children.size());
+    if (i >= 0 && i < own) return root_.Children[static_cast<size_t>(i)].get();
+    return BulkRow(i - own);
 }
 
 std::string TValueListModel::CellText(const TValueRow& row, int column) const {
@@ -145,38 +193,58 @@ std::string TValueListModel::CellText(const TValueRow& row, int column) const {
 }
 
 void TValueListModel::Refresh() {
-    if (root_.Children.empty() || columns_.empty()) return;
-    emit dataChanged(index(0, 0), index(TopLevelCount() - 1, ColumnCount() - 1));
+    if (TopLevelCount() == 0 || columns_.empty()) return;
+    // A view finds what a change of many rows touches row by row: a long
+    // list has its view repaint instead.
+    if (TopLevelCount() <= kRefreshedRows)
+        emit dataChanged(index(0, 0), index(TopLevelCount() - 1, ColumnCount() - 1));
+    else
+        emit Refreshed();
     // Child rows are refreshed through the layout.
-    emit layoutChanged();
+    if (HasChildRows()) {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
 }
 
 TValueRow* TValueListModel::RowOf(const QModelIndex& index) const {
-    return index.isValid() ? static_cast<TValueRow*>(index.internalPointer()) : nullptr;
+    if (!index.isValid()) return nullptr;
+    const quintptr id = index.internalId();
+    if (id & 1) return BulkRow(static_cast<int>(id >> 1));
+    return static_cast<TValueRow*>(index.internalPointer());
 }
 
 QModelIndex TValueListModel::IndexOf(const TValueRow* row, int column) const {
     if (!row || row == &root_ || !row->Parent) return {};
+    if (IsBulk(row))
+        return createIndex(row->Position, column, BulkId(row->Position - static_cast<int>(root_.Children.size())));
     return createIndex(row->Index(), column, const_cast<TValueRow*>(row));
 }
 
 QModelIndex TValueListModel::index(int row, int column, const QModelIndex& parent) const {
-    const TValueRow* container = parent.isValid() ? RowOf(parent) : &root_;
-    if (!container || row < 0 || row >= static_cast<int>(container->Children.size()) || column < 0 ||
-        column >= ColumnCount())
+    if (column < 0 || column >= ColumnCount() || row < 0) return {};
+    if (!parent.isValid()) {
+        const int own = static_cast<int>(root_.Children.size());
+        if (row < own) return createIndex(row, column, root_.Children[static_cast<size_t>(row)].get());
+        if (row < own + bulk_.Count) return createIndex(row, column, BulkId(row - own));
         return {};
+    }
+    const TValueRow* container = RowOf(parent);
+    if (!container || row >= static_cast<int>(container->Children.size())) return {};
     return createIndex(row, column, container->Children[static_cast<size_t>(row)].get());
 }
 
 QModelIndex TValueListModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || (child.internalId() & 1)) return {};
     const TValueRow* row = RowOf(child);
     if (!row || !row->Parent || row->Parent == &root_) return {};
     return IndexOf(row->Parent, 0);
 }
 
 int TValueListModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() && parent.column() != 0) return 0;
-    const TValueRow* container = parent.isValid() ? RowOf(parent) : &root_;
+    if (!parent.isValid()) return TopLevelCount();
+    if (parent.column() != 0 || (parent.internalId() & 1)) return 0;
+    const TValueRow* container = RowOf(parent);
     return container ? static_cast<int>(container->Children.size()) : 0;
 }
 
@@ -185,8 +253,21 @@ int TValueListModel::columnCount(const QModelIndex&) const { return ColumnCount(
 QVariant TValueListModel::data(const QModelIndex& index, int role) const {
     const TValueRow* row = RowOf(index);
     if (!row) return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return Q(CellText(*row, index.column()));
+    if (role == Qt::EditRole) return Q(CellText(*row, index.column()));
+    if (role == Qt::DisplayRole) return Q(ShownText(*row, index.column()));
     return {};
+}
+
+std::string TValueListModel::ShownText(const TValueRow& row, int column) const {
+    std::string text = CellText(row, column);
+    // A cell shows one line: of a very long text (a whole array) it shows
+    // the start, and neither drawing nor fitting the column measures the rest.
+    if (text.size() > kShownTextBytes) {
+        size_t end = kShownTextBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text.resize(end);
+    }
+    return text;
 }
 
 bool TValueListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -198,9 +279,23 @@ bool TValueListModel::setData(const QModelIndex& index, const QVariant& value, i
 }
 
 Qt::ItemFlags TValueListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.internalId() & 1) {
+        // A bulk row (the view asks every row when it lays them out): asked
+        // as it is, without making its record.
+        const int i = static_cast<int>(index.internalId() >> 1);
+        if (i >= bulk_.Count) return Qt::NoItemFlags;
+        TValueRow probe;
+        probe.Kind = bulk_.Kind;
+        probe.Id = bulk_.FirstId + i;
+        probe.Parent = const_cast<TValueRow*>(&root_);
+        probe.Position = index.row();
+        if (Editable && Editable(probe, index.column())) f |= Qt::ItemIsEditable;
+        return f | Qt::ItemNeverHasChildren;
+    }
     const TValueRow* row = RowOf(index);
     if (!row) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (Editable && Editable(*row, index.column())) f |= Qt::ItemIsEditable;
     return f;
 }
@@ -270,6 +365,7 @@ TValueList::TValueList(TBaseFrame* page) : QTreeView(page), page_(page), header_
     connect(header_, &QHeaderView::sectionHandleDoubleClicked, this,
             [this](int section) { resizeColumnToContents(section); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { viewport()->update(); });
+    connect(&model_, &TValueListModel::Refreshed, this, [this] { viewport()->update(); });
     // Room for the expand buttons only when some row has rows below it.
     const auto decorate = [this] { setRootIsDecorated(model_.HasChildRows()); };
     connect(&model_, &QAbstractItemModel::modelReset, this, decorate);
@@ -320,8 +416,17 @@ int TValueList::ContentWidth(int column) const {
     bold.setBold(true);  // a bold text is the widest a cell draws
     const QFontMetrics metrics(bold);
     int widest = 0;
-    for (int i = 0; i < model_.TopLevelCount(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(Q(model_.CellText(*model_.TopLevel(i), column))));
+    const auto measure = [&](int i) {
+        widest = std::max(widest, metrics.horizontalAdvance(Q(model_.ShownText(*model_.TopLevel(i), column))));
+    };
+    const int rows = model_.TopLevelCount();
+    const int first = std::min(rows, header_->resizeContentsPrecision());
+    for (int i = 0; i < first; ++i) measure(i);
+    // The rows in view as well.
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid() || top.parent().isValid()) return widest + 12;
+    const int shown = rowHeight_ > 0 ? viewport()->height() / rowHeight_ + 1 : 0;
+    for (int i = std::max(first, top.row()); i < std::min(rows, top.row() + shown); ++i) measure(i);
     return widest + 12;  // the text's indent, its right margin and the grid lines
 }
 

@@ -25,9 +25,10 @@ struct TValueRow {
     void* Data = nullptr;  // the page's record; not owned
     TValueRow* Parent = nullptr;
     std::vector<std::unique_ptr<TValueRow>> Children;
+    int32_t Position = 0;  // index among the parent's rows
 
     // Index among the parent's children.
-    int Index() const;
+    int Index() const { return Position; }
 };
 
 class TValueListModel : public QAbstractItemModel {
@@ -49,16 +50,26 @@ public:
     // BeginRebuild and EndRebuild the view sees one reset.
     void Clear();
     TValueRow* AddRow(TValueRow* parent, int32_t kind, int32_t id, void* data = nullptr);
+    // Appends count top-level rows of one kind, without data, whose ids run
+    // from firstId, in one step whatever their number: the row records are
+    // made only as rows are reached (painted, focused, asked for).
+    void AddRows(int count, int32_t kind, int32_t firstId);
     void BeginRebuild();
     void EndRebuild();
-    int TopLevelCount() const { return static_cast<int>(root_.Children.size()); }
+    int TopLevelCount() const { return static_cast<int>(root_.Children.size()) + bulk_.Count; }
     // Whether some top-level row has rows below it.
     bool HasChildRows() const;
     TValueRow* TopLevel(int i) const;
     // The cell text as the list shows it.
     std::string CellText(const TValueRow& row, int column) const;
-    // Every cell shows its text again.
+    // What a cell draws of its text: its start, at most kShownTextBytes
+    // (the edit role and CellText give all of it).
+    std::string ShownText(const TValueRow& row, int column) const;
+    static constexpr size_t kShownTextBytes = 2048;
+    // Every cell shows its text again (a list of more than kRefreshedRows
+    // rows tells its view by Refreshed instead of the rows' dataChanged).
     void Refresh();
+    static constexpr int kRefreshedRows = 4096;
 
     TValueRow* RowOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const TValueRow* row, int column) const;
@@ -72,10 +83,32 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // Every cell of a long list shows its text again.
+    void Refreshed();
+
 private:
+    // The rows AddRows appended, after root_.Children: their records are
+    // made a block at a time when first reached.
+    struct TBulkRows {
+        int Count = 0;
+        int32_t Kind = 0;
+        int32_t FirstId = 0;
+        std::vector<std::unique_ptr<TValueRow[]>> Blocks;
+    };
+    static constexpr int kBulkBlock = 1024;
+    TValueRow* BulkRow(int i) const;  // i from 0 among the bulk rows
+    // The bulk rows become rows of their own (records of rows already
+    // reached are made again: pointers to them do not survive).
+    void OwnBulkRows();
+    bool IsBulk(const TValueRow* row) const;
+    // The model index of a bulk row carries its number (odd), not a pointer.
+    static quintptr BulkId(int i) { return (static_cast<quintptr>(i) << 1) | 1; }
+
     TValueRow root_;
     std::vector<std::string> columns_;
     int rebuilding_ = 0;
+    mutable TBulkRows bulk_;
 };
 
 // The list's header: drawn by the page's rules (background, title at the
@@ -110,7 +143,9 @@ public:
     void CancelEditing();
     // Every column as wide as its widest text and title.
     void FitColumns();
-    // The width a column needs for the widest text of its top-level rows.
+    // The width a column needs for the widest text of its top-level rows
+    // (of a long list: the first thousand and those in view, as the header
+    // fits a column to its contents).
     int ContentWidth(int column) const;
     // The row height at the page's scale.
     int RowHeight() const { return rowHeight_; }

@@ -122,14 +122,15 @@ void SkipValues(TByteView data, size_t& pos, uint32_t count, int depth) {
     }
 }
 
-bool SkipValue(TByteView data, size_t& pos) {
+bool SkipValue(TByteView data, size_t& pos, int depth) {
+    if (depth < 0 || depth > kMaxNestingDepth) return false;
     size_t p = pos;
-    // Values still to read at each open level; level 0 holds the value itself,
-    // and an array or structure read at level L nests L deep.
+    // Values still to read at each open level; level depth holds the value
+    // itself, and an array or structure read at level L nests L deep.
     uint32_t left[kMaxNestingDepth + 1];
-    int level = 0;
-    left[0] = 1;
-    while (level >= 0) {
+    int level = depth;
+    left[depth] = 1;
+    while (level >= depth) {
         if (left[level] == 0) {
             --level;
             continue;

@@ -218,7 +218,9 @@ void SkipValues(TByteView data, size_t& pos, uint32_t count, int depth);
 // Moves pos behind the one complete value at pos, as Decode would read it,
 // without building it (a value of any size costs no memory). False, with pos
 // unchanged, when the bytes at pos hold no complete value Decode would take.
-bool SkipValue(TByteView data, size_t& pos);
+// With a depth: as DecodePlain at that depth reads it (an item of an array
+// or structure nested depth levels deep).
+bool SkipValue(TByteView data, size_t& pos, int depth = 0);
 // The size that the head of a value at the start of data announces: a
 // complete value's own size; the whole size of a string whose length has
 // arrived; for an array, its count times the size of its first element once

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,15 @@ public:
     TDLMSDataType* Value = nullptr; // a load-profile cell's value, owned by the page's buffer
 };
 
+// Cells a page keeps for a frame besides its parameters (a load profile's
+// records, kept as the meter sent them): they follow Params, each visited as
+// the parameter it stands for, made for the visit.
+class TFrameRecordCells {
+public:
+    virtual ~TFrameRecordCells() = default;
+    virtual void ForEachCell(const std::function<void(const TParamElement&)>& visit) const = 0;
+};
+
 // One frame (page) of a meter profile.
 class TFrameElement {
 public:
@@ -135,6 +145,8 @@ public:
     TFrameList SubFrames;
     TParamList Params;
     bool NoUserParams = true;       // no user-defined parameter appended yet
+    // The cells that follow Params without being kept in it; null: none.
+    std::shared_ptr<const TFrameRecordCells> RecordCells;
 };
 
 class TProfileElement : public TProfileSettings {

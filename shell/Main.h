@@ -67,7 +67,9 @@ public:
     TMeterNode* FindMeterNode(TMeterNode* node) const { return ::FindMeterNode(node); }
     TMeterNode* FindObjectListNode(TMeterNode* node) const { return ::FindObjectListNode(node); }
     // Stores the object list an object-list page has read (raises on failure).
-    void StoreObjectList(TMeterNode* objectListNode) { controller_->StoreObjectList(objectListNode); }
+    void StoreObjectList(TMeterNode* objectListNode) {
+        if (const std::function<void()> write = controller_->StoreObjectList(objectListNode)) write();
+    }
     bool TreeRebuilding() const { return controller_->TreeRebuilding; }
     // An exception no handler caught (the application's hook).
     void AppException(const std::string& message) { controller_->AppException(message); }

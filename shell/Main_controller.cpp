@@ -439,16 +439,24 @@ void TMainController::LockMeterNode(TMeterNode* meterNode, bool lock) {
     emit TreeRepaint();
 }
 
-void TMainController::StoreObjectList(TMeterNode* objectListNode) {
-    if (!objectListNode) return;
+std::function<void()> TMainController::StoreObjectList(TMeterNode* objectListNode) {
+    if (!objectListNode) return {};
     TProfileElement* profile = objectListNode->Data.Profile;
-    if (!profile || !profile->DLMS) return;
+    if (!profile || !profile->DLMS) return {};
     auto progress = dialogs_.ShowProgress(Translate("MainForm/SaveObjectListText"), 0);
     try {
         RebuildObjectNodes(objectListNode);
-        storage_.SaveObjectListFile(profile);
+        // The file's name here; the list may then be written off this thread.
+        storage_.NameMeterFile(*profile);
+        // A meter file not written yet is written whole, here: its settings
+        // and frames are the window thread's.
+        if (!storage_.HasMeterFile(*profile)) {
+            storage_.SaveMeterFile(*profile, kMeterPartsAll);
+            return {};
+        }
     } catch (const std::exception& e) {
         progress.reset();
         throw Exception(e.what());
     }
+    return [this, profile] { storage_.SaveObjectListFile(profile); };
 }

@@ -148,7 +148,7 @@ public:
     TMeterNode* RebuildFrameNodes(TMeterNode* node, TProfileElement* profile);
     // Stores a freshly read object list: rebuilds the object nodes and
     // writes the list into the meter file. Raises the failure to the caller.
-    void StoreObjectList(TMeterNode* objectListNode) override;
+    std::function<void()> StoreObjectList(TMeterNode* objectListNode) override;
 
     // ---- operations on the selection (Main_operations.cpp)
 

@@ -427,6 +427,7 @@ bool TMeterStorage::WriteMeterFile(TProfileElement& profile, int parts,
     try {
         EnsureMetersFolder();
         if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
+        const std::lock_guard lock(fileMutex_);
         const std::string path = MeterFilePath(profile.FileName);
         // A new meter file is made in memory and written once, whole.
         const bool whole = !FileExists(path);
@@ -459,6 +460,14 @@ bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) { return 
 bool TMeterStorage::SaveObjectListFile(TProfileElement* profile) {
     if (!profile) return false;
     return WriteMeterFile(*profile, kMeterPartObjectList, [&](TMyXmlFile& doc) { WriteObjectList(doc, *profile); });
+}
+
+void TMeterStorage::NameMeterFile(TProfileElement& profile) {
+    if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
+}
+
+bool TMeterStorage::HasMeterFile(const TProfileElement& profile) const {
+    return !profile.FileName.empty() && FileExists(MeterFilePath(profile.FileName));
 }
 
 bool TMeterStorage::SaveConfigPart(TProfileElement& profile,

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -88,8 +89,17 @@ public:
     // Writes the settings and the parts asked for into the profile's meter
     // file (created when missing; the rest of an existing file stays).
     bool SaveMeterFile(TProfileElement& profile, int parts);
-    // Writes only the object list.
+    // Writes only the object list. A page worker may run it while the
+    // window thread goes on (the meter's list does not change meanwhile):
+    // the profile has its file name already (NameMeterFile), and every write
+    // of a meter file holds the storage's file lock, so the two never mix
+    // parts of one file.
     bool SaveObjectListFile(TProfileElement* profile);
+    // Gives a profile without a meter file name a new one.
+    void NameMeterFile(TProfileElement& profile);
+    // Whether the profile's meter file has been written (a new meter's file
+    // is written whole, with every part, on the window thread).
+    bool HasMeterFile(const TProfileElement& profile) const;
     // Writes only "config/Com/Port/", or "config/Server/Scheme/" and
     // "config/Server/PhysicalAddress/" (the fast panel).
     bool SaveComPort(TProfileElement& profile);
@@ -134,6 +144,7 @@ private:
     bool SaveConfigPart(TProfileElement& profile, const std::function<void(TMyXmlFile&, TXmlNode)>& write);
 
     std::string programFolder_;
+    std::mutex fileMutex_;  // held by every write of a meter file
     TMeterTree& tree_;
     TProfileList& profiles_;
     std::set<std::string> loadedNames_;  // file names met by the running load

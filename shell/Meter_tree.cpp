@@ -38,6 +38,54 @@ TMeterNode* TMeterNode::Child(int row) const {
     return children_[static_cast<size_t>(row)].get();
 }
 
+namespace {
+
+// Whether an object of the class has attribute or method nodes.
+bool HasMembers(const TMeterNodeData& d) {
+    const TDLMSObjectElement* e = d.ObjectElement();
+    if (d.Kind != kNodeObject || !e) return false;
+    const auto classId = static_cast<int16_t>(e->GetClassId());
+    return GetAttributeCount(classId) > 0 || GetMethodCount(classId) > 0;
+}
+
+}  // namespace
+
+void TMeterNode::MakeMembersNow() const {
+    membersPending_ = false;
+    TDLMSObjectElement* e = Data.ObjectElement();
+    if (!e) return;
+    auto* self = const_cast<TMeterNode*>(this);
+    size_t count = 0;
+    auto add = [&](TMeterNode* parent, int16_t kind, int32_t number) {
+        auto node = std::make_unique<TMeterNode>();
+        node->Data.Kind = kind;
+        node->Data.Profile = Data.Profile;
+        node->Data.Element = e;
+        node->Data.Number = number;
+        node->Data.Node = node.get();
+        node->parent_ = parent;
+        TMeterNode* raw = node.get();
+        node->row_ = static_cast<int>(parent->children_.size());
+        parent->children_.push_back(std::move(node));
+        ++count;
+        return raw;
+    };
+    const auto classId = static_cast<int16_t>(e->GetClassId());
+    const int attributes = GetAttributeCount(classId);
+    if (attributes > 0) {
+        TMeterNode* group = add(self, kNodeAttribute, 0);
+        for (int i = 1; i <= attributes; ++i) add(group, kNodeAttribute, i);
+    }
+    const int methods = GetMethodCount(classId);
+    if (methods > 0) {
+        TMeterNode* group = add(self, kNodeMethod, 0);
+        for (int i = 1; i <= methods; ++i) add(group, kNodeMethod, i);
+    }
+    const TMeterNode* root = this;
+    while (root->parent_) root = root->parent_;
+    if (root->tree_) root->tree_->count_ += count;
+}
+
 int TMeterNode::Row() const {
     if (!parent_) return 0;
     const auto& siblings = parent_->children_;
@@ -79,7 +127,10 @@ void TMeterTree::Free(std::vector<std::unique_ptr<TMeterNode>> pending) {
     }
 }
 
-TMeterTree::TMeterTree() : root_(std::make_unique<TMeterNode>()) { root_->Data.Node = root_.get(); }
+TMeterTree::TMeterTree() : root_(std::make_unique<TMeterNode>()) {
+    root_->Data.Node = root_.get();
+    root_->tree_ = this;
+}
 
 TMeterTree::~TMeterTree() { Free(std::move(root_->children_)); }
 
@@ -109,6 +160,29 @@ TMeterNode* TMeterTree::Insert(TMeterNode* parent, int row, TMeterNodeData data)
     if (!updating_)
         for (auto* o : observers_) o->EndInsert();
     return raw;
+}
+
+void TMeterTree::Append(TMeterNode* parent, std::vector<TMeterNodeData> nodes) {
+    if (nodes.empty()) return;
+    TMeterNode* container = Container(parent);
+    container->MakeMembers();
+    const int first = static_cast<int>(container->children_.size());
+    const int last = first + static_cast<int>(nodes.size()) - 1;
+    if (!updating_)
+        for (auto* o : observers_) o->BeginInsert(container, first, last);
+    container->children_.reserve(container->children_.size() + nodes.size());
+    for (TMeterNodeData& data : nodes) {
+        auto node = std::make_unique<TMeterNode>();
+        node->Data = std::move(data);
+        node->Data.Node = node.get();
+        node->parent_ = container;
+        node->row_ = static_cast<int>(container->children_.size());
+        node->membersPending_ = HasMembers(node->Data);
+        container->children_.push_back(std::move(node));
+    }
+    count_ += nodes.size();
+    if (!updating_)
+        for (auto* o : observers_) o->EndInsert();
 }
 
 void TMeterTree::CountRemoved(const TMeterNode* node) {
@@ -206,12 +280,15 @@ void TMeterTree::NotifyChanged(TMeterNode* node) {
 void TMeterTree::ForEach(const std::function<void(TMeterNode*)>& visit, TMeterNode* from) const {
     TMeterNode* container = from ? from : root_.get();
     std::vector<TMeterNode*> stack;
-    for (int i = container->ChildCount() - 1; i >= 0; --i) stack.push_back(container->Child(i));
+    auto push = [&stack](const TMeterNode* n) {
+        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
+    };
+    push(container);
     while (!stack.empty()) {
         TMeterNode* n = stack.back();
         stack.pop_back();
         visit(n);
-        for (int i = n->ChildCount() - 1; i >= 0; --i) stack.push_back(n->Child(i));
+        push(n);
     }
 }
 
@@ -273,22 +350,17 @@ void BuildObjectNodes(TMeterTree& tree, TMeterNode* objectListNode) {
     TProfileElement* profile = objectListNode->Data.Profile;
     if (!profile) return;
     tree.DeleteChildren(objectListNode);
+    std::vector<TMeterNodeData> objects;
+    objects.reserve(profile->ObjectList.Count());
     for (const auto& entry : profile->ObjectList) {
         if (!entry) continue;
-        TDLMSObjectElement* e = entry.get();
-        TMeterNode* object = AddNode(tree, objectListNode, kNodeObject, {}, 0, e, profile);
-        const auto classId = static_cast<int16_t>(e->GetClassId());
-        const int attributes = GetAttributeCount(classId);
-        if (attributes > 0) {
-            TMeterNode* group = AddNode(tree, object, kNodeAttribute, {}, 0, e, profile);
-            for (int i = 1; i <= attributes; ++i) AddNode(tree, group, kNodeAttribute, {}, i, e, profile);
-        }
-        const int methods = GetMethodCount(classId);
-        if (methods > 0) {
-            TMeterNode* group = AddNode(tree, object, kNodeMethod, {}, 0, e, profile);
-            for (int i = 1; i <= methods; ++i) AddNode(tree, group, kNodeMethod, {}, i, e, profile);
-        }
+        TMeterNodeData data;
+        data.Kind = kNodeObject;
+        data.Profile = profile;
+        data.Element = entry.get();
+        objects.push_back(std::move(data));
     }
+    tree.Append(objectListNode, std::move(objects));
 }
 
 void AddFrameNodes(TMeterTree& tree, TMeterNode* parent, const TFrameList& frames, TProfileElement* profile) {

@@ -24,6 +24,7 @@
 class TBaseFrame;
 class TDLMSObjectElement;
 class TMeterNode;
+class TMeterTree;
 
 // Node kinds. A frame node's kind is its frame type (kFrameManual ..
 // kFrameUlvetTariffs of Profile.h).
@@ -72,8 +73,14 @@ public:
     // The parent node; null for top-level nodes and for the root.
     TMeterNode* Parent() const;
     bool IsRoot() const { return parent_ == nullptr; }
-    int ChildCount() const { return static_cast<int>(children_.size()); }
-    bool HasChildren() const { return !children_.empty(); }
+    // An object node's attribute and method nodes are made when its
+    // children are first asked for (ChildCount, Child and what uses them);
+    // HasChildren answers without making them.
+    int ChildCount() const {
+        MakeMembers();
+        return static_cast<int>(children_.size());
+    }
+    bool HasChildren() const { return !children_.empty() || membersPending_; }
     TMeterNode* Child(int row) const;
     TMeterNode* FirstChild() const { return Child(0); }
     TMeterNode* LastChild() const { return Child(ChildCount() - 1); }
@@ -88,9 +95,19 @@ public:
 
 private:
     friend class TMeterTree;
+    // Makes the pending attribute and method nodes of an object node (they
+    // are the node's first children; no observer is told: no view has asked
+    // for rows the node did not have yet).
+    void MakeMembers() const {
+        if (membersPending_) MakeMembersNow();
+    }
+    void MakeMembersNow() const;
+
     TMeterNode* parent_ = nullptr;  // the root for top-level nodes
     mutable int row_ = 0;           // cached index in parent_->children_
-    std::vector<std::unique_ptr<TMeterNode>> children_;
+    mutable bool membersPending_ = false;
+    mutable std::vector<std::unique_ptr<TMeterNode>> children_;
+    TMeterTree* tree_ = nullptr;    // the root's tree
 };
 
 // Told about every change of the tree's shape, in the order a Qt item model
@@ -134,6 +151,10 @@ public:
     // Inserts a node below parent (null: the top level) at row (-1 or past
     // the end: the end). The record's Node is set to the new node.
     TMeterNode* Insert(TMeterNode* parent, int row, TMeterNodeData data);
+    // Appends nodes below parent (null: the top level), in order, told to
+    // the observers as one insertion. An object node (kind 4) gets its
+    // attribute and method nodes when they are first asked for.
+    void Append(TMeterNode* parent, std::vector<TMeterNodeData> nodes);
     // Deletes a node with its subtree.
     void Delete(TMeterNode* node);
     // Deletes the children of node (null: the top level) for which keep
@@ -151,10 +172,12 @@ public:
     // Tells the observers that a record changed.
     void NotifyChanged(TMeterNode* node);
 
-    // Visits every node below from (null: the whole tree) in pre-order.
+    // Visits every node below from (null: the whole tree) in pre-order;
+    // attribute and method nodes not made yet are not made for it.
     void ForEach(const std::function<void(TMeterNode*)>& visit, TMeterNode* from = nullptr) const;
 
 private:
+    friend class TMeterNode;
     TMeterNode* Container(TMeterNode* parent) const { return parent ? parent : root_.get(); }
     static void Free(std::vector<std::unique_ptr<TMeterNode>> nodes);
     void CountRemoved(const TMeterNode* node);
@@ -184,7 +207,8 @@ TMeterNode* FindObjectNode(TMeterNode* node);
 
 // Replaces the children of an object-list node with one object node per
 // entry of its profile's object list, each with its attribute and method
-// group nodes (only for a class that has attributes or methods).
+// group nodes (only for a class that has attributes or methods), made when
+// they are first asked for.
 void BuildObjectNodes(TMeterTree& tree, TMeterNode* objectListNode);
 // Replaces the frame nodes of the node's meter (every child but the
 // object-list node) with the nodes of the profile's enabled frames. Returns

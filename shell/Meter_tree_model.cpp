@@ -71,7 +71,12 @@ int TMeterTreeModel::rowCount(const QModelIndex& parent) const {
 
 int TMeterTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
-bool TMeterTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool TMeterTreeModel::hasChildren(const QModelIndex& parent) const {
+    // Without making an object's attribute and method nodes before they are shown.
+    if (parent.column() > 0) return false;
+    const TMeterNode* container = parent.isValid() ? NodeOf(parent) : tree_.Root();
+    return container && container->HasChildren();
+}
 
 QVariant TMeterTreeModel::data(const QModelIndex& index, int role) const {
     const TMeterNode* node = NodeOf(index);

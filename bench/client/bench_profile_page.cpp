@@ -4,12 +4,13 @@
 // capture_objects row, then its buffer row, one GET each. Reported per read:
 //   ms_after_last_block  from the last frame of the buffer's reply to the
 //                        filled table (the records made and the rows laid
-//                        out), split into decode_ms (the worker decoding
-//                        and formatting the buffer, ShowValue), records_ms
-//                        (the record cells) and layout_ms (the grid);
-//   records_MB           heap held for the record cells and their texts;
+//                        out), split into decode_ms (the worker taking the
+//                        buffer, ShowValue), records_ms (the records) and
+//                        layout_ms (the grid, laid out once more);
+//   records_MB           heap held for the records (their texts are made
+//                        when they are shown);
 //   table_MB             heap of the grid layout a view sits on;
-//   buffer_MB            heap held by the decoded buffer the cells point into.
+//   buffer_MB            heap held by the buffer as the worker took it.
 // The time of the last frame comes from the link's activity signal; memory is
 // the allocator's bytes in use (mallinfo2: arena and mapped blocks).
 
@@ -99,12 +100,10 @@ void BM_ProfilePageRead(benchmark::State& state) {
             break;
         }
         const Clock::time_point lastFrame = host.LastFrame();
-        // The grid alone, laid out once more by a second page on the frame.
-        TUserFrameLogic other;
-        other.SetNodeData(&profile, &frame);
+        // The grid alone, laid out once more.
         const double heapBeforeLayout = HeapBytes();
         const Clock::time_point layoutStart = Clock::now();
-        other.BuildRows(nullptr, 0, 0);
+        page.BuildRows(nullptr, 0, 0);
         const double layoutTime = Ms(Clock::now() - layoutStart);
         const double table = HeapBytes() - heapBeforeLayout + static_cast<double>(frame.CellMap.capacity() * 4);
 
@@ -115,8 +114,7 @@ void BM_ProfilePageRead(benchmark::State& state) {
         bufferBytes += page.heapBeforeRecords - page.heapBeforeBuffer;
         recordsBytes += page.heapAfterRecords - page.heapBeforeRecords - table;
         tableBytes += table;
-        cells = 0;
-        for (const auto& p : frame.Params) cells += p && p->Kind == kParamKindProfileCell ? 1 : 0;
+        cells = page.Records() ? page.Records()->TotalCells() : 0;
         ++reads;
     }
     profile.DLMS->Disconnect();

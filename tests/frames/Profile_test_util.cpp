@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Dlmsprofilegeneric.h"
+#include "Profile_records.h"
 
 namespace profile_test {
 
@@ -59,10 +60,13 @@ void Fill(TFrameElement& frame, const TBytes& captureObjects, const TBytes& buff
     }
 }
 
-std::vector<const TParamElement*> Cells(const TFrameElement& frame) {
-    std::vector<const TParamElement*> cells;
+CellList Cells(const TFrameElement& frame) {
+    CellList cells;
     for (const auto& p : frame.Params)
-        if (p && p->Kind == kParamKindProfileCell) cells.push_back(p.get());
+        if (p && p->Kind == kParamKindProfileCell) cells.Add(p.get());
+    if (const auto* records = dynamic_cast<const TProfileRecords*>(frame.RecordCells.get()))
+        for (size_t k = 0; k < records->Buffer().Records(); ++k)
+            for (size_t c = 0; c < records->CellCount(k); ++c) cells.Own(records->MakeCell(k, c));
     return cells;
 }
 

@@ -99,8 +99,28 @@ TParamElement* Row(TFrameElement& frame, int attribute);
 // objects made and decoded (the texts are left to the page).
 void Fill(TFrameElement& frame, const TBytes& captureObjects, const TBytes& buffer);
 
-// The record cells of a frame, in list order.
-std::vector<const TParamElement*> Cells(const TFrameElement& frame);
+// The record cells of a frame, in order: those the frame keeps as
+// parameters and those it keeps apart (the records of a load-profile page),
+// made as parameters and owned by the list.
+class CellList {
+public:
+    size_t size() const { return cells_.size(); }
+    bool empty() const { return cells_.empty(); }
+    const TParamElement* operator[](size_t i) const { return cells_[i]; }
+    const TParamElement* back() const { return cells_.back(); }
+    auto begin() const { return cells_.begin(); }
+    auto end() const { return cells_.end(); }
+    void Add(const TParamElement* cell) { cells_.push_back(cell); }
+    void Own(std::unique_ptr<TParamElement> cell) {
+        cells_.push_back(cell.get());
+        owned_.push_back(std::move(cell));
+    }
+
+private:
+    std::vector<const TParamElement*> cells_;
+    std::vector<std::shared_ptr<TParamElement>> owned_;
+};
+CellList Cells(const TFrameElement& frame);
 // The value texts of the cells of one record (from 1).
 std::vector<std::string> RecordTexts(const TFrameElement& frame, int record);
 

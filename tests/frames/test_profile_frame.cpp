@@ -28,6 +28,7 @@
 #include "Page_factory.h"
 #include "Page_test_support.h"
 #include "Profile_cells.h"
+#include "Profile_columns.h"
 #include "Profile_test_util.h"
 #include "Qt_test_app.h"
 #include "TestHost.h"
@@ -441,6 +442,45 @@ TEST(ProfileFrame, ARecordsReadWithoutTheCaptureObjectsRowSaysSo) {
     EXPECT_TRUE(said);
     if (const char* out = std::getenv("ULVET_RENDER_DIR"))
         f.page->grab().save(QString::fromUtf8(out) + "/profile_no_capture_objects.png");
+}
+
+TEST(ProfileFrame, TheTableShowsTheTextsOfTheRecordCells) {
+    // The table formats a cell when it is shown, from the bytes the page
+    // keeps; what it shows is what the record cell the rules make from the
+    // decoded buffer holds: the value through its column's class, scaled with
+    // the object list's scaler and unit, with the page's description.
+    ProfilePage f(40);
+    ASSERT_TRUE(f.Read());
+    TProfileFrame& p = *f.page;
+    TDLMSObject* capture = Row(*f.frame, 3)->Object.get();
+    ASSERT_NE(capture, nullptr);
+    std::vector<TDLMSDataType> definitions = AttributeAs<TDLMSDataType>(capture->GetAttributeValue(3))->Items;
+    TProfilePage::TDecodedBuffer decoded(p);
+    ASSERT_NE(p.KeptBufferObject(), nullptr);
+    TDLMSDataType& buffer = *AttributeAs<TDLMSDataType>(p.KeptBufferObject()->GetAttributeValue(2));
+    ASSERT_EQ(buffer.Items.size(), 40u);
+    TColumnBits every(definitions.size(), true);
+    TRecordLayout layout;
+    layout.Definitions = &definitions;
+    layout.ReadColumns = &every;
+    TParamList cells;
+    MakeRecordCells(buffer, layout, &f.s.profile.ObjectList,
+                    [&](TParamElement& cell, std::string& text) { p.StoreValue(&cell, text); }, cells);
+    ASSERT_EQ(cells.size(), 40u * 6);
+    const std::vector<std::string> titles = ShownColumnTitles(definitions, ShownColumns(layout));
+    const std::vector<std::string>& columns = f.Model().Columns();
+    QAbstractItemModel& model = f.Model();
+    for (const auto& cell : cells) {
+        const int row = 2 + cell->CellRecord;
+        const auto at = std::find(columns.begin(), columns.end(), titles.at(static_cast<size_t>(cell->CellColumn)));
+        ASSERT_NE(at, columns.end());
+        const int column = static_cast<int>(at - columns.begin());
+        EXPECT_EQ(model.index(row, column).data().toString().toStdString(), cell->ValueText) << row << "," << column;
+        EXPECT_EQ(model.index(row, 0).data().toString().toStdString(), cell->Title);
+    }
+    // Among them the energies with their units and the clock's date.
+    EXPECT_EQ(f.Cell(41, 4), Expected(f.Meter(), 39, 2));
+    EXPECT_EQ(f.Cell(2, 2).substr(0, 11), ExpectedDate(f.Meter(), 0));
 }
 
 TEST(ProfileFrame, TenThousandRecords) {

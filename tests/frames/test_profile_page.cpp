@@ -219,8 +219,9 @@ TEST(ProfilePage, RecordCells) {
     f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
     const auto cells = Cells(*f.frame);
     ASSERT_EQ(cells.size(), 15u);
-    // The frame's own rows come first, empty.
-    ASSERT_EQ(f.frame->Params.size(), 17u);
+    // The frame keeps its own rows, empty; the records follow them apart.
+    ASSERT_EQ(f.frame->Params.size(), 2u);
+    EXPECT_EQ(f.frame->RecordCells.get(), f.page.Records());
     EXPECT_EQ(f.frame->Params[0]->Title, "Capture objects");
     EXPECT_EQ(f.frame->Params[0]->ValueText, "");
     EXPECT_EQ(f.frame->Params[1]->Title, "Buffer");
@@ -304,7 +305,9 @@ TEST(ProfilePage, TheBufferIsKeptAsBytesOnceItsCellsAreMade) {
     ASSERT_EQ(f.page.KeptBufferObject(), object);
     auto decoded = [&] { return AttributeAs<TDLMSDataType>(object->GetAttributeValue(2))->Items.size(); };
     EXPECT_EQ(decoded(), 0u);
-    EXPECT_EQ(f.page.KeptBufferBytes(), buffer.size());
+    ASSERT_NE(f.page.Records(), nullptr);
+    EXPECT_EQ(f.page.Records()->Buffer().Bytes(), buffer);
+    EXPECT_GE(f.page.KeptBufferBytes(), buffer.size());
     {
         // Back as it was read while it is needed (a CFG file, a value dialog).
         TProfilePage::TDecodedBuffer use(f.page);
@@ -316,14 +319,18 @@ TEST(ProfilePage, TheBufferIsKeptAsBytesOnceItsCellsAreMade) {
     EXPECT_EQ(decoded(), 0u);
     // The cells show what they showed; a value is decoded when asked for.
     EXPECT_EQ(RecordTexts(*f.frame, 3)[2], "1002");
-    TParamElement& cell = const_cast<TParamElement&>(*Cells(*f.frame)[12]);  // record 3, column 3
+    const CellList cells = Cells(*f.frame);
+    TParamElement& cell = const_cast<TParamElement&>(*cells[12]);  // record 3, column 3
     ASSERT_NE(f.page.CellValue(cell), nullptr);
     EXPECT_EQ(f.page.CellValue(cell)->AsUInt64(), 1002u);
-    // An edited buffer row lets the bytes go: they are no longer its value.
+    // An edited buffer row lets the bytes go: they are no longer its value,
+    // and the records made of them go with them.
     std::string text;
     f.page.ShowValue(Row(*f.frame, 2), text);
     EXPECT_EQ(f.page.KeptBufferObject(), nullptr);
-    EXPECT_EQ(cell.Value, nullptr);
+    EXPECT_EQ(f.page.Records(), nullptr);
+    EXPECT_EQ(f.frame->RecordCells, nullptr);
+    EXPECT_TRUE(Cells(*f.frame).empty());
     // The next read starts without them.
     f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), buffer);
     ASSERT_NE(f.page.KeptBufferObject(), nullptr);
@@ -532,13 +539,15 @@ TEST(ProfilePage, OwnRowsKeptBetweenReads) {
     EXPECT_EQ(f.page.UserParams[0]->Object, nullptr);
     EXPECT_EQ(f.page.UserParams[0]->Kind, kParamKindUser);
     EXPECT_EQ(f.page.UserParams[0]->Flags & kParamLocked, kParamLocked);
-    ASSERT_EQ(f.frame->Params.size(), 17u);
+    ASSERT_EQ(f.frame->Params.size(), 2u);
+    EXPECT_EQ(Cells(*f.frame).size(), 15u);
     // The next read starts from the page's own rows again: the records go,
     // the rows come back without objects and are laid out.
     const int layouts = f.page.layouts;
     f.page.Selection = Selection(kReadAllRecords);
     f.page.ResetData();
     ASSERT_EQ(f.frame->Params.size(), 2u);
+    EXPECT_TRUE(Cells(*f.frame).empty());
     EXPECT_EQ(f.frame->Params[1]->Title, "Buffer");
     EXPECT_EQ(f.frame->Params[1]->Object, nullptr);
     EXPECT_EQ(f.page.layouts, layouts + 1);
@@ -568,10 +577,10 @@ TEST(ProfilePage, RowsThatAreReadGetObjects) {
     f.frame->Params.push_back(std::move(reg));
     f.frame->Params.push_back(nullptr);
     f.Read(Selection(kReadAllRecords), CaptureObjects(FiveColumns()), Buffer(ThreeRecords()));
-    ASSERT_EQ(f.frame->Params.size(), 3u + 15u);
+    ASSERT_EQ(f.frame->Params.size(), 3u);
     ASSERT_NE(f.frame->Params[2]->Object, nullptr);
     EXPECT_EQ(f.frame->Params[2]->Object->GetClassId(), 3);
-    EXPECT_EQ(f.frame->Params[3]->Kind, kParamKindProfileCell);
+    EXPECT_EQ(Cells(*f.frame).size(), 15u);
 }
 
 TEST(ProfilePage, LoadCfg) {
@@ -621,7 +630,8 @@ TEST(ProfilePage, LoadCfg) {
         EXPECT_TRUE(f.page.ReadColumns.Empty());
         EXPECT_FALSE(f.page.CanChooseColumns());
         EXPECT_EQ(f.page.Columns.size(), 5u);
-        EXPECT_EQ(f.frame->Params.size(), 2u + 15u) << own;
+        EXPECT_EQ(f.frame->Params.size(), 2u) << own;
+        EXPECT_EQ(Cells(*f.frame).size(), 15u) << own;
         EXPECT_EQ(RecordTexts(*f.frame, 2)[2], "1001");
         ASSERT_EQ(f.page.UserParams.size(), 2u);
         EXPECT_FALSE(f.page.TakeUserParams);
@@ -691,8 +701,9 @@ TEST(ProfilePage, ACfgRoundTripKeepsEachValueUnderItsColumn) {
         }
         // The page saved from is as it was: its buffer is still kept as read.
         EXPECT_EQ(table(saved), before) << c.what;
-        const TParamElement* cell = Cells(*saved.frame).front();
-        ASSERT_NE(saved.page.CellValue(const_cast<TParamElement&>(*cell)), nullptr) << c.what;
+        const CellList savedCells = Cells(*saved.frame);
+        ASSERT_FALSE(savedCells.empty()) << c.what;
+        ASSERT_NE(saved.page.CellValue(const_cast<TParamElement&>(*savedCells[0])), nullptr) << c.what;
 
         PageFixture loaded;
         ASSERT_TRUE(loaded.page.LoadCfg(file)) << c.what;
@@ -799,7 +810,9 @@ TEST(ProfilePage, EveryCfgLoadErrorLeavesThePageAsItWas) {
         EXPECT_TRUE(f.page.CanChooseColumns()) << c.file;
         EXPECT_EQ(f.page.UserParams.size(), userParams) << c.file;
         EXPECT_FALSE(f.page.TakeUserParams) << c.file;
-        const TParamElement* cell = Cells(*f.frame).back();
+        const CellList cells = Cells(*f.frame);
+        ASSERT_FALSE(cells.empty()) << c.file;
+        const TParamElement* cell = cells.back();
         const TDLMSDataType* value = f.page.CellValue(const_cast<TParamElement&>(*cell));
         ASSERT_NE(value, nullptr) << c.file << ": the buffer is still kept";
         EXPECT_EQ(std::to_string(value->AsUInt64()), cell->ValueText) << c.file;
@@ -807,14 +820,21 @@ TEST(ProfilePage, EveryCfgLoadErrorLeavesThePageAsItWas) {
 }
 
 TEST(ProfilePage, CellsFreedWithTheirList) {
+}
+
+TEST(ProfilePage, RecordsFreedAtTheNextRead) {
     PageFixture f;
     std::vector<Record> many(5000, Record{U32(1), U32(2)});
-    f.Read(Selection(kReadAllRecords), CaptureObjects({{3, kImportLn}, {3, kExportLn}}), Buffer(many));
+    const TBytes buffer = Buffer(many);
+    f.Read(Selection(kReadAllRecords), CaptureObjects({{3, kImportLn}, {3, kExportLn}}), buffer);
     EXPECT_EQ(Cells(*f.frame).size(), 10000u);
-    EXPECT_GE(TProfileCell::BlockBytes(), 10000 * sizeof(TProfileCell));
+    // The bytes and a few bytes a record: no value and no cell of its own.
+    EXPECT_GE(f.page.KeptBufferBytes(), buffer.size());
+    EXPECT_LE(f.page.KeptBufferBytes(), buffer.size() + 5000 * 8 + 64);
     f.page.Selection = Selection(kReadAllRecords);
     f.page.ResetData();
-    EXPECT_LT(TProfileCell::BlockBytes(), 1000 * sizeof(TProfileCell));
+    EXPECT_EQ(f.page.KeptBufferBytes(), 0u);
+    EXPECT_EQ(f.frame->RecordCells, nullptr);
 }
 
 TEST(ProfilePage, OneObjectPerColumnFormatsAsAFreshOne) {

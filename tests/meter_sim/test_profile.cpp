@@ -100,6 +100,40 @@ TEST_F(Profile, AttributesDescribeTheBuffer) {
     EXPECT_EQ(GetHex(3, "01 00 01 08 00 FF", 3), "02 02 0F 00 16 1E");  // Wh
 }
 
+TEST_F(Profile, ALargeObjectListAndAWideProfile) {
+    // The meter's own object list, then one with 3000 extra data objects and
+    // a profile that captures the first two of them as well.
+    Start();
+    const Bytes own = c->Get(15, H("00 00 28 00 00 FF"), 2);
+    ASSERT_GE(own.size(), 2u) << c->error;
+    ASSERT_EQ(own[0], 0x01);
+    const size_t ownCount = own[1];
+    meter_sim::MeterConfig config;
+    config.extraObjects = 3000;
+    config.profileExtraColumns = 2;
+    config.profileRows = 3;
+    Start(config);
+    const Bytes list = c->Get(15, H("00 00 28 00 00 FF"), 2);
+    // An array of ownCount + 3000 entries: the meter's own as before, then
+    // data objects 0-0:129.0.0*0 .. 0-0:129.0.11.183 (2999), read only.
+    const size_t count = ownCount + 3000;
+    ASSERT_EQ(Bytes(list.begin(), list.begin() + 4),
+              (Bytes{0x01, 0x82, static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)}));
+    EXPECT_EQ(Bytes(list.begin() + 4, list.begin() + 4 + (own.size() - 2)), Bytes(own.begin() + 2, own.end()));
+    const std::string entry = " 02 02 01 02 02 03 0F 01 16 01 00 02 03 0F 02 16 01 00 01 00";
+    ASSERT_EQ(list.size(), 4 + (own.size() - 2) + 3000 * 35);
+    EXPECT_EQ(HexOf(Bytes(list.end() - 35, list.end())), "02 04 12 00 01 11 00 09 06 00 00 81 00 0B B7" + entry);
+    EXPECT_EQ(HexOf(Bytes(list.end() - 70, list.end() - 35)), "02 04 12 00 01 11 00 09 06 00 00 81 00 0B B6" + entry);
+    // Each reads back its number; there is none beyond the last.
+    EXPECT_EQ(GetHex(1, "00 00 81 00 0B B7", 2), "06 00 00 0B B7");
+    EXPECT_EQ(GetHex(1, "00 00 81 00 0B B8", 2), "");
+    // The wide profile: eight capture objects, each row with eight values.
+    EXPECT_EQ(GetHex(7, kProfile, 3).substr(0, 5), "01 08");
+    const std::string rows = GetHex(7, kProfile, 2);
+    EXPECT_EQ(rows.substr(0, 11), "01 03 02 08");
+    EXPECT_EQ(rows.substr(rows.size() - 29), "06 00 00 00 00 06 00 00 00 01");
+}
+
 TEST_F(Profile, SelectionByEntry) {
     Start();
     meter_sim::MeterConfig cfg;

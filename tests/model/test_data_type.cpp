@@ -244,6 +244,15 @@ TEST(DataTypeCoding, SkipValueEndsWhereDecodeEnds) {
             size_t skipped = 0;
             EXPECT_EQ(SkipValue(bytes, skipped), decodes);
             EXPECT_EQ(skipped, decodes ? decoded : 0u);
+            // Inside arrays or structures: as the decoding of an item there.
+            for (int depth : {1, 2}) {
+                TDLMSDataType item;
+                size_t at = 0;
+                const bool takes = ErrorOf([&] { item.DecodePlain(bytes, at, depth); }) == "(no exception)";
+                size_t passed = 0;
+                EXPECT_EQ(SkipValue(bytes, passed, depth), takes) << depth;
+                EXPECT_EQ(passed, takes ? at : 0u) << depth;
+            }
         }
     }
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
 #include <map>
 
 #include "Dlmsobjectlist.h"
@@ -125,6 +128,67 @@ TEST(MeterTree, ObjectNodesFollowTheClassTables) {
     BuildObjectNodes(f.tree, list);
     EXPECT_EQ(list->ChildCount(), 0);
     EXPECT_EQ(f.tree.Count(), 2u);
+}
+
+TEST(MeterTree, AnObjectsMembersAreMadeWhenFirstReached) {
+    TestApp();
+    TreeFixture f;
+    TMeterTreeModel model(f.tree);
+    QTreeView view;
+    view.setModel(&model);
+    view.resize(300, 400);
+    view.show();
+    TMeterNode* m = f.Meter(nullptr, "m");
+    TProfileElement* p = m->Data.Profile;
+    for (int i = 0; i < 1000; ++i) {
+        auto e = std::make_unique<TDLMSObjectElement>();
+        e->SetClassId(i % 2 ? 8 : 12);  // clocks and association SN objects (no members)
+        const uint8_t ln[6] = {0, 0, 1, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)};
+        e->SetLogicalNameBytes(ln);
+        p->ObjectList.Add(std::move(e));
+    }
+    TMeterNode* list = m->FirstChild();
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    BuildObjectNodes(f.tree, list);
+    // One insertion of the object nodes; no member made yet, also not when
+    // the list is shown and scrolled through.
+    EXPECT_EQ(inserted.count(), 1);
+    view.expand(model.IndexOf(m));
+    view.expand(model.IndexOf(list));
+    view.scrollToBottom();
+    QTest::qWait(20);
+    EXPECT_EQ(f.tree.Count(), 2u + 1000u);
+    TMeterNode* clock = list->Child(501);
+    TMeterNode* sn = list->Child(500);
+    EXPECT_TRUE(clock->HasChildren());
+    EXPECT_FALSE(sn->HasChildren());
+    EXPECT_TRUE(model.hasChildren(model.IndexOf(clock)));
+    EXPECT_FALSE(model.hasChildren(model.IndexOf(sn)));
+    size_t visited = 0;
+    f.tree.ForEach([&](TMeterNode*) { ++visited; });
+    EXPECT_EQ(visited, 2u + 1000u);
+    EXPECT_EQ(f.tree.Count(), 2u + 1000u);
+    // Asked for (an object opened), they are there as they always were: 9
+    // attributes, 6 methods.
+    view.expand(model.IndexOf(clock));
+    EXPECT_EQ(model.rowCount(model.IndexOf(clock)), 2);
+    EXPECT_EQ(f.tree.Count(), 2u + 1000u + 2u + 9u + 6u);
+    TMeterNode* method = clock->Child(1)->Child(3);
+    EXPECT_EQ(method->Data.Kind, kNodeMethod);
+    EXPECT_EQ(method->Data.Number, 4);
+    EXPECT_EQ(method->Data.ObjectElement(), clock->Data.ObjectElement());
+    EXPECT_EQ(FindObjectNode(method), clock);
+    EXPECT_EQ(model.NodeOf(model.index(3, 0, model.IndexOf(clock->Child(1)))), method);
+    // A node inserted below an object goes after its members.
+    TMeterNode* other = list->Child(503);
+    TMeterNode* added = AddNode(f.tree, other, kNodeAttribute, {}, 99, other->Data.ObjectElement(), p);
+    EXPECT_EQ(other->ChildCount(), 3);
+    EXPECT_EQ(other->LastChild(), added);
+    // Rebuilt, the members made so far go and are counted out.
+    BuildObjectNodes(f.tree, list);
+    EXPECT_EQ(f.tree.Count(), 2u + 1000u);
+    f.tree.Delete(m);
+    EXPECT_EQ(f.tree.Count(), 0u);
 }
 
 TEST(MeterTree, FrameNodesShowEnabledFramesAndKeepTheObjectList) {

@@ -117,6 +117,15 @@ struct MeterConfig {
     // until the table holds this many. The table takes at least this many
     // entries in a SET, and never fewer than 64.
     uint32_t specialDays = 0;
+    // A large object list: after its own objects the meter lists this many
+    // data objects (class 1) 0-0:129.D.E*F, D.E.F the object's number 0, 1,
+    // ... in three bytes; each reads back its number (attribute 2,
+    // double-long-unsigned).
+    uint32_t extraObjects = 0;
+    // A wide load profile: its capture objects are its six columns followed
+    // by the value (attribute 2) of this many of the extra objects, from
+    // number 0 (at most extraObjects).
+    uint32_t profileExtraColumns = 0;
 
     // Timing
     int inactivityTimeoutMs = 120000;  // link (and mode E) falls back to disconnected

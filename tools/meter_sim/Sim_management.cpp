@@ -8,6 +8,33 @@ namespace {
 
 // ---------------------------------------------------------------- association LN
 
+// The object-list entries of the extra data objects (class 1, version 0,
+// both attributes read only, no method), encoded as they are read.
+class ExtraEntries : public ByteSource {
+public:
+    explicit ExtraEntries(uint32_t count) : count_(count) {}
+    size_t Size() const override { return size_t{count_} * kEntrySize; }
+    void Read(size_t offset, size_t count, Bytes& out) const override {
+        while (count > 0) {
+            const uint32_t n = static_cast<uint32_t>(offset / kEntrySize);
+            const size_t within = offset % kEntrySize;
+            const Obis ln = ExtraObjectLn(n);
+            const uint8_t entry[kEntrySize] = {
+                kStructure, 4, kLongUnsigned, 0, 1, kUnsigned, 0, kOctetString, 6, ln[0], ln[1], ln[2], ln[3], ln[4],
+                ln[5], kStructure, 2, kArray, 2, kStructure, 3, kInteger, 1, kEnum, 1, kNull, kStructure, 3, kInteger,
+                2, kEnum, 1, kNull, kArray, 0};
+            const size_t take = std::min(count, kEntrySize - within);
+            out.insert(out.end(), entry + within, entry + within + take);
+            offset += take;
+            count -= take;
+        }
+    }
+
+private:
+    static constexpr size_t kEntrySize = 35;
+    uint32_t count_;
+};
+
 class AssociationLN : public CosemObject {
 public:
     explicit AssociationLN(const Obis& ln) : CosemObject(15, 1, ln) {
@@ -21,6 +48,22 @@ public:
         AddAttr(kRead, LnValue(kSecuritySetupLn));  // 9 security_setup_reference
         // reply_to_HLS_authentication, change_HLS_secret, add_object, remove_object: no HLS here
         for (int m = 1; m <= 4; ++m) AddMethod(0);
+    }
+
+    uint8_t Get(int attr, const Selection* selection, CallContext& ctx, Source& out) override {
+        const uint32_t extra = ctx.model.Config().extraObjects;
+        if (attr != 2 || selection || extra == 0) return CosemObject::Get(attr, selection, ctx, out);
+        // The meter's own entries, then the extra objects' entries made as
+        // they are sent: one array of both.
+        const Bytes own = Encode(ObjectList(ctx));
+        const size_t ownCount = ctx.model.Objects().size();
+        Bytes header{kArray};
+        PutLength(header, ownCount + extra);
+        const size_t ownHeader = 1 + LengthSize(ownCount);
+        out = ConcatSource({MemorySource(std::move(header)),
+                            MemorySource(Bytes(own.begin() + static_cast<std::ptrdiff_t>(ownHeader), own.end())),
+                            std::make_shared<ExtraEntries>(extra)});
+        return kSuccess;
     }
 
 protected:

@@ -323,6 +323,8 @@ public:
     ProfileGeneric(const Obis& ln, const MeterConfig& config) : CosemObject(7, 1, ln) {
         columns_ = {{8, kClockLn, 2, 0},          {1, kStatusLn, 2, 0},         {3, kActiveImportLn, 2, 0},
                     {3, kActiveExportLn, 2, 0},   {3, kReactiveImportLn, 2, 0}, {3, kReactiveExportLn, 2, 0}};
+        const uint32_t extra = std::min(config.profileExtraColumns, config.extraObjects);
+        for (uint32_t n = 0; n < extra; ++n) columns_.push_back({1, ExtraObjectLn(n), 2, 0});
         entries_ = config.profileRows;
         capacity_ = config.profileRows;
         AddAttr(kRead, Value());                                    // 2 buffer
@@ -632,7 +634,20 @@ Model::~Model() = default;
 CosemObject* Model::Find(const Obis& ln) {
     for (auto& o : objects_)
         if (o->Ln() == ln) return o.get();
-    return nullptr;
+    const std::optional<uint32_t> n = ExtraObjectNumber(ln);
+    if (!n || *n >= config_.extraObjects) return nullptr;
+    std::unique_ptr<CosemObject>& extra = extras_[*n];
+    if (!extra) extra = MakeData(ln, kRead, Value::U32(*n));
+    return extra.get();
+}
+
+Obis ExtraObjectLn(uint32_t n) {
+    return {0, 0, 129, static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+}
+
+std::optional<uint32_t> ExtraObjectNumber(const Obis& ln) {
+    if (ln[0] != 0 || ln[1] != 0 || ln[2] != 129) return std::nullopt;
+    return (uint32_t{ln[3]} << 16) | (uint32_t{ln[4]} << 8) | ln[5];
 }
 
 int64_t Model::Now() const {

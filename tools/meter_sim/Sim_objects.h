@@ -4,6 +4,7 @@
 // methods, the clock, and the load profile whose rows are computed.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -160,6 +161,8 @@ public:
 
     const MeterConfig& Config() const { return config_; }
     CosemObject* Find(const Obis& ln);
+    // The meter's own objects; the object list adds Config().extraObjects
+    // data objects after them (ExtraObjectLn), made when first reached.
     const std::vector<std::unique_ptr<CosemObject>>& Objects() const { return objects_; }
 
     // Meter clock, local seconds.
@@ -189,7 +192,13 @@ private:
     int64_t clockSteady_ = 0;      // steady clock, ms
     int16_t timeZone_ = 0;
     std::function<uint32_t()> latestRow_;
+    std::map<uint32_t, std::unique_ptr<CosemObject>> extras_;
     std::mutex mutex_;
 };
+
+// The logical name of extra object n (0-0:129.D.E*F, n = D.E.F in three
+// bytes), and the number of a logical name of that form (nullopt: none).
+Obis ExtraObjectLn(uint32_t n);
+std::optional<uint32_t> ExtraObjectNumber(const Obis& ln);
 
 }  // namespace meter_sim

@@ -46,6 +46,8 @@ const char kHelp[] =
     "  --window N               largest HDLC window, 1..7 (default 1)\n"
     "  --max-pdu N              server max receive PDU size (default 1024)\n"
     "  --rows N                 load profile rows (default 1000)\n"
+    "  --objects N              N more data objects 0-0:129.D.E*F in the object list (D.E.F = 0 .. N-1)\n"
+    "  --profile-objects N      the load profile also captures the first N of those data objects\n"
     "  --period S               load profile capture period in seconds (default 900)\n"
     "  --profile-start TIME     time of row 0, \"YYYY-MM-DD HH:MM:SS\" (default 2024-01-01 00:00:00)\n"
     "  --clock TIME             set the meter clock (default: the computer's clock)\n"
@@ -226,6 +228,10 @@ int main(int argc, char** argv) {
                 config.maxReceivePdu = n;
             } else if (a == "--rows") {
                 config.profileRows = static_cast<uint32_t>(Number(a, value(), 100000000));
+            } else if (a == "--objects") {
+                config.extraObjects = static_cast<uint32_t>(Number(a, value(), 1u << 24));
+            } else if (a == "--profile-objects") {
+                config.profileExtraColumns = static_cast<uint32_t>(Number(a, value(), 1u << 24));
             } else if (a == "--period") {
                 config.profilePeriod = static_cast<uint32_t>(Number(a, value(), 86400 * 31));
                 if (config.profilePeriod == 0) throw Usage("--period: at least 1");
