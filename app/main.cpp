@@ -4,12 +4,29 @@
 #include <exception>
 
 #include "Application.h"
+#include "Frame_profile.h"
+#include "Frame_tarifs.h"
+#include "Frame_user.h"
 #include "Main.h"
 #include "Meter_pages.h"
 
+namespace {
+
+// Every page registers its maker with the page factory before the main
+// window is built: the frame pages, the load-profile page, the tariff pages,
+// then the meter, object-list and object pages.
+void RegisterPages() {
+    RegisterUserFramePages();
+    RegisterProfileFramePage();
+    RegisterTariffPages();
+    RegisterMeterPages();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     TWorkbenchApplication app(argc, argv);
-    RegisterMeterPages();
+    RegisterPages();
     try {
         TMainForm window;
         window.ShowAsStored();

@@ -16,7 +16,6 @@
 #include "Dialog_list.h"
 #include "Dialog_texts.h"
 #include "Meter_tree.h"
-#include "Profile_page.h"
 #include "Scale.h"
 
 namespace {
@@ -133,7 +132,12 @@ void TColumnsDialog::ApplyTexts() {
 }
 
 void TColumnsDialog::SetColumns(const std::vector<TDLMSDataType>& captureObjects, const TColumnBits& selection) {
-    rows_.SetColumns(captureObjects, selection, Node ? Node->Data.Profile : nullptr);
+    SetColumns(captureObjects, selection, Node ? Node->Data.Profile : nullptr);
+}
+
+void TColumnsDialog::SetColumns(const std::vector<TDLMSDataType>& captureObjects, const TColumnBits& selection,
+                                const TProfileElement* meter) {
+    rows_.SetColumns(captureObjects, selection, meter);
     model_->Reset();
 }
 
@@ -175,21 +179,14 @@ bool TColumnsDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------- the page's Columns button
+// ---------------------------------------------------------------- the page dialogs
 
-int ChooseProfileColumns(QWidget* owner, int scale, const TMeterNode* node, TProfilePage& page,
-                         const std::function<int(QDialog&)>& run) {
-    if (!page.CanChooseColumns()) return 0;
-    TColumnsDialog dialog(owner, scale, node);
-    dialog.SetColumns(page.Columns, page.ColumnSelection);
-    // A read may replace the page's columns while the dialog is open: the
-    // ticks are written into a copy of the choice they were made for, which
-    // the page drops when its list changed meanwhile.
-    TColumnBits chosen = page.ColumnSelection;
-    const int result = run ? run(dialog) : dialog.exec();
-    if (result == QDialog::Accepted) {
-        dialog.GetColumns(chosen);
-        page.ApplyColumnChoice(chosen);
-    }
+TPageDialogs::TPageDialogs(QWidget* owner, std::function<int()> scale) : owner_(owner), scale_(std::move(scale)) {}
+
+int TPageDialogs::ChooseColumns(TColumnChoice& request) {
+    TColumnsDialog dialog(owner_, scale_ ? scale_() : 100, nullptr);
+    dialog.SetColumns(request.Columns, request.Chosen, request.Meter);
+    const int result = Run ? Run(dialog) : dialog.exec();
+    if (result == QDialog::Accepted) dialog.GetColumns(request.Chosen);
     return result;
 }

@@ -5,15 +5,17 @@
 // or unticks every row; OK (modal result 1) hands the ticks back. The rows
 // are the dialog logic's (Dlg_columns_rows.h); this view shows them.
 //
-// The page opens it through ChooseProfileColumns, which runs the page's
-// Columns button: the dialog gets the page's capture objects and choice, and
-// after OK the page takes the new choice for its next read.
+// The page opens it through its host's page dialogs (Page_dialogs.h), which
+// TPageDialogs implements here: the dialog gets the request's columns, choice
+// and meter, and after OK the ticks go back into the request.
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 #include "Dlg_columns_rows.h"
+#include "Page_dialogs.h"
 
 class QAction;
 class QCheckBox;
@@ -21,7 +23,6 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class TMeterNode;
-class TProfilePage;
 
 // The rows as an item model: column 0 the tick, column 1 the text.
 class TColumnsListModel : public QAbstractTableModel {
@@ -53,6 +54,9 @@ public:
     // per capture object. Raises the definition's error for a capture
     // object without its four elements.
     void SetColumns(const std::vector<TDLMSDataType>& captureObjects, const TColumnBits& selection);
+    // The same with the objects named from meter instead of the node's meter.
+    void SetColumns(const std::vector<TDLMSDataType>& captureObjects, const TColumnBits& selection,
+                    const TProfileElement* meter);
     // Writes the ticks into the choice (row i into bit i; no bit beyond it).
     void GetColumns(TColumnBits& selection) const;
 
@@ -86,9 +90,20 @@ private:
     TColumnsListModel* model_;
 };
 
-// The page's Columns button: nothing while the page has no capture objects
-// (0); otherwise the dialog with the page's columns and choice, run by run
-// (modally by default); after OK the page takes the ticks for its next read.
-// Returns the dialog's result.
-int ChooseProfileColumns(QWidget* owner, int scale, const TMeterNode* node, TProfilePage& page,
-                         const std::function<int(QDialog&)>& run = {});
+// The real page dialogs, owned by a window and built at its current scale.
+class TPageDialogs : public IPageDialogs {
+public:
+    // scale gives the owner's scale value at the time a dialog is built.
+    TPageDialogs(QWidget* owner, std::function<int()> scale);
+
+    // The Columns dialog with the request's columns and choice, the objects
+    // named from its meter; the ticks are written into request.Chosen after OK.
+    int ChooseColumns(TColumnChoice& request) override;
+
+    // Runs each dialog (modally unless set; tests set their own).
+    std::function<int(QDialog&)> Run;
+
+private:
+    QPointer<QWidget> owner_;
+    std::function<int()> scale_;
+};

@@ -4,6 +4,7 @@
 #include "Frame_host.h"
 
 #include "Dialogs.h"
+#include "Page_dialogs.h"
 #include "Paths.h"
 
 namespace {
@@ -23,6 +24,11 @@ public:
     }
 };
 
+class TNullPageDialogs : public IPageDialogs {
+public:
+    int ChooseColumns(TColumnChoice&) override { return kMrCancel; }
+};
+
 class TNullPageHost : public IPageHost {
 public:
     QObject* EndReceiver() override { return nullptr; }
@@ -40,10 +46,13 @@ private:
     TNullDialogs dialogs_;
 };
 
+TNullPageDialogs gNullPageDialogs;
 TNullPageHost gNullHost;
 IPageHost* gHost = nullptr;
 
 }  // namespace
+
+IPageDialogs& IPageHost::PageDialogs() { return gNullPageDialogs; }
 
 IPageHost& PageHost() { return gHost ? *gHost : gNullHost; }
 

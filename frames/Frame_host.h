@@ -2,9 +2,9 @@
 // What the pages and their workers need of the main window, as a small
 // interface the main window implements and tests replace: where a worker's
 // end message goes, the flags of the running operation that workers read,
-// the hint window, the small dialogs, the file choosers of the report and
-// CFG commands, the scale, the program folder, the chart window, and the
-// few tree operations of the object pages.
+// the hint window, the small dialogs and the pages' own dialogs, the file
+// choosers of the report and CFG commands, the scale, the program folder,
+// the chart window, and the few tree operations of the object pages.
 // Everything is called on the window thread. QtCore only.
 
 #include <memory>
@@ -13,6 +13,7 @@
 
 class QObject;
 class IDialogs;
+class IPageDialogs;
 class TMeterNode;
 
 // The flags of the running operation that page workers read. The window
@@ -42,6 +43,9 @@ public:
     virtual void ShowHintText(const std::string& text) = 0;
     virtual void HideHintText() = 0;
     virtual IDialogs& Dialogs() = 0;
+    // The pages' dialogs that stand above them (the Columns dialog); a host
+    // without them answers every request with Cancel.
+    virtual IPageDialogs& PageDialogs();
     // A file dialog in the program folder with the title; the chosen path,
     // empty when cancelled.
     virtual std::string ChooseFile(TFileKind kind, const std::string& title) = 0;

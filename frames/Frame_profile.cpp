@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "Dialogs.h"
-#include "Dlg_columns.h"
 #include "Host.h"
 #include "Language.h"
 #include "Meter_tree.h"
@@ -212,7 +211,7 @@ void TProfileFrame::ResetData() {
     TProfilePage::ResetData();
 }
 
-void TProfileFrame::ColumnsBtnClick() { ChooseProfileColumns(this, Scale, Node, *this, RunColumnsDialog); }
+void TProfileFrame::ColumnsBtnClick() { ChooseColumns(PageHost().PageDialogs()); }
 
 void TProfileFrame::RowsRebuilt() { ShowLayout(); }
 

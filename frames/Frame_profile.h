@@ -15,8 +15,6 @@
 // window for the chart of the frame (its records, one curve per column)
 // unless a worker runs on the page.
 
-#include <QDialog>
-#include <functional>
 #include <string>
 
 #include "Frame_user.h"
@@ -63,9 +61,6 @@ public:
 
     // ---- hooks
     void ResetData() override;
-
-    // Runs the Columns dialog (modally unless set; tests set their own).
-    std::function<int(QDialog&)> RunColumnsDialog;
 
     QWidget* SelectionPanel = nullptr;
     QComboBox* cbSelection = nullptr;

@@ -11,11 +11,9 @@
 #include "Dialogs.h"
 #include "Exception.h"
 #include "Frame_cfg.h"
-#include "Frame_datetime.h"
 #include "Host.h"
 #include "Language.h"
 #include "Meter_tree.h"
-#include "Page_factory.h"
 #include "User_frame_edit.h"
 #include "User_frame_worker.h"
 
@@ -329,12 +327,4 @@ void TUserFrameWriteThread::WriteRows(TWriteRowGate rows) {
     } catch (...) {
         // The page is going away.
     }
-}
-
-// ---------------------------------------------------------------- registration
-
-void RegisterUserFramePages() {
-    RegisterNodePage(kFrameManual, [](QWidget* owner, int scale) -> TBaseFrame* { return new TUserFrame(owner, scale); });
-    RegisterNodePage(kFrameDateTime,
-                     [](QWidget* owner, int scale) -> TBaseFrame* { return new TDateTimeFrame(owner, scale); });
 }

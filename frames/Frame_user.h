@@ -130,7 +130,3 @@ protected:
     TUserFrame* const Page;
     TFrameElement* const FrameElement;
 };
-
-// Registers the page makers of the frame pages of this folder (frames of
-// parameters, date and time) with the main window's page factory.
-void RegisterUserFramePages();

@@ -11,6 +11,7 @@
 #include "Host.h"
 #include "Language.h"
 #include "Logical_name.h"
+#include "Page_dialogs.h"
 #include "Profile_cells.h"
 
 namespace {
@@ -618,4 +619,15 @@ bool TProfilePage::ApplyColumnChoice(const TColumnBits& chosen) {
     if (chosen.Size() != ColumnSelection.Size()) return false;
     ColumnSelection = chosen;
     return true;
+}
+
+int TProfilePage::ChooseColumns(IPageDialogs& dialogs) {
+    if (!CanChooseColumns()) return kMrNone;
+    // A read may replace the page's columns while the dialog is open: the
+    // ticks come back in a copy of the choice they were made for, which
+    // ApplyColumnChoice drops when the list changed meanwhile.
+    TColumnChoice request{Columns, ColumnSelection, Profile()};
+    const int result = dialogs.ChooseColumns(request);
+    if (result == kMrOk) ApplyColumnChoice(request.Chosen);
+    return result;
 }

@@ -9,9 +9,8 @@
 //
 // The page widget (TProfileFrame) derives from this class besides its page
 // base. Its selection controls write into Selection whenever they change;
-// its SetNode calls SetNode; its Columns button asks CanChooseColumns, gives
-// the dialog Columns and ColumnSelection and hands the dialog's choice to
-// ApplyColumnChoice; its LoadCfg calls LoadCfg and then puts Selection back
+// its SetNode calls SetNode; its Columns button calls ChooseColumns with
+// the page dialogs of its host; its LoadCfg calls LoadCfg and then puts Selection back
 // into its controls. The frame read worker (TUserFrameReader) calls the
 // hooks. RowsRebuilt and ColumnsButtonChanged tell the widget what to
 // refresh. Everything runs on the window thread.
@@ -31,6 +30,8 @@
 #include "Profile_columns.h"
 #include "Profile_records.h"
 #include "User_frame_logic.h"
+
+class IPageDialogs;
 
 // The selection controls of the page's top panel, as values.
 struct TProfileSelection {
@@ -103,6 +104,10 @@ public:
     // made for another column list (the list changed while the dialog was
     // open) is dropped: false.
     bool ApplyColumnChoice(const TColumnBits& chosen);
+    // The Columns button: nothing while there is nothing to choose (kMrNone);
+    // else the Columns dialog with Columns, ColumnSelection and the meter's
+    // names, whose choice after OK is applied. The dialog's modal result.
+    int ChooseColumns(IPageDialogs& dialogs);
 
     // The column of a record cell is the title of its shown column; every
     // other parameter names its own.

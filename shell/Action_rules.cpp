@@ -2,7 +2,6 @@
 
 #include "Action_rules.h"
 
-#include "Main_controller.h"
 #include "Meter_tree.h"
 
 namespace {
@@ -10,6 +9,21 @@ namespace {
 const TMeterNodeData* RecordOf(const TMeterNode* node) { return node && !node->IsRoot() ? &node->Data : nullptr; }
 
 }  // namespace
+
+TTreeEditStates TreeEditStates(const TMeterNode* focused) {
+    TTreeEditStates s;
+    const TMeterNodeData* d = RecordOf(focused);
+    if (!d || !d->Profile) {
+        const bool folder = d && d->Kind == kNodeFolder;
+        s.InsertFolder = s.EditFolder = s.DelFolder = folder;
+        // A meter whose file did not load can only be taken out of the tree.
+        s.DelMeter = d && d->Kind == kNodeMeter;
+        return s;
+    }
+    s.AddFolder = d->Kind == kNodeMeter;
+    s.EditMeter = s.DelMeter = true;
+    return s;
+}
 
 void ApplySelectionRules(TActionStates& s, const TMeterNode* focused, const TMeterNode* active) {
     const TMeterNodeData* d = RecordOf(focused);

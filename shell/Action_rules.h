@@ -24,6 +24,9 @@ struct TTreeEditStates {
     bool operator==(const TTreeEditStates&) const = default;
 };
 
+// Which of the tree-editing commands the focused node offers.
+TTreeEditStates TreeEditStates(const TMeterNode* focused);
+
 struct TActionStates : TTreeEditStates {
     bool ReadObjectList = false;
     bool ReadScalerUnit = false;

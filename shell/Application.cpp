@@ -6,9 +6,6 @@
 #include <QWheelEvent>
 
 #include "Dlms_class_registry.h"
-#include "Frame_profile.h"
-#include "Frame_tarifs.h"
-#include "Frame_user.h"
 #include "Logical_name.h"
 #include "Main.h"
 
@@ -37,9 +34,6 @@ bool WheelAsKeys(QObject* receiver, QWheelEvent* event) {
 TWorkbenchApplication::TWorkbenchApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("ulvet-dlms"));
     RegisterInterfaceClasses();
-    RegisterUserFramePages();
-    RegisterProfileFramePage();
-    RegisterTariffPages();
     SetDecimalSeparatorFrom(QLocale::system());
 }
 

@@ -39,6 +39,7 @@
 #include "Dialog_boxes.h"
 #include "Dialog_hints.h"
 #include "Dlg_chart.h"
+#include "Dlg_columns.h"
 #include "Dlg_connection.h"
 #include "Dlg_edit_struct.h"
 #include "Dlg_profile_generic_capture_objects.h"
@@ -285,7 +286,8 @@ private:
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
     dialogs_ = std::make_unique<TWidgetDialogs>(this, [this] { return controller_ ? controller_->Scale : 100; });
-    controller_ = std::make_unique<TMainController>(*dialogs_);
+    pageDialogs_ = std::make_unique<TPageDialogs>(this, [this] { return controller_ ? controller_->Scale : 100; });
+    controller_ = std::make_unique<TMainController>(*dialogs_, pageDialogs_.get());
     MainForm = this;
     try {
         controller_->Open();

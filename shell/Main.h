@@ -33,6 +33,7 @@ class QTimer;
 class QToolBar;
 class QTreeView;
 class TBaseFrame;
+class TPageDialogs;
 class TWidgetDialogs;
 
 class TMainForm : public QMainWindow {
@@ -226,6 +227,7 @@ private:
     std::string ChooseFile(int kind, const std::string& title);
 
     std::unique_ptr<TWidgetDialogs> dialogs_;
+    std::unique_ptr<TPageDialogs> pageDialogs_;
     TSettingsValues values_;  // as read at start
     std::vector<std::pair<QAction*, QAction*>> popupItems_;  // tree pop-up item, its action
     std::unique_ptr<TMainController> controller_;

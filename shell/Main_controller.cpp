@@ -56,24 +56,10 @@ uint16_t ServerAddressFromText(const std::string& text) {
     return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFFF);
 }
 
-TTreeEditStates TreeEditStates(const TMeterNode* focused) {
-    TTreeEditStates s;
-    const TMeterNodeData* d = focused && !focused->IsRoot() ? &focused->Data : nullptr;
-    if (!d || !d->Profile) {
-        const bool folder = d && d->Kind == kNodeFolder;
-        s.InsertFolder = s.EditFolder = s.DelFolder = folder;
-        // A meter whose file did not load can only be taken out of the tree.
-        s.DelMeter = d && d->Kind == kNodeMeter;
-        return s;
-    }
-    s.AddFolder = d->Kind == kNodeMeter;
-    s.EditMeter = s.DelMeter = true;
-    return s;
-}
-
-TMainController::TMainController(IDialogs& dialogs, QObject* parent)
+TMainController::TMainController(IDialogs& dialogs, IPageDialogs* pageDialogs, QObject* parent)
     : QObject(parent),
       dialogs_(dialogs),
+      pageDialogs_(pageDialogs),
       model_(tree_),
       selection_(&model_),
       storage_(std::string(), tree_, ProfileList) {

@@ -41,9 +41,6 @@ class TLanguage;
 // a text that is not a number.
 uint16_t ServerAddressFromText(const std::string& text);
 
-// Which of the tree-editing commands the focused node offers.
-TTreeEditStates TreeEditStates(const TMeterNode* focused);
-
 // The page commands that hand over to the focused node's page.
 enum class TPageCommand { SaveCfg, LoadCfg, SaveTxt, SaveXls, Graph, Print };
 
@@ -53,7 +50,8 @@ public:
     // The name of the settings file in the program folder.
     static constexpr const char* kSettingsFileName = "ulvet-dlms.xml";
 
-    explicit TMainController(IDialogs& dialogs, QObject* parent = nullptr);
+    // pageDialogs: the pages' own dialogs (null: every request is a cancel).
+    explicit TMainController(IDialogs& dialogs, IPageDialogs* pageDialogs = nullptr, QObject* parent = nullptr);
     ~TMainController() override;
 
     // ---- start-up and shutdown
@@ -117,6 +115,7 @@ public:
         return dialogs_.ShowMessageDlg(text, caption, kind);
     }
     IDialogs& Dialogs() override { return dialogs_; }
+    IPageDialogs& PageDialogs() override { return pageDialogs_ ? *pageDialogs_ : IPageHost::PageDialogs(); }
 
     // ---- the tree
 
@@ -284,6 +283,7 @@ private:
     void OnActivity(int step);
 
     IDialogs& dialogs_;
+    IPageDialogs* pageDialogs_;
     TMainHost host_;
     TLogModel log_;
     TMeterTree tree_;

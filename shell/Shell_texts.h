@@ -1,35 +1,9 @@
 #pragma once
-// Texts of the main window that have no entry in the table of default texts:
-// looked up in the active language like the others, with the English
-// default given here.
+// Texts of the main window that have no entry in the table of default texts
+// (ShellText, Tree_texts.h, looks them up).
 
-#include <string>
-#include <string_view>
+#include "Tree_texts.h"
 
-#include "Language.h"
-
-inline std::string ShellText(std::string_view key, std::string_view def) {
-    return gLanguage ? gLanguage->GetText(key, def) : std::string(def);
-}
-
-// A meter file name in meters.xml that is not a plain name inside the meters folder.
-inline std::string BadMeterFileNameText() {
-    return ShellText("MainForm/BadMeterFileNameText", "Meter file name not allowed");
-}
-// A meter file that meters.xml names a second time.
-inline std::string DuplicateMeterFileText() {
-    return ShellText("MainForm/DuplicateMeterFileText", "Meter file already in the tree");
-}
-// Folders or frames nested deeper than the program reads.
-inline std::string TooDeepText() { return ShellText("MainForm/TooDeepText", "XML file nested too deeply"); }
-// A number in a meter file's settings that the field's editor could not have stored.
-inline std::string BadSettingValueText() {
-    return ShellText("MainForm/BadSettingValueText", "XML file value out of range");
-}
-// A file that was not read in whole, kept under another name before it is replaced.
-inline std::string KeptFileText() {
-    return ShellText("MainForm/KeptFileText", "File not read in whole kept as");
-}
 // Where the log dropped its oldest lines to stay within its memory.
 inline std::string LogDroppedText() {
     return ShellText("MainForm/LogDroppedText", "Earlier log lines dropped");

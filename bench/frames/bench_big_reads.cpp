@@ -74,6 +74,7 @@
 #include "Device.h"
 #include "Dlg_profile_generic_capture_objects.h"
 #include "Dialogs.h"
+#include "Dlg_columns.h"
 #include "Dlms.h"
 #include "Dlms_class_registry.h"
 #include "Frame_host.h"
@@ -301,6 +302,7 @@ public:
             return std::make_unique<None>();
         }
     } dialogs;
+    TPageDialogs pageDialogs{nullptr, [] { return 100; }};
     TOperationFlags flags;
 
     QObject* EndReceiver() override { return &receiver; }
@@ -308,6 +310,7 @@ public:
     void ShowHintText(const std::string&) override {}
     void HideHintText() override {}
     IDialogs& Dialogs() override { return dialogs; }
+    IPageDialogs& PageDialogs() override { return pageDialogs; }
     std::string ChooseFile(TFileKind, const std::string&) override { return {}; }
     int ScalePercent() const override { return 100; }
     std::string ProgramFolderPath() const override { return "."; }
@@ -377,7 +380,7 @@ void ProfilePageRead(benchmark::State& state, uint16_t port, bool management, si
         state.counters["columns"] = static_cast<double>(page->ValueList->model()->columnCount());
         memory.Report(state);
         // The Columns dialog opened on what the read took over (closed at once).
-        page->RunColumnsDialog = [](QDialog&) { return 0; };
+        pageHost.pageDialogs.Run = [](QDialog&) { return 0; };
         QElapsedTimer dialog;
         dialog.start();
         page->ColumnsBtnClick();

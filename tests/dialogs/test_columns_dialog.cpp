@@ -171,37 +171,40 @@ TEST_F(ColumnsDialogTest, CopyTakesTheFocusedCell) {
 TEST_F(ColumnsDialogTest, ThePagesColumnsButton) {
     MeterPage p(20);
     TProfilePage empty;
+    TPageDialogs dialogs(nullptr, [] { return 100; });
     bool ran = false;
-    EXPECT_EQ(ChooseProfileColumns(nullptr, 100, nullptr, empty, [&](QDialog&) { ran = true; return 1; }), 0);
+    dialogs.Run = [&](QDialog&) { ran = true; return 1; };
+    EXPECT_EQ(empty.ChooseColumns(dialogs), 0);
     EXPECT_FALSE(ran);  // nothing to choose before a read
 
     p.Read(TProfileSelection{});
     ASSERT_EQ(p.page.ColumnSelection, TColumnBits(6, true));
     // OK: the ticks become the page's choice for its next read.
-    EXPECT_EQ(ChooseProfileColumns(nullptr, 100, nullptr, p.page,
-                                   [](QDialog& d) {
-                                       auto& dlg = static_cast<TColumnsDialog&>(d);
-                                       EXPECT_EQ(dlg.ValueList->model()->rowCount(), 6);
-                                       dlg.ToggleRow(1);
-                                       dlg.ToggleRow(5);
-                                       return static_cast<int>(QDialog::Accepted);
-                                   }),
-              QDialog::Accepted);
+    dialogs.Run = [](QDialog& d) {
+        auto& dlg = static_cast<TColumnsDialog&>(d);
+        EXPECT_EQ(dlg.ValueList->model()->rowCount(), 6);
+        dlg.ToggleRow(1);
+        dlg.ToggleRow(5);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    EXPECT_EQ(p.page.ChooseColumns(dialogs), QDialog::Accepted);
     EXPECT_EQ(p.page.ColumnSelection, Bits({1, 0, 1, 1, 1, 0}));
     // Cancel leaves it.
-    ChooseProfileColumns(nullptr, 100, nullptr, p.page, [](QDialog& d) {
+    dialogs.Run = [](QDialog& d) {
         static_cast<TColumnsDialog&>(d).CheckBoxClick();
         return static_cast<int>(QDialog::Rejected);
-    });
+    };
+    p.page.ChooseColumns(dialogs);
     EXPECT_EQ(p.page.ColumnSelection, Bits({1, 0, 1, 1, 1, 0}));
     // A read that brings another column list while the dialog is open: the
     // ticks made for the old list are dropped.
-    ChooseProfileColumns(nullptr, 100, nullptr, p.page, [&](QDialog& d) {
+    dialogs.Run = [&](QDialog& d) {
         static_cast<TColumnsDialog&>(d).ToggleRow(0);
         p.page.Columns.pop_back();
         p.page.ColumnSelection = TColumnBits(5, true);
         return static_cast<int>(QDialog::Accepted);
-    });
+    };
+    p.page.ChooseColumns(dialogs);
     EXPECT_EQ(p.page.ColumnSelection, TColumnBits(5, true));
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "Dialogs.h"
+#include "Dlg_columns.h"
 #include "Frame_page.h"
 #include "Frame_thread.h"
 #include "Meter_tree.h"
@@ -49,6 +50,8 @@ public:
     EndCounter receiver;
     TOperationFlags flags;
     NoDialogs dialogs;
+    // The pages' own dialogs: the real ones, run by pageDialogs.Run when set.
+    TPageDialogs pageDialogs{nullptr, [] { return 100; }};
     std::string chosenFile;
     std::vector<std::string> hints;
 
@@ -60,6 +63,7 @@ public:
     void ShowHintText(const std::string& text) override { hints.push_back(text); }
     void HideHintText() override { hints.push_back(std::string()); }
     IDialogs& Dialogs() override { return dialogs; }
+    IPageDialogs& PageDialogs() override { return pageDialogs; }
     std::string ChooseFile(TFileKind, const std::string&) override { return chosenFile; }
     int ScalePercent() const override { return 100; }
     std::string ProgramFolderPath() const override { return "."; }

@@ -10,6 +10,7 @@
 
 #include "Frame_datetime.h"
 #include "Frame_page_on_meter.h"
+#include "Meter_pages.h"
 #include "Frame_test_support.h"
 #include "Page_factory.h"
 #include "Page_test_support.h"

@@ -175,7 +175,8 @@ TEST(ProfileFrame, ANewPageAndItsSelectionPanel) {
 
     // Nothing to choose before a read took the capture objects over.
     int dialogs = 0;
-    page.RunColumnsDialog = [&](QDialog&) { return ++dialogs; };
+    TestPageHost host;
+    host.pageDialogs.Run = [&](QDialog&) { return ++dialogs; };
     page.ColumnsBtnClick();
     EXPECT_EQ(dialogs, 0);
 }
@@ -207,7 +208,7 @@ TEST(ProfileFrame, ReadsByDateRangeAndByRecordsWithChosenColumns) {
 
     // For period, 2 January 10:00 to 12:15 (rows 136 to 145), the status and
     // the active import chosen in the Columns dialog.
-    p.RunColumnsDialog = ChooseColumns({1, 2});
+    f.host.pageDialogs.Run = ChooseColumns({1, 2});
     p.ColumnsBtnClick();
     EXPECT_EQ(p.ColumnSelection, [] {
         TColumnBits b(6);
@@ -232,7 +233,7 @@ TEST(ProfileFrame, ReadsByDateRangeAndByRecordsWithChosenColumns) {
 
     // Records 5 to 7, the status and the active export (the reply holds
     // columns 2 to 4; the one between is skipped).
-    p.RunColumnsDialog = ChooseColumns({1, 3});
+    f.host.pageDialogs.Run = ChooseColumns({1, 3});
     p.ColumnsBtnClick();
     p.cbSelection->setCurrentIndex(2);
     p.FromEdit->setValue(5);
@@ -385,7 +386,7 @@ TEST(ProfileFrame, ACfgRoundTripKeepsEachValueUnderItsColumn) {
         // A read takes the capture objects over; then the user chooses.
         p.cbSelection->setCurrentIndex(0);
         ASSERT_TRUE(f.Read()) << c.what;
-        p.RunColumnsDialog = ChooseColumns(c.columns);
+        f.host.pageDialogs.Run = ChooseColumns(c.columns);
         p.ColumnsBtnClick();
         p.cbSelection->setCurrentIndex(c.selection);
         p.PeriodDatePickerFrom->setDate(QDate(2024, 1, 2));

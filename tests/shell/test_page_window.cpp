@@ -24,6 +24,7 @@
 #include "Dlms.h"
 #include "Frame_profile.h"
 #include "Frame_user.h"
+#include "Meter_pages.h"
 #include "Main.h"
 #include "Page_factory.h"
 #include "Qt_test_app.h"

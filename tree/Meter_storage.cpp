@@ -18,7 +18,7 @@
 #include "Language.h"
 #include "Logical_name.h"
 #include "Paths.h"
-#include "Shell_texts.h"
+#include "Tree_texts.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// The pictures of the main window: its tool buttons and the meter tree's
-// node pictures, drawn by the program itself (no icon theme needed).
+// The program's shared pictures: the tool buttons of the main window and of
+// the dialogs, and the meter tree's node pictures, drawn by the program
+// itself (no icon theme needed).
 
 #include <QIcon>
 #include <QString>
