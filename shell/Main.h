@@ -5,8 +5,15 @@
 // the trace switches, the message box, the scale value, the tree's look-ups,
 // the batch places and the page area. Each node's page is made here by the
 // makers the pages register (Page_factory.h); the operations on the
-// selection run in the controller, the Read, Read cycle and Write buttons
-// pass the keys held (Ctrl, Alt or Shift) to it.
+// selection run in the controller's operations, the Read, Read cycle and
+// Write buttons pass the keys held (Ctrl, Alt or Shift) to them; the tree
+// commands (folders, meters, drag and drop) run in its tree commands.
+//
+// Its sources by job: Main.cpp builds and wires the window (the tree view,
+// Meter_tree_view.h; the log, Log_delegate.h; the status bar) and keeps the
+// log, the scale, the activation and the close; Main_actions.cpp the
+// actions, menus, tool bar, texts and command states; Main_pages.cpp the
+// page area, the file chooser and the hint window.
 
 #include <QMainWindow>
 #include <functional>
@@ -57,10 +64,10 @@ public:
     bool IsTraceHDLC() const { return controller_->Host().IsTraceHDLC(); }
     bool IsLogScroll() const;
     int ShowMessageDlg(const std::string& text, const std::string& caption, int kind) {
-        return controller_->ShowMessageDlg(text, caption, kind);
+        return Dialogs().ShowMessageDlg(text, caption, kind);
     }
     IDialogs& Dialogs() { return controller_->Dialogs(); }
-    int Scale() const { return controller_->Scale; }
+    int Scale() const { return controller_->Scale(); }
     void SetScale(int value) { controller_->SetScale(value); }
     void SetPlaceCount(int count) { controller_->SetPlaceCount(count); }
     void SetPlacePort(const std::string& name, int place) { controller_->SetPlacePort(name, place); }
@@ -71,9 +78,9 @@ public:
     void StoreObjectList(TMeterNode* objectListNode) {
         if (const std::function<void()> write = controller_->StoreObjectList(objectListNode)) write();
     }
-    bool TreeRebuilding() const { return controller_->TreeRebuilding; }
+    bool TreeRebuilding() const { return controller_->IsTreeRebuilding(); }
     // An exception no handler caught (the application's hook).
-    void AppException(const std::string& message) { controller_->AppException(message); }
+    void AppException(const std::string& message) { controller_->Operations().AppException(message); }
     void ApplyTexts();
     // Shows what belongs to the focused node: the fast panel, the caption,
     // the commands, and the node's page (made on first need).
@@ -98,9 +105,9 @@ public:
     void WriteBtnClick();
     // Connect (toggle) for a sender, disconnect for null (the batch dialog).
     void ConnectActionExecute(QObject* sender);
-    void StopActionExecute() { controller_->StopCommand(); }
+    void StopActionExecute() { controller_->Operations().StopCommand(); }
     // Write without keys for the batch dialog.
-    void StartWrite() { controller_->StartWrite(); }
+    void StartWrite() { controller_->Operations().StartWrite(); }
 
     // ---- the hint window at the mouse cursor (2 s)
     void ShowHintText(const std::string& text);

@@ -1,19 +1,25 @@
-// The main window's operations on the selection: read, read cycle, write,
-// read object list, connect and stop through the nodes' pages; the walk the
-// workers' end messages move on; the busy and ready states; the active path;
-// the password prompt; the 200 ms timer with the idle disconnect, the
-// commands that follow the focused meter's connection, and the error panel.
+// The main window's operations on the selection (see Main_operations.h):
+// read, read cycle, write, read object list, connect and stop through the
+// nodes' pages; the walk the workers' end messages move on; the busy and
+// ready states; the active path; the password prompt; the 200 ms timer with
+// the idle disconnect, the commands that follow the focused meter's
+// connection, and the error panel.
+
+#include "Main_operations.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
 #include "Client_release.h"
+#include "Dialogs.h"
 #include "Dlms.h"
 #include "Frame_page.h"
 #include "Frame_thread.h"
 #include "Hdlc.h"
 #include "Language.h"
-#include "Main_controller.h"
+#include "Main_host.h"
+#include "Main_tree.h"
+#include "Window_calls.h"
 
 namespace {
 
@@ -23,53 +29,81 @@ TFramePage* PageOfNode(const TMeterNode* node) {
 
 }  // namespace
 
+TMainOperations::TMainOperations(TMainTree& tree, TMainHost& host, IDialogs& dialogs, TWindowCalls& calls,
+                                 std::function<int()> scale, QObject* parent)
+    : QObject(parent), tree_(tree), host_(host), dialogs_(dialogs), calls_(calls), scale_(std::move(scale)) {
+    tree_.Tree().OnDeleting = [this](TMeterNode* node) { OnNodesDeleting(node); };
+    walk_.Start = [this](TMeterNode* node) { return StartNode(node); };
+    walk_.Ready = [this](bool endOfWalk) {
+        const bool place = endOfWalk && flags_.Parameterizing;
+        if (place) placeResult_ = flags_.ParamErrorText.empty() ? "success" : "error";
+        SetReady();
+        if (place) emit PlaceEnded();
+    };
+    walk_.Log = [this](const std::string& text, uint32_t colour, int kind) { ReportMessage(text, colour, kind); };
+    walk_.Repaint = [this] { emit TreeRepaint(); };
+}
+
+TMainOperations::~TMainOperations() { tree_.Tree().OnDeleting = nullptr; }
+
+void TMainOperations::ReportMessage(const std::string& text, uint32_t colour, int kind) {
+    host_.ReportMessage(text, colour, kind);
+}
+
+TMeterNode* TMainOperations::FocusedNode() const { return tree_.FocusedNode(); }
+
+void TMainOperations::LogReady() {
+    ReportMessage(Translate("MainForm/ReadyText"), clWarningPanel, kLogKindNormal);
+    ReportMessage(std::string(), clWindow, kLogKindNormal);
+}
+
 // ---------------------------------------------------------------- states
 
-void TMainController::ApplySelection() {
-    ApplySelectionRules(Actions, FocusedNode(), ActiveNode);
+void TMainOperations::ApplySelection() {
+    ApplySelectionRules(actions_, FocusedNode(), activeNode_);
     emit ActionsChanged();
 }
 
-void TMainController::SetBusy() {
-    Walk.State.StopRequest = false;
-    ApplyBusyRules(Actions);
+void TMainOperations::SetBusy() {
+    walk_.State.StopRequest = false;
+    ApplyBusyRules(actions_);
     emit ActionsChanged();
 }
 
-void TMainController::SetReady() {
-    Walk.State.CycleMode = false;
-    Walk.State.Keys = TWalkKeys{};
-    Actions.Stop = false;
-    if (ActiveFrame) ActiveFrame->ActiveNode = nullptr;
-    Walk.State.WriteMode = false;
-    ActiveFrame = nullptr;
-    Walk.State.WalkNode = nullptr;
+void TMainOperations::SetReady() {
+    walk_.State.CycleMode = false;
+    walk_.State.Keys = TWalkKeys{};
+    actions_.Stop = false;
+    if (activeFrame_) activeFrame_->ActiveNode = nullptr;
+    walk_.State.WriteMode = false;
+    activeFrame_ = nullptr;
+    walk_.State.WalkNode = nullptr;
     MarkActivePath(nullptr);
     emit TreeRepaint();
     emit TreeChanged();
-    if (!Flags.Parameterizing) LogReady();
-    if (CloseRequest) emit CloseRequested();
+    if (!flags_.Parameterizing) LogReady();
+    if (closeRequest_) emit CloseRequested();
 }
 
-void TMainController::MarkActivePath(TMeterNode* node) {
+void TMainOperations::MarkActivePath(TMeterNode* node) {
     auto mark = [this](TMeterNode* from, bool on) {
         for (TMeterNode* n = from; n && !n->IsRoot(); n = n->Parent()) {
             if (on)
                 n->Data.Flags |= kNodeActivePath;
             else
                 n->Data.Flags &= ~kNodeActivePath;
-            tree_.NotifyChanged(n);
+            tree_.Tree().NotifyChanged(n);
             if (n->Data.Kind == kNodeMeter) break;
         }
     };
-    if (node != ActiveNode) mark(ActiveNode, false);
+    if (node != activeNode_) mark(activeNode_, false);
     // A chart window opened while its frame was read takes the values now.
-    if (ChartNode && ChartNode == ActiveNode && ChartReload) ChartReload(ChartNode);
-    ActiveNode = node;
+    if (chartNode_ && chartNode_ == activeNode_ && calls_.ChartReload) calls_.ChartReload(chartNode_);
+    activeNode_ = node;
     mark(node, true);
 }
 
-void TMainController::AskPassword(TProfileElement* profile) {
+void TMainOperations::AskPassword(TProfileElement* profile) {
     if (!profile || profile->Authentication == kAuthNone) return;
     if (profile->DLMS && profile->DLMS->IsAlive() > 0) return;
     profile->AssociationPassword = profile->Password;
@@ -82,11 +116,11 @@ void TMainController::AskPassword(TProfileElement* profile) {
     if (dialogs_.InputOneString(request)) profile->AssociationPassword = request.Text;
 }
 
-bool TMainController::MeterInUse(const TMeterNode* meterNode) const {
+bool TMainOperations::MeterInUse(const TMeterNode* meterNode) const {
     if (!meterNode) return false;
-    if (Actions.Stop) {
-        for (const TMeterNode* n : {static_cast<const TMeterNode*>(ActiveNode), static_cast<const TMeterNode*>(Walk.State.WalkNode),
-                                    static_cast<const TMeterNode*>(Walk.State.StartNode)})
+    if (actions_.Stop) {
+        for (const TMeterNode* n : {static_cast<const TMeterNode*>(activeNode_), static_cast<const TMeterNode*>(walk_.State.WalkNode),
+                                    static_cast<const TMeterNode*>(walk_.State.StartNode)})
             if (n && meterNode->Contains(n)) return true;
     }
     return meterNode->Data.Profile && IsMeterBusy(meterNode->Data.Profile) && !IsReleasing(meterNode->Data.Profile);
@@ -94,38 +128,38 @@ bool TMainController::MeterInUse(const TMeterNode* meterNode) const {
 
 // ---------------------------------------------------------------- starting
 
-void TMainController::Handover(TMeterNode* node, TFramePage* page) {
-    if (ActiveFrame) ActiveFrame->ActiveNode = nullptr;
+void TMainOperations::Handover(TMeterNode* node, TFramePage* page) {
+    if (activeFrame_) activeFrame_->ActiveNode = nullptr;
     page->ActiveNode = node;
-    ActiveFrame = page;
+    activeFrame_ = page;
 }
 
-void TMainController::NotAvailable(const char* key) { ReportMessage(Translate(key), clWindow, kLogKindNormal); }
+void TMainOperations::NotAvailable(const char* key) { ReportMessage(Translate(key), clWindow, kLogKindNormal); }
 
-int TMainController::StartNode(TMeterNode* node) {
+int TMainOperations::StartNode(TMeterNode* node) {
     if (!node || !node->Data.Profile) return 1;
-    if (!node->Data.Page && AssignPage) AssignPage(node);
+    if (!node->Data.Page && calls_.AssignPage) calls_.AssignPage(node);
     TFramePage* page = PageOfNode(node);
     if (!page) return 1;
     Handover(node, page);
     MarkActivePath(node);
-    Flags.CycleRepeat = Walk.State.CycleRepeat;
-    return Walk.State.WriteMode ? page->Write() : page->Read();
+    flags_.CycleRepeat = walk_.State.CycleRepeat;
+    return walk_.State.WriteMode ? page->Write() : page->Read();
 }
 
-void TMainController::BeginOperation(TProfileElement* profile) {
+void TMainOperations::BeginOperation(TProfileElement* profile) {
     SetBusy();
     AskPassword(profile);
     if (profile->DLMS) profile->DLMS->SetAbort(false);
 }
 
-int TMainController::StartWalk(TMeterNode* node) {
+int TMainOperations::StartWalk(TMeterNode* node) {
     MarkActivePath(node);
-    Walk.State.WalkNode = Walk.State.StartNode = node;
-    return Walk.TryStart(node);
+    walk_.State.WalkNode = walk_.State.StartNode = node;
+    return walk_.TryStart(node);
 }
 
-void TMainController::StartEnded(int r, const char* notAvailableKey) {
+void TMainOperations::StartEnded(int r, const char* notAvailableKey) {
     if (r == 0) {
         emit TreeRepaint();
         return;
@@ -134,84 +168,84 @@ void TMainController::StartEnded(int r, const char* notAvailableKey) {
     SetReady();
 }
 
-void TMainController::StartRead(bool cycle, TWalkKeys keys) {
-    if (Actions.Stop) return;  // one operation at a time
+void TMainOperations::StartRead(bool cycle, TWalkKeys keys) {
+    if (actions_.Stop) return;  // one operation at a time
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
     if (!page || !node->Data.Profile) return;
-    Walk.Reset();
-    Walk.State.Keys = keys;
-    Walk.State.StartLevel = node->Level();
+    walk_.Reset();
+    walk_.State.Keys = keys;
+    walk_.State.StartLevel = node->Level();
     Handover(node, page);
     if (node->Data.Kind == kNodeObjectList) {
         const bool anew = !node->HasChildren() || keys.Siblings;
-        Flags.ReadObjectListRequest = Flags.ReadScalerUnitRequest = anew;
-        if (anew) Walk.State.Keys = TWalkKeys{};
+        flags_.ReadObjectListRequest = flags_.ReadScalerUnitRequest = anew;
+        if (anew) walk_.State.Keys = TWalkKeys{};
     }
     BeginOperation(node->Data.Profile);
-    Walk.State.CycleMode = cycle;
+    walk_.State.CycleMode = cycle;
     const int r = StartWalk(node);
     if (r != 0 && node->Data.Kind == kNodeObjectList) {
         // The list is read: its objects are read one after the other.
         ReportMessage(Translate("MainForm/ReadObjectsText"), clWarningPanel, kLogKindNormal);
-        Walk.State.Keys = TWalkKeys{false, true};
-        Walk.State.WalkNode = Walk.State.StartNode = node->FirstChild();
-        Walk.Next();
+        walk_.State.Keys = TWalkKeys{false, true};
+        walk_.State.WalkNode = walk_.State.StartNode = node->FirstChild();
+        walk_.Next();
         return;
     }
     StartEnded(r, "MainForm/ReadingIsNotAvailableText");
 }
 
-void TMainController::StartWrite(TWalkKeys keys) {
-    if (Actions.Stop) return;  // one operation at a time
+void TMainOperations::StartWrite(TWalkKeys keys) {
+    if (actions_.Stop) return;  // one operation at a time
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
     if (!page || !node->Data.Profile) return;
-    Walk.Reset();
-    Walk.State.WriteMode = true;
+    walk_.Reset();
+    walk_.State.WriteMode = true;
     const int kind = node->Data.Kind;
     // A write from a meter, object-list or object node never walks.
-    Walk.State.Keys = kind == kNodeMeter || kind == kNodeObjectList || kind == kNodeObject ? TWalkKeys{} : keys;
-    Walk.State.StartLevel = node->Level();
+    walk_.State.Keys = kind == kNodeMeter || kind == kNodeObjectList || kind == kNodeObject ? TWalkKeys{} : keys;
+    walk_.State.StartLevel = node->Level();
     Handover(node, page);
-    Flags.ReadObjectListRequest = Flags.ReadScalerUnitRequest = false;
+    flags_.ReadObjectListRequest = flags_.ReadScalerUnitRequest = false;
     BeginOperation(node->Data.Profile);
     StartEnded(StartWalk(node), "MainForm/WritingIsNotAvailableText");
 }
 
-void TMainController::ReadObjectList(bool objectList) {
-    if (Actions.Stop) return;  // one operation at a time
+void TMainOperations::ReadObjectList(bool objectList) {
+    if (actions_.Stop) return;  // one operation at a time
     TMeterNode* node = FindObjectListNode(FocusedNode());
     if (!node) return;
-    if (node != FocusedNode()) FocusNode(node);
+    if (node != FocusedNode()) tree_.FocusNode(node);
     TFramePage* page = PageOfNode(node);
-    if (!page && AssignPage) {
-        AssignPage(node);
+    if (!page && calls_.AssignPage) {
+        calls_.AssignPage(node);
         page = PageOfNode(node);
     }
     if (!page || !node->Data.Profile) return;
-    const int level = Walk.State.StartLevel;
-    Walk.Reset();
-    Walk.State.StartLevel = level;
+    const int level = walk_.State.StartLevel;
+    walk_.Reset();
+    walk_.State.StartLevel = level;
     Handover(node, page);
-    Flags.ReadObjectListRequest = objectList;
-    Flags.ReadScalerUnitRequest = !objectList;
+    flags_.ReadObjectListRequest = objectList;
+    flags_.ReadScalerUnitRequest = !objectList;
     BeginOperation(node->Data.Profile);
     StartEnded(StartWalk(node), "MainForm/ReadingIsNotAvailableText");
 }
 
-void TMainController::ConnectCommand(bool connect) {
-    if (Actions.Stop) return;  // one operation at a time
+void TMainOperations::ConnectCommand(bool connect) {
+    if (actions_.Stop) return;  // one operation at a time
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
     if (!page || !node->Data.Profile) {
-        if (Actions.ConnectDown) {
-            Actions.ConnectDown = false;
+        if (actions_.ConnectDown) {
+            actions_.ConnectDown = false;
             emit ActionsChanged();
         }
         return;
     }
-    Walk.Reset();
+    walk_.Reset();
     Handover(node, page);
     BeginOperation(node->Data.Profile);
     MarkActivePath(node);
@@ -221,29 +255,42 @@ void TMainController::ConnectCommand(bool connect) {
         return;
     }
     if (r > 0) {
-        if (Actions.ConnectDown) {
+        if (actions_.ConnectDown) {
             NotAvailable("MainForm/ConnectingIsNotAvailableText");
-            Actions.ConnectDown = false;
+            actions_.ConnectDown = false;
         } else {
             NotAvailable("MainForm/DisconnectingIsNotAvailableText");
-            Actions.ConnectDown = true;
+            actions_.ConnectDown = true;
         }
         emit ActionsChanged();
     }
     SetReady();
 }
 
-void TMainController::StopCommand() {
-    Walk.State.StopRequest = true;
-    if (!ActiveFrame) return;
+void TMainOperations::StopCommand() {
+    walk_.State.StopRequest = true;
+    if (!activeFrame_) return;
     ReportMessage(Translate("MainForm/InterruptText"), clBlack, kLogKindNormal);
     try {
-        ActiveFrame->Stop();
+        activeFrame_->Stop();
     } catch (...) {
     }
 }
 
-void TMainController::PageCommand(TPageCommand command) {
+void TMainOperations::SetConnectDown(bool down) { actions_.ConnectDown = down; }
+
+void TMainOperations::StopWalking() { walk_.State.StopRequest = true; }
+
+void TMainOperations::CloseWhenReady() { closeRequest_ = true; }
+
+void TMainOperations::SetParameterizing(bool on) { flags_.Parameterizing = on; }
+
+void TMainOperations::ClearPlaceResult() {
+    placeResult_.clear();
+    flags_.ParamErrorText.clear();
+}
+
+void TMainOperations::PageCommand(TPageCommand command) {
     TFramePage* page = PageOfNode(FocusedNode());
     if (!page) return;
     switch (command) {
@@ -258,14 +305,14 @@ void TMainController::PageCommand(TPageCommand command) {
 
 // ---------------------------------------------------------------- the walk
 
-void TMainController::WorkerEnded() {
+void TMainOperations::WorkerEnded() {
     // The end message of a worker that no operation waits for (a page's
     // own worker outside a walk) changes nothing.
-    if (!Actions.Stop) return;
-    Walk.WorkerEnded(ActiveFrame ? ActiveFrame->ActiveNode : ActiveNode);
+    if (!actions_.Stop) return;
+    walk_.WorkerEnded(activeFrame_ ? activeFrame_->ActiveNode : activeNode_);
 }
 
-bool TMainController::event(QEvent* e) {
+bool TMainOperations::event(QEvent* e) {
     if (e->type() == kFrameEndEvent) {
         WorkerEnded();
         return true;
@@ -273,27 +320,27 @@ bool TMainController::event(QEvent* e) {
     return QObject::event(e);
 }
 
-void TMainController::OnNodesDeleting(TMeterNode* subtree) {
+void TMainOperations::OnNodesDeleting(TMeterNode* subtree) {
     if (!subtree) return;
-    TWalkState& w = Walk.State;
+    TWalkState& w = walk_.State;
     if (w.WalkNode && subtree->Contains(w.WalkNode)) w.WalkNode = nullptr;
     if (w.StartNode && subtree->Contains(w.StartNode)) w.StartNode = nullptr;
-    if (ChartNode && subtree->Contains(ChartNode)) ChartNode = nullptr;
+    if (chartNode_ && subtree->Contains(chartNode_)) chartNode_ = nullptr;
     // The running operation keeps its page (Stop still reaches it); only
     // the node reference goes.
-    if (ActiveNode && subtree->Contains(ActiveNode)) ActiveNode = nullptr;
+    if (activeNode_ && subtree->Contains(activeNode_)) activeNode_ = nullptr;
     emit NodesDeleting(subtree);
 }
 
 // ---------------------------------------------------------------- timer and panels
 
-void TMainController::TimerTick() {
+void TMainOperations::TimerTick() {
     if (timerRunning_) return;
     timerRunning_ = true;
     try {
-        if (!ActiveNode) {
+        if (!activeNode_) {
             bool tried = false;
-            for (const auto& p : ProfileList) {
+            for (const auto& p : tree_.Profiles()) {
                 if (!p || !p->DLMS || IsMeterBusy(p.get())) continue;
                 if (p->DLMS->IsAlive() == 0) {
                     DisconnectLater(p.get());
@@ -306,10 +353,10 @@ void TMainController::TimerTick() {
         TProfileElement* profile = focused ? focused->Data.Profile : nullptr;
         TErrorCounters counters;
         if (profile) {
-            const TActionStates before = Actions;
+            const TActionStates before = actions_;
             const int alive = profile->DLMS ? profile->DLMS->IsAlive() : -2;
-            ApplyTimerRules(Actions, focused, alive, IsMeterBusy(profile));
-            if (Actions != before) emit ActionsChanged();
+            ApplyTimerRules(actions_, focused, alive, IsMeterBusy(profile));
+            if (actions_ != before) emit ActionsChanged();
             if (const TDLMS* client = profile->DLMS.get()) {
                 counters.HasClient = true;
                 counters.RetryCount = client->RetryCount.load(std::memory_order_acquire);
@@ -319,7 +366,7 @@ void TMainController::TimerTick() {
                 }
             }
         }
-        std::string text = ::ErrorPanelText(ErrorPanelOn, counters, TraceExceptions, ExceptionCount);
+        std::string text = ::ErrorPanelText(errorPanelOn_, counters, traceExceptions_, exceptionCount_);
         if (text != errorPanelText_) {
             emit ErrorPanelText(QString::fromStdString(text));
             errorPanelText_ = std::move(text);
@@ -329,9 +376,14 @@ void TMainController::TimerTick() {
     timerRunning_ = false;
 }
 
-void TMainController::ErrorPanelDoubleClick(bool ctrl) {
+void TMainOperations::AppException(const std::string& message) {
+    ++exceptionCount_;
+    if (traceExceptions_) ReportMessage(message, clWindow, kLogKindNormal);
+}
+
+void TMainOperations::ErrorPanelDoubleClick(bool ctrl) {
     if (ctrl) {
-        ExceptionCount = 0;
+        exceptionCount_ = 0;
         TMeterNode* focused = FocusedNode();
         TProfileElement* profile = focused ? focused->Data.Profile : nullptr;
         if (profile && profile->DLMS) {
@@ -340,40 +392,26 @@ void TMainController::ErrorPanelDoubleClick(bool ctrl) {
         }
         return;
     }
-    ErrorPanelOn = !ErrorPanelOn;
-    emit ErrorPanelWidth((ErrorPanelOn ? 15000 : 1000) / std::max(1, Scale));
+    errorPanelOn_ = !errorPanelOn_;
+    emit ErrorPanelWidth((errorPanelOn_ ? 15000 : 1000) / std::max(1, scale_ ? scale_() : 100));
 }
 
-TMeterNode* TMainController::ActiveShowNode() const {
-    if (!ActiveNode) return nullptr;
-    if (ActiveNode->Data.Kind == kNodeObjectList) return ActiveNode->Parent();
-    return ActiveNode;
+TMeterNode* TMainOperations::ActiveShowNode() const {
+    if (!activeNode_) return nullptr;
+    if (activeNode_->Data.Kind == kNodeObjectList) return activeNode_->Parent();
+    return activeNode_;
 }
 
-void TMainController::ShowHintText(const std::string& text) {
-    if (ShowHint) ShowHint(text);
-}
-
-std::string TMainController::ChooseFile(TFileKind kind, const std::string& title) {
-    return FileChooser ? FileChooser(kind, title) : std::string();
-}
-
-void TMainController::ShowChart() {
+void TMainOperations::ShowChart() {
     // The Graph command of a frame page: the chart of the focused frame node.
     TMeterNode* node = FocusedNode();
     TFramePage* page = PageOfNode(node);
-    if (!page || !node->Data.Profile || !node->Data.FrameElement() || !ChartWindow || ChartNode) return;
-    ChartNode = node;
+    if (!page || !node->Data.Profile || !node->Data.FrameElement() || !calls_.ChartWindow || chartNode_) return;
+    chartNode_ = node;
     try {
-        ChartWindow(node, page->Caption(), node != ActiveNode);
+        calls_.ChartWindow(node, page->Caption(), node != activeNode_);
     } catch (...) {
         // A chart that fails to load or show is not shown.
     }
-    ChartNode = nullptr;
-}
-
-void TMainController::ReleaseAllClients() {
-    for (const auto& p : ProfileList)
-        if (p && p->DLMS && !IsMeterBusy(p.get())) ReleaseClientLater(*p);
-    WaitAllReleases();
+    chartNode_ = nullptr;
 }

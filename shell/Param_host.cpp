@@ -10,7 +10,7 @@
 #include "Main_controller.h"
 
 TMainParamHost::TMainParamHost(TMainController& controller) : c_(controller) {
-    connect(&c_, &TMainController::PlaceEnded, this, &TMainParamHost::Wake);
+    connect(&c_.Operations(), &TMainOperations::PlaceEnded, this, &TMainParamHost::Wake);
     connect(&ReleaseNotifier(), &TReleaseNotifier::Released, this, &TMainParamHost::Wake);
 }
 
@@ -22,19 +22,20 @@ void TMainParamHost::Wake() {
 
 // ---------------------------------------------------------------- places
 
-int TMainParamHost::PlaceCount() const { return c_.PlaceCount; }
+int TMainParamHost::PlaceCount() const { return c_.PlaceCount(); }
 
 std::string TMainParamHost::PlacePort(int place) const {
-    if (place < 1 || place > static_cast<int>(c_.PlacePorts.size())) return {};
-    return c_.PlacePorts[static_cast<size_t>(place - 1)];
+    const std::vector<std::string>& ports = c_.PlacePorts();
+    if (place < 1 || place > static_cast<int>(ports.size())) return {};
+    return ports[static_cast<size_t>(place - 1)];
 }
 
 int32_t TMainParamHost::PlaceState(int place) const {
-    return place >= 1 && place <= kMaxPlaces ? c_.PlaceStates[static_cast<size_t>(place)] : kPlaceOff;
+    return place >= 1 && place <= kMaxPlaces ? c_.PlaceState(place) : kPlaceOff;
 }
 
 void TMainParamHost::SetPlaceState(int place, int32_t state) {
-    if (place >= 1 && place <= kMaxPlaces) c_.PlaceStates[static_cast<size_t>(place)] = state;
+    c_.SetPlaceState(place, state);
 }
 
 void TMainParamHost::SetPlaceCount(int count) { c_.SetPlaceCount(count); }
@@ -69,27 +70,26 @@ void TMainParamHost::ReleaseMeterConnection() {
 
 bool TMainParamHost::StartWrite() {
     // One operation at a time; the busy state says whether a worker runs.
-    if (c_.Actions.Stop) return false;
-    c_.StartWrite();
-    return c_.Actions.Stop;
+    TMainOperations& operations = c_.Operations();
+    if (operations.Actions().Stop) return false;
+    operations.StartWrite();
+    return operations.Actions().Stop;
 }
 
 bool TMainParamHost::StartDisconnect() {
-    if (c_.Actions.Stop) return false;
-    c_.ConnectCommand(false);
-    return c_.Actions.Stop;
+    TMainOperations& operations = c_.Operations();
+    if (operations.Actions().Stop) return false;
+    operations.ConnectCommand(false);
+    return operations.Actions().Stop;
 }
 
-void TMainParamHost::StopOperation() { c_.StopCommand(); }
+void TMainParamHost::StopOperation() { c_.Operations().StopCommand(); }
 
-std::string TMainParamHost::PlaceResult() const { return c_.PlaceResult; }
+std::string TMainParamHost::PlaceResult() const { return c_.Operations().PlaceResult(); }
 
-std::string TMainParamHost::ParamErrorText() const { return c_.Flags.ParamErrorText; }
+std::string TMainParamHost::ParamErrorText() const { return c_.Operations().Flags().ParamErrorText; }
 
-void TMainParamHost::ClearResult() {
-    c_.PlaceResult.clear();
-    c_.Flags.ParamErrorText.clear();
-}
+void TMainParamHost::ClearResult() { c_.Operations().ClearPlaceResult(); }
 
 void TMainParamHost::Log(const std::string& text, uint32_t colour) { c_.ReportMessage(text, colour, kLogKindNormal); }
 
@@ -100,12 +100,12 @@ void TMainParamHost::Post(std::function<void()> step) {
 // ---------------------------------------------------------------- the command
 
 void RunParamDialog(QWidget* owner, TMainController& controller, int scale) {
-    controller.Flags.Parameterizing = true;
+    controller.Operations().SetParameterizing(true);
     {
         TMainParamHost host(controller);
         TParamDialog dialog(owner, host);
         dialog.ScaleBy(scale);
         dialog.exec();
     }
-    controller.Flags.Parameterizing = false;
+    controller.Operations().SetParameterizing(false);
 }

@@ -440,7 +440,7 @@ void BM_ObjectList(benchmark::State& state) {
             w->resize(1000, 640);
             w->show();
             TMainController& c = w->Controller();
-            TProfileElement* profile = c.ProfileList.Add(std::make_unique<TProfileElement>());
+            TProfileElement* profile = c.Profiles().Add(std::make_unique<TProfileElement>());
             Reach(*profile, meter.port, true);
             profile->ProfileName = "Big meter";
             TMeterNode* meterNode = AddNode(c.Tree(), nullptr, kNodeMeter, {}, 0, {}, profile);
@@ -508,7 +508,7 @@ void BM_CaptureObjectsPage(benchmark::State& state) {
             w->resize(1000, 640);
             w->show();
             TMainController& c = w->Controller();
-            TProfileElement* profile = c.ProfileList.Add(std::make_unique<TProfileElement>());
+            TProfileElement* profile = c.Profiles().Add(std::make_unique<TProfileElement>());
             Reach(*profile, meter.port, true);
             profile->ProfileName = "Wide profile";
             TMeterNode* meterNode = AddNode(c.Tree(), nullptr, kNodeMeter, {}, 0, {}, profile);

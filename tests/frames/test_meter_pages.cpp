@@ -70,7 +70,7 @@ struct PagesWindow {
         w->resize(1000, 640);
         w->show();
         TMainController& c = w->Controller();
-        profile = c.ProfileList.Add(std::make_unique<TProfileElement>());
+        profile = c.Profiles().Add(std::make_unique<TProfileElement>());
         static_cast<TProfileSettings&>(*profile) = session.profile;
         profile->ProfileName = "Test meter";
         profile->Password = "12345678";  // the management client's
@@ -511,7 +511,7 @@ TEST(MeterPagesWindow, SecretsShowOnThePageButNotInItsReport) {
     EXPECT_NE(AttributeRow(page, 7).Value.find("P1-40711"), std::string::npos);
 
     const std::string file = win.cwd.file("port.txt");
-    win.C().FileChooser = [&](TFileKind, const std::string&) { return file; };
+    win.C().WindowCalls().FileChooser = [&](TFileKind, const std::string&) { return file; };
     w.SaveTxtAction->trigger();
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -143,7 +143,7 @@ inline std::unique_ptr<TParamElement> FrameParam(const std::string& title, uint1
 // controller's list and tree; returns the meter node.
 inline TMeterNode* AddTestMeter(TMainController& c, const TProfileSettings& settings, const std::string& name,
                                 int frames, bool denied = false) {
-    TProfileElement* p = c.ProfileList.Add(std::make_unique<TProfileElement>());
+    TProfileElement* p = c.Profiles().Add(std::make_unique<TProfileElement>());
     static_cast<TProfileSettings&>(*p) = settings;
     p->ProfileName = name;
     for (int i = 0; i < frames; ++i) {

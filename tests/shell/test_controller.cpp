@@ -80,10 +80,10 @@ TEST(MainController, AFirstStartMakesTheSettingsFileAndIsReady) {
     ASSERT_EQ(log.size(), 3u);  // the first empty row, "Ready", an empty line
     EXPECT_EQ(log[1].substr(log[1].size() - 7), "  Ready");
     EXPECT_EQ(log[2], "");
-    EXPECT_EQ(s.c->PlaceCount, 1);
-    EXPECT_EQ(s.c->PlacePorts, std::vector<std::string>{""});
-    EXPECT_EQ(s.c->PlaceStates[1], 1);
-    EXPECT_EQ(s.c->PlaceStates[96], 1);
+    EXPECT_EQ(s.c->PlaceCount(), 1);
+    EXPECT_EQ(s.c->PlacePorts(), std::vector<std::string>{""});
+    EXPECT_EQ(s.c->PlaceState(1), 1);
+    EXPECT_EQ(s.c->PlaceState(96), 1);
     EXPECT_EQ(&Host(), static_cast<IHost*>(&s.c->Host()));
     EXPECT_TRUE(gLanguage != nullptr);
     s.c.reset();
@@ -153,13 +153,13 @@ TEST(MainController, AFailedSettingsSaveIsShownAndTheOldFileStays) {
 
 TEST(MainController, ScaleValuesAreTheFiveOnly) {
     Started s;
+    s.c->SetScale(100);
     QSignalSpy spy(s.c.get(), &TMainController::ScaleChanged);
-    s.c->Scale = 100;
     EXPECT_FALSE(s.c->SetScale(100));
     EXPECT_TRUE(s.c->SetScale(60));
-    EXPECT_EQ(s.c->Scale, 60);
+    EXPECT_EQ(s.c->Scale(), 60);
     EXPECT_TRUE(s.c->SetScale(75));
-    EXPECT_EQ(s.c->Scale, 100);
+    EXPECT_EQ(s.c->Scale(), 100);
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy[0][0].toInt(), 100);
     EXPECT_EQ(spy[0][1].toInt(), 60);
@@ -168,25 +168,25 @@ TEST(MainController, ScaleValuesAreTheFiveOnly) {
 TEST(MainController, PlacesAreClampedAndTheirPortsStoredAtOnce) {
     Started s;
     s.c->SetPlaceCount(200);
-    EXPECT_EQ(s.c->PlaceCount, 96);
-    EXPECT_EQ(s.c->PlacePorts.size(), 96u);
+    EXPECT_EQ(s.c->PlaceCount(), 96);
+    EXPECT_EQ(s.c->PlacePorts().size(), 96u);
     s.c->SetPlaceCount(3);
     s.c->SetPlacePort("  COM4 ", 2);
     s.c->SetPlacePort("COM9", 4);  // no such place
-    EXPECT_EQ(s.c->PlacePorts, (std::vector<std::string>{"", "COM4", ""}));
+    EXPECT_EQ(s.c->PlacePorts(), (std::vector<std::string>{"", "COM4", ""}));
     EXPECT_NE(ReadTextFile(s.home.path() + "/ulvet-dlms.xml").find("<Port2>COM4</Port2>"), std::string::npos);
     s.c->SetPlaceCount(0);
-    EXPECT_EQ(s.c->PlaceCount, 1);
+    EXPECT_EQ(s.c->PlaceCount(), 1);
 }
 
 TEST(MainController, UncaughtExceptionsAreCountedAndLoggedOnlyWhenTraced) {
     Started s;
-    s.c->AppException("boom");
-    EXPECT_EQ(s.c->ExceptionCount, 1);
+    s.c->Operations().AppException("boom");
+    EXPECT_EQ(s.c->Operations().ExceptionCount(), 1);
     EXPECT_FALSE(s.Logged("boom"));
-    s.c->TraceExceptions = true;
-    s.c->AppException("bang");
-    EXPECT_EQ(s.c->ExceptionCount, 2);
+    s.c->Operations().SetTraceExceptions(true);
+    s.c->Operations().AppException("bang");
+    EXPECT_EQ(s.c->Operations().ExceptionCount(), 2);
     EXPECT_TRUE(s.Logged("bang"));
 }
 
@@ -194,7 +194,7 @@ TEST(MainController, FolderCommandsAskForATitleAndRewriteTheTreeFile) {
     Started s;
     // Nothing focused: the edit starts with "Folder", the folder goes to the end.
     s.dialogs.inputs = {std::string("Station")};
-    s.c->EditFolder(false, false);
+    s.c->Commands().EditFolder(false, false);
     ASSERT_EQ(s.dialogs.requests.size(), 1u);
     EXPECT_EQ(s.dialogs.requests[0].Text, "Folder");
     EXPECT_EQ(s.dialogs.requests[0].Caption, "Enter folder name");
@@ -206,21 +206,21 @@ TEST(MainController, FolderCommandsAskForATitleAndRewriteTheTreeFile) {
     // With a folder focused the edit starts with its title; Add puts the new
     // folder after it, Insert makes it its last child.
     s.dialogs.inputs = {std::string(" Second "), std::string("Inner")};
-    s.c->EditFolder(false, false);
+    s.c->Commands().EditFolder(false, false);
     EXPECT_EQ(s.dialogs.requests[1].Text, "Station");
     s.c->FocusNode(station);
-    s.c->EditFolder(false, true);
+    s.c->Commands().EditFolder(false, true);
     EXPECT_EQ(Shape(s.c->Tree().Root()), "Station{Inner{}} Second {}");
     // Rename.
     s.c->FocusNode(station);
     s.dialogs.inputs = {std::string("Plant")};
-    s.c->EditFolder(true, false);
+    s.c->Commands().EditFolder(true, false);
     EXPECT_EQ(Shape(s.c->Tree().Root()), "Plant{Inner{}} Second {}");
     // Cancel and blank titles change nothing and write nothing.
     const std::string before = s.TreeFile();
     s.dialogs.inputs = {std::nullopt, std::string("   ")};
-    s.c->EditFolder(false, false);
-    s.c->EditFolder(false, false);
+    s.c->Commands().EditFolder(false, false);
+    s.c->Commands().EditFolder(false, false);
     EXPECT_EQ(Shape(s.c->Tree().Root()), "Plant{Inner{}} Second {}");
     EXPECT_EQ(s.TreeFile(), before);
 }
@@ -228,14 +228,14 @@ TEST(MainController, FolderCommandsAskForATitleAndRewriteTheTreeFile) {
 TEST(MainController, AFolderNeverGoesIntoAMetersSubtree) {
     Started s;
     MeterDialog dialog;
-    s.c->MeterSettingsDialog = std::ref(dialog);
-    s.c->EditMeter(false);
+    s.c->WindowCalls().MeterSettingsDialog = std::ref(dialog);
+    s.c->Commands().EditMeter(false);
     TMeterNode* meter = s.Top(0);
     s.c->FocusNode(meter->FirstChild());  // the object-list node
     s.dialogs.inputs = {std::string("F"), std::string("G")};
-    s.c->EditFolder(false, false);
+    s.c->Commands().EditFolder(false, false);
     s.c->FocusNode(meter->FirstChild());
-    s.c->EditFolder(false, true);
+    s.c->Commands().EditFolder(false, true);
     EXPECT_EQ(Shape(s.c->Tree().Root()), "New meter;G{}F{}");
     EXPECT_EQ(meter->ChildCount(), 1);
 }
@@ -243,12 +243,12 @@ TEST(MainController, AFolderNeverGoesIntoAMetersSubtree) {
 TEST(MainController, OnlyAnEmptyFolderIsDeletedAndOnlyAfterYes) {
     Started s;
     s.dialogs.inputs = {std::string("A"), std::string("inner")};
-    s.c->EditFolder(false, false);
+    s.c->Commands().EditFolder(false, false);
     TMeterNode* a = s.Top(0);
-    s.c->EditFolder(false, true);
+    s.c->Commands().EditFolder(false, true);
     s.c->FocusNode(a);
     QSignalSpy detach(s.c.get(), &TMainController::PageDetach);
-    s.c->DelFolder();
+    s.c->Commands().DelFolder();
     ASSERT_EQ(s.dialogs.messages.size(), 1u);
     EXPECT_EQ(s.dialogs.messages[0].text, "You can only delete an empty folder");
     EXPECT_EQ(s.dialogs.messages[0].caption, "Warning");
@@ -256,12 +256,12 @@ TEST(MainController, OnlyAnEmptyFolderIsDeletedAndOnlyAfterYes) {
     EXPECT_EQ(Shape(s.c->Tree().Root()), "A{inner{}}");
     s.c->FocusNode(a->FirstChild());
     s.dialogs.answers = {kMrNo};
-    s.c->DelFolder();
+    s.c->Commands().DelFolder();
     EXPECT_EQ(s.dialogs.messages[1].text, "Delete folder 'inner' ?");
     EXPECT_EQ(s.dialogs.messages[1].kind, kMsgQuestion);
     EXPECT_EQ(Shape(s.c->Tree().Root()), "A{inner{}}");
     s.c->FocusNode(a->FirstChild());
-    s.c->DelFolder();
+    s.c->Commands().DelFolder();
     EXPECT_EQ(Shape(s.c->Tree().Root()), "A{}");
     EXPECT_EQ(detach.count(), 1);
     EXPECT_EQ(s.TreeFile(), Doc("meters", "\t<folder title=\"A\" />\n"));
@@ -270,12 +270,12 @@ TEST(MainController, OnlyAnEmptyFolderIsDeletedAndOnlyAfterYes) {
 TEST(MainController, AddingAMeterCopiesTheFocusedMetersSettingsAndWritesItsFile) {
     Started s;
     MeterDialog dialog;
-    s.c->MeterSettingsDialog = std::ref(dialog);
+    s.c->WindowCalls().MeterSettingsDialog = std::ref(dialog);
     s.dialogs.inputs = {std::string("F")};
-    s.c->EditFolder(false, false);
+    s.c->Commands().EditFolder(false, false);
     // A folder focused: the meter becomes its last child with default settings.
     dialog.name = "First";
-    s.c->EditMeter(false);
+    s.c->Commands().EditMeter(false);
     EXPECT_EQ(Shape(s.c->Tree().Root()), "F{First;}");
     TMeterNode* first = s.Top(0)->FirstChild();
     EXPECT_EQ(s.c->FocusedNode(), first);
@@ -302,27 +302,27 @@ TEST(MainController, AddingAMeterCopiesTheFocusedMetersSettingsAndWritesItsFile)
     p->Frames.Add(std::move(frame));
     s.c->FocusNode(first->FirstChild());
     dialog.name = "Second";
-    s.c->EditMeter(false);
+    s.c->Commands().EditMeter(false);
     ASSERT_EQ(dialog.seen.size(), 2u);
     EXPECT_EQ(dialog.seen[1].IPPort, 4444);
     EXPECT_EQ(dialog.seen[1].Password, "pw");
     EXPECT_EQ(dialog.seen[1].FileName, "");
     EXPECT_EQ(Shape(s.c->Tree().Root()), "F{First;Second;}");
-    EXPECT_EQ(s.c->ProfileList.Count(), 2);
-    EXPECT_EQ(s.c->ProfileList[1]->Frames.Count(), 0);
-    EXPECT_EQ(s.c->ProfileList[1]->FileName, "profile202403050907030043.xml");
+    EXPECT_EQ(s.c->Profiles().Count(), 2);
+    EXPECT_EQ(s.c->Profiles()[1]->Frames.Count(), 0);
+    EXPECT_EQ(s.c->Profiles()[1]->FileName, "profile202403050907030043.xml");
 
     // Cancel adds nothing.
     dialog.parts = 0;
-    s.c->EditMeter(false);
-    EXPECT_EQ(s.c->ProfileList.Count(), 2);
+    s.c->Commands().EditMeter(false);
+    EXPECT_EQ(s.c->Profiles().Count(), 2);
 }
 
 TEST(MainController, AMeterWithEditedFramesGetsItsFrameNodes) {
     Started s;
     MeterDialog dialog;
     dialog.parts = 3;
-    s.c->MeterSettingsDialog = [&dialog](TProfileElement& p) {
+    s.c->WindowCalls().MeterSettingsDialog = [&dialog](TProfileElement& p) {
         auto f = std::make_unique<TFrameElement>();
         f->Title = "Clock";
         f->Flags = 1;
@@ -331,7 +331,7 @@ TEST(MainController, AMeterWithEditedFramesGetsItsFrameNodes) {
         p.Frames.Add(std::move(f));
         return dialog(p);
     };
-    s.c->EditMeter(false);
+    s.c->Commands().EditMeter(false);
     TMeterNode* m = s.Top(0);
     ASSERT_EQ(m->ChildCount(), 2);
     EXPECT_EQ(m->Child(1)->Data.Kind, kFrameDateTime);
@@ -339,10 +339,10 @@ TEST(MainController, AMeterWithEditedFramesGetsItsFrameNodes) {
               std::string::npos);
     // Editing without touching the frames keeps the frame nodes and file part.
     dialog.parts = 1;
-    s.c->MeterSettingsDialog = std::ref(dialog);
+    s.c->WindowCalls().MeterSettingsDialog = std::ref(dialog);
     s.c->FocusNode(m->Child(1));
     dialog.name = "Renamed";
-    s.c->EditMeter(true);
+    s.c->Commands().EditMeter(true);
     EXPECT_EQ(m->Data.Profile->ProfileName, "Renamed");
     EXPECT_EQ(m->ChildCount(), 2);
     EXPECT_EQ(s.c->FocusedNode(), m);
@@ -354,20 +354,20 @@ TEST(MainController, AMeterWithEditedFramesGetsItsFrameNodes) {
 TEST(MainController, DeletingAMeterRemovesItsSubtreeFileAndProfile) {
     Started s;
     MeterDialog dialog;
-    s.c->MeterSettingsDialog = std::ref(dialog);
-    s.c->EditMeter(false);
-    s.c->EditMeter(false);
+    s.c->WindowCalls().MeterSettingsDialog = std::ref(dialog);
+    s.c->Commands().EditMeter(false);
+    s.c->Commands().EditMeter(false);
     TMeterNode* first = s.Top(0);
     const std::string file = s.c->Storage().MeterFilePath(first->Data.Profile->FileName);
     ASSERT_TRUE(std::filesystem::exists(file));
     s.c->FocusNode(first->FirstChild());
     s.dialogs.answers = {kMrNo};
-    s.c->DelMeter();
-    EXPECT_EQ(s.c->ProfileList.Count(), 2);
+    s.c->Commands().DelMeter();
+    EXPECT_EQ(s.c->Profiles().Count(), 2);
     s.c->FocusNode(first->FirstChild());
-    s.c->DelMeter();
+    s.c->Commands().DelMeter();
     EXPECT_EQ(s.dialogs.messages.back().text, "Delete meter profile 'New meter' ?");
-    EXPECT_EQ(s.c->ProfileList.Count(), 1);
+    EXPECT_EQ(s.c->Profiles().Count(), 1);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(s.c->Tree().TopLevelCount(), 1);
     EXPECT_EQ(s.TreeFile(), Doc("meters", "\t<file name=\"profile202403050907030043.xml\" />\n"));
@@ -382,7 +382,7 @@ TEST(MainController, AMeterWhoseFileDidNotLoadCanBeTakenOutOfTheTree) {
     EXPECT_EQ(Shape(s.c->Tree().Root()), "!gone.xml;!bad.xml;");
     s.c->FocusNode(s.Top(1));
     EXPECT_TRUE(TreeEditStates(s.Top(1)).DelMeter);
-    s.c->DelMeter();
+    s.c->Commands().DelMeter();
     EXPECT_EQ(s.dialogs.messages.back().text, "Delete meter profile 'bad.xml' ?");
     EXPECT_EQ(Shape(s.c->Tree().Root()), "!gone.xml;");
     EXPECT_EQ(ReadTextFile(s.home.path() + "/meters/bad.xml"), "broken");
@@ -392,11 +392,11 @@ TEST(MainController, AMeterWhoseFileDidNotLoadCanBeTakenOutOfTheTree) {
 TEST(MainController, TheFastPanelWritesThePortAndTheAddress) {
     Started s;
     MeterDialog dialog;
-    s.c->MeterSettingsDialog = std::ref(dialog);
-    s.c->EditMeter(false);
+    s.c->WindowCalls().MeterSettingsDialog = std::ref(dialog);
+    s.c->Commands().EditMeter(false);
     TProfileElement* p = s.Top(0)->Data.Profile;
     const std::string file = s.c->Storage().MeterFilePath(p->FileName);
-    s.c->SetComPort("COM3");
+    s.c->Commands().SetComPort("COM3");
     EXPECT_EQ(p->ComPort, "COM3");
     EXPECT_NE(ReadTextFile(file).find("<Port>COM3</Port>"), std::string::npos);
     struct Case {
@@ -405,14 +405,14 @@ TEST(MainController, TheFastPanelWritesThePortAndTheAddress) {
         uint8_t scheme;
     } cases[] = {{"17", 17, 2}, {"abc", 17, 2}, {"", 17, 2}, {"0", 0, 1}, {"65553", 17, 2}, {"65535", 17, 2}};
     for (const auto& c : cases) {
-        s.c->SetServerAddress(c.text);
+        s.c->Commands().SetServerAddress(c.text);
         EXPECT_EQ(p->ServerPhysicalAddress, c.address) << c.text;
         EXPECT_EQ(p->ServerScheme, c.scheme) << c.text;
     }
     EXPECT_NE(ReadTextFile(file).find("<PhysicalAddress>17</PhysicalAddress>"), std::string::npos);
     // Without a focused meter nothing happens.
     s.c->FocusNode(nullptr);
-    s.c->SetComPort("COM9");
+    s.c->Commands().SetComPort("COM9");
     EXPECT_EQ(p->ComPort, "COM3");
 }
 
@@ -456,10 +456,10 @@ TEST(TreeEditStates, FollowTheFocusedNode) {
 TEST(MainController, SaveAllWritesEveryMeterUnderAProgressWindow) {
     Started s;
     MeterDialog dialog;
-    s.c->MeterSettingsDialog = std::ref(dialog);
-    for (int i = 0; i < 3; ++i) s.c->EditMeter(false);
+    s.c->WindowCalls().MeterSettingsDialog = std::ref(dialog);
+    for (int i = 0; i < 3; ++i) s.c->Commands().EditMeter(false);
     s.dialogs.progresses.clear();
-    s.c->SaveAllMeters();
+    s.c->Commands().SaveAllMeters();
     ASSERT_EQ(s.dialogs.progresses.size(), 1u);
     EXPECT_EQ(s.dialogs.progresses[0].maximum, 3);
     EXPECT_EQ(s.dialogs.progresses[0].position, 3);
@@ -532,8 +532,8 @@ TEST(MainController, ATreeFileThatDidNotLoadIsKeptByTheFirstSave) {
         EXPECT_TRUE(s.c->Tree().Empty()) << c.what;
         EXPECT_TRUE(s.Logged(folder + "/meters.xml")) << c.what;
         MeterDialog dialog;
-        s.c->MeterSettingsDialog = std::ref(dialog);
-        s.c->EditMeter(false);  // the first save of the tree
+        s.c->WindowCalls().MeterSettingsDialog = std::ref(dialog);
+        s.c->Commands().EditMeter(false);  // the first save of the tree
         const std::string kept = folder + "/meters-kept-20240305090703.xml";
         EXPECT_TRUE(s.Logged("File not read in whole kept as: " + kept)) << c.what;
         ASSERT_TRUE(std::filesystem::exists(kept)) << c.what;
@@ -543,8 +543,8 @@ TEST(MainController, ATreeFileThatDidNotLoadIsKeptByTheFirstSave) {
             EXPECT_EQ(ReadTextFile(kept), c.content) << c.what;
         EXPECT_NE(s.TreeFile().find("<file name=\"profile"), std::string::npos) << c.what;
         // Save all and the later saves write the tree; the kept file stays as it is.
-        s.c->SaveAllMeters();
-        s.c->SaveAllMeters();
+        s.c->Commands().SaveAllMeters();
+        s.c->Commands().SaveAllMeters();
         EXPECT_EQ(Names(folder), (std::vector<std::string>{"m.xml", "meters-kept-20240305090703.xml", "meters.xml",
                                                            "profile202403050907030042.xml"}))
             << c.what;
@@ -559,7 +559,7 @@ TEST(MainController, ALoadedTreeFileIsNotKeptAgain) {
                       Doc("meters", "<!-- mine --><folder title=\"F\"><file name=\"m.xml\"/></folder>"));
         WriteTextFile(home + "/meters/m.xml", Doc("meter", "<meter ProfileName=\"M\"/>"));
     });
-    s.c->SaveAllMeters();
+    s.c->Commands().SaveAllMeters();
     EXPECT_EQ(Names(s.home.path() + "/meters"), (std::vector<std::string>{"m.xml", "meters.xml"}));
     EXPECT_FALSE(s.Logged("kept as"));
 }
@@ -570,11 +570,11 @@ TEST(MainController, ALoadedTreeFileIsNotKeptAgain) {
 TEST(MainController, ANewMeterWhoseFileCannotBeWrittenIsNotNamed) {
     Started s;
     MeterDialog dialog;
-    s.c->MeterSettingsDialog = std::ref(dialog);
+    s.c->WindowCalls().MeterSettingsDialog = std::ref(dialog);
     const std::string folder = s.home.path() + "/meters";
     {
         FileSizeLimit full(512);  // room for a tree file, not for a meter file
-        s.c->EditMeter(false);
+        s.c->Commands().EditMeter(false);
     }
     EXPECT_EQ(Shape(s.c->Tree().Root()), "New meter;");
     EXPECT_TRUE(Names(folder).empty());
@@ -584,7 +584,7 @@ TEST(MainController, ANewMeterWhoseFileCannotBeWrittenIsNotNamed) {
         FileSizeLimit full(512);
         s.c->FocusNode(s.Top(0));
         s.dialogs.inputs.push_back("F");
-        s.c->EditFolder(false, false);
+        s.c->Commands().EditFolder(false, false);
     }
     EXPECT_EQ(Names(folder), std::vector<std::string>{"meters.xml"});
     EXPECT_EQ(s.TreeFile(), Doc("meters", "\t<folder title=\"F\" />\n"));
@@ -596,7 +596,7 @@ TEST(MainController, ANewMeterWhoseFileCannotBeWrittenIsNotNamed) {
         loader.LoadMeters(nullptr);
         EXPECT_EQ(Shape(tree.Root()), "F{}");
     }
-    s.c->SaveAllMeters();
+    s.c->Commands().SaveAllMeters();
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"meters.xml", "profile202403050907030042.xml"}));
     EXPECT_NE(s.TreeFile().find("<file name=\"profile202403050907030042.xml\" />"), std::string::npos);
     EXPECT_NE(ReadTextFile(folder + "/profile202403050907030042.xml").find("ProfileName=\"New meter\""),

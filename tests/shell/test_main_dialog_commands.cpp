@@ -52,7 +52,7 @@ struct DemoWindow {
         }
         frameNode->Data.Page->SetNode(frameNode);
         w.Controller().FocusNode(frameNode);
-        w.Controller().ApplySelection();
+        w.Controller().Operations().ApplySelection();
         return frameNode;
     }
     TMeterNode* frameNode = nullptr;
@@ -98,14 +98,14 @@ TEST(MainDialogCommands, ParameterizeOpensTheBatchDialogWhileTheWindowIsParamete
     int rows = 0;
     const bool seen = WithModal<TParamDialog>([&] { t.w.ParamParamAction->trigger(); },
                                               [&](TParamDialog& d) {
-                                                  parameterizing = c.Flags.Parameterizing;
+                                                  parameterizing = c.Operations().Flags().Parameterizing;
                                                   rows = d.StringGrid->model()->rowCount();
                                                   EXPECT_EQ(d.windowTitle(), "Parameterize");
                                               });
     EXPECT_TRUE(seen);
     EXPECT_TRUE(parameterizing);
     EXPECT_EQ(rows, 3);
-    EXPECT_FALSE(c.Flags.Parameterizing);
+    EXPECT_FALSE(c.Operations().Flags().Parameterizing);
 }
 
 TEST(MainDialogCommands, AboutOpensTheAboutBox) {

@@ -46,7 +46,7 @@ struct Ops {
         RegisterInterfaceClasses();
         c = shell_test::StartedController(dialogs);
         c->SetScale(100);
-        c->AssignPage = [this](TMeterNode* node) {
+        c->WindowCalls().AssignPage = [this](TMeterNode* node) {
             if (TBaseFrame* page = shell_test::MakeTestPage(node->Data.Kind, &pageOwner, 100)) {
                 node->Data.Page = page;
                 page->SetNode(node);
@@ -67,11 +67,11 @@ struct Ops {
     // Focuses a node as the window's tree change does: its page, the commands.
     void Focus(TMeterNode* node) {
         c->FocusNode(node);
-        if (!node->Data.Page) c->AssignPage(node);
+        if (!node->Data.Page) c->WindowCalls().AssignPage(node);
         if (TFramePage* page = AsFramePage(node->Data.Page)) page->SetNode(node);
-        c->ApplySelection();
+        c->Operations().ApplySelection();
     }
-    bool Busy() const { return c->Actions.Stop; }
+    bool Busy() const { return c->Operations().Actions().Stop; }
     bool WaitReady(int ms = 20000) { return WaitFor([&] { return !Busy(); }, ms); }
     std::vector<std::string> Log() const {
         std::vector<std::string> out;
@@ -111,26 +111,26 @@ TEST(Operations, ConnectReadAndDisconnectAMeterNodeThroughThePageBase) {
     TProfileElement* p = meter->Data.Profile;
 
     o.Focus(meter);
-    ASSERT_TRUE(o.c->Actions.Connect);
-    o.c->ConnectCommand(true);
+    ASSERT_TRUE(o.c->Operations().Actions().Connect);
+    o.c->Operations().ConnectCommand(true);
     EXPECT_TRUE(o.Busy());
-    EXPECT_EQ(o.c->ActiveNode, meter);
+    EXPECT_EQ(o.c->Operations().ActiveNode(), meter);
     EXPECT_TRUE(meter->Data.Flags & kNodeActivePath);
     ASSERT_TRUE(o.WaitReady());
     ASSERT_TRUE(p->DLMS);
     EXPECT_GT(p->DLMS->IsAlive(), 0);
     EXPECT_EQ(o.Count("  Connect"), 1);
     EXPECT_FALSE(meter->Data.Flags & kNodeActivePath);
-    EXPECT_EQ(o.c->ActiveFrame, nullptr);
+    EXPECT_EQ(o.c->Operations().ActiveFrame(), nullptr);
 
     // Read on the meter node has nothing to do: ready without a line.
     const size_t before = o.Log().size();
-    o.c->StartRead(false);
+    o.c->Operations().StartRead(false);
     EXPECT_FALSE(o.Busy());
     EXPECT_EQ(o.Log().size(), before + 2);  // "Ready" and the empty line
 
     o.Focus(frame);
-    o.c->StartRead(false);
+    o.c->Operations().StartRead(false);
     EXPECT_TRUE(o.Busy());
     EXPECT_TRUE(frame->Data.Flags & kNodeActivePath);
     EXPECT_TRUE(meter->Data.Flags & kNodeActivePath);
@@ -146,7 +146,7 @@ TEST(Operations, ConnectReadAndDisconnectAMeterNodeThroughThePageBase) {
     EXPECT_EQ(m.CellText(*m.TopLevel(0), 1), frame->Data.FrameElement()->Params[0]->ValueText);
 
     o.Focus(meter);
-    o.c->ConnectCommand(false);
+    o.c->Operations().ConnectCommand(false);
     ASSERT_TRUE(o.WaitReady());
     EXPECT_LT(p->DLMS->IsAlive(), 0);
     EXPECT_EQ(o.Count("  Disconnect"), 1);
@@ -158,19 +158,19 @@ TEST(Operations, StopDuringALongReadEndsAtOnceAndTheMeterStaysUsable) {
     TMeterNode* meter = o.AddMeter("Slow meter");
     TMeterNode* frame = Ops::FrameNode(meter);
     o.Focus(frame);
-    o.c->ConnectCommand(true);
+    o.c->Operations().ConnectCommand(true);
     ASSERT_TRUE(o.WaitReady());
     const uint64_t apdus = o.session.meter.stats().apdus;
 
     // Every byte of the meter's answers now takes 30 ms: a reply of a few
     // dozen bytes takes more than a second.
     o.session.meter.faults().SetByteDelay(30);
-    o.c->StartRead(false);
+    o.c->Operations().StartRead(false);
     ASSERT_TRUE(WaitFor([&] { return o.session.meter.stats().apdus > apdus; }));
     QTest::qWait(100);  // the answer is on its way
     ASSERT_TRUE(o.Busy());
     const auto t0 = steady_clock::now();
-    o.c->StopCommand();
+    o.c->Operations().StopCommand();
     ASSERT_TRUE(o.WaitReady());
     const auto stopped = duration_cast<milliseconds>(steady_clock::now() - t0);
     EXPECT_LT(stopped.count(), 500) << "Stop took " << stopped.count() << " ms";
@@ -182,7 +182,7 @@ TEST(Operations, StopDuringALongReadEndsAtOnceAndTheMeterStaysUsable) {
     // The next read works.
     o.session.meter.faults().Clear();
     Ops::ClearValues(frame);
-    o.c->StartRead(false);
+    o.c->Operations().StartRead(false);
     ASSERT_TRUE(o.WaitReady());
     o.ExpectFrameRead(frame);
 }
@@ -193,12 +193,12 @@ TEST(Operations, AReadCycleRunsPassAfterPassUntilStop) {
     TMeterNode* frame = Ops::FrameNode(meter);
     QSignalSpy status(o.c.get(), &TMainController::StatusText);
     o.Focus(frame);
-    o.c->ApplySelection();
-    ASSERT_TRUE(o.c->Actions.CycleParam);
-    o.c->StartRead(true);
-    ASSERT_TRUE(WaitFor([&] { return o.c->Walk.State.CycleCount >= 2; }));
-    EXPECT_TRUE(o.c->Walk.State.CycleRepeat);
-    o.c->StopCommand();
+    o.c->Operations().ApplySelection();
+    ASSERT_TRUE(o.c->Operations().Actions().CycleParam);
+    o.c->Operations().StartRead(true);
+    ASSERT_TRUE(WaitFor([&] { return o.c->Operations().WalkState().CycleCount >= 2; }));
+    EXPECT_TRUE(o.c->Operations().WalkState().CycleRepeat);
+    o.c->Operations().StopCommand();
     ASSERT_TRUE(o.WaitReady());
     // One "Read cycle" line; the counted ones only on the status panel.
     EXPECT_EQ(o.Count("  Read cycle"), 1);
@@ -211,15 +211,15 @@ TEST(Operations, AReadCycleRunsPassAfterPassUntilStop) {
     EXPECT_EQ(o.Count("  Reading values"), 1);
     EXPECT_EQ(o.Count("  Interrupt"), 1);
     o.ExpectFrameRead(frame);
-    EXPECT_FALSE(o.c->Walk.State.CycleMode);
-    EXPECT_FALSE(o.c->Flags.CycleRepeat && o.Busy());
+    EXPECT_FALSE(o.c->Operations().WalkState().CycleMode);
+    EXPECT_FALSE(o.c->Operations().Flags().CycleRepeat && o.Busy());
 }
 
 TEST(Operations, AltReadsTheFramesAfterTheChosenOne) {
     Ops o;
     TMeterNode* meter = o.AddMeter("Walk meter", 3);
     o.Focus(Ops::FrameNode(meter, 1));
-    o.c->StartRead(false, TWalkKeys{false, true});
+    o.c->Operations().StartRead(false, TWalkKeys{false, true});
     ASSERT_TRUE(o.WaitReady());
     for (auto& p : Ops::FrameNode(meter, 0)->Data.FrameElement()->Params) EXPECT_TRUE(p->ValueText.empty());
     o.ExpectFrameRead(Ops::FrameNode(meter, 1));
@@ -234,38 +234,38 @@ TEST(Operations, TheMeterOfARunningOperationStaysAndStopStillReachesItsPage) {
     TProfileElement* busyProfile = busy->Data.Profile;
     o.Focus(Ops::FrameNode(busy));
     o.session.meter.faults().SetByteDelay(30);
-    o.c->StartRead(false);
+    o.c->Operations().StartRead(false);
     ASSERT_TRUE(o.Busy());
-    TFramePage* activePage = o.c->ActiveFrame;
+    TFramePage* activePage = o.c->Operations().ActiveFrame();
     ASSERT_NE(activePage, nullptr);
 
     // Neither the meter of the operation nor any of its nodes may go.
     int edited = 0;
-    o.c->MeterSettingsDialog = [&](TProfileElement&) { return ++edited, 1; };
+    o.c->WindowCalls().MeterSettingsDialog = [&](TProfileElement&) { return ++edited, 1; };
     o.Focus(busy);
-    o.c->ApplySelection();
-    EXPECT_FALSE(o.c->Actions.EditMeter);
-    EXPECT_FALSE(o.c->Actions.DelMeter);
-    o.c->DelMeter();
-    o.c->EditMeter(true);
+    o.c->Operations().ApplySelection();
+    EXPECT_FALSE(o.c->Operations().Actions().EditMeter);
+    EXPECT_FALSE(o.c->Operations().Actions().DelMeter);
+    o.c->Commands().DelMeter();
+    o.c->Commands().EditMeter(true);
     EXPECT_EQ(o.c->Tree().TopLevelCount(), 2);
     EXPECT_EQ(edited, 0);
-    EXPECT_EQ(o.c->ProfileList.front().get(), busyProfile);
+    EXPECT_EQ(o.c->Profiles().front().get(), busyProfile);
 
     // One operation at a time: a second start changes nothing.
     o.Focus(Ops::FrameNode(other));
-    o.c->StartRead(false);
-    o.c->ConnectCommand(true);
-    EXPECT_EQ(o.c->ActiveFrame, activePage);
+    o.c->Operations().StartRead(false);
+    o.c->Operations().ConnectCommand(true);
+    EXPECT_EQ(o.c->Operations().ActiveFrame(), activePage);
     EXPECT_FALSE(other->Data.Profile->DLMS);
 
     // Another meter goes; the operation keeps its page.
     o.Focus(other);
-    o.c->DelMeter();
+    o.c->Commands().DelMeter();
     EXPECT_EQ(o.c->Tree().TopLevelCount(), 1);
-    EXPECT_EQ(o.c->ActiveFrame, activePage);
+    EXPECT_EQ(o.c->Operations().ActiveFrame(), activePage);
     const auto t0 = steady_clock::now();
-    o.c->StopCommand();
+    o.c->Operations().StopCommand();
     ASSERT_TRUE(o.WaitReady());
     EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 500);
     o.session.meter.faults().Clear();
@@ -278,7 +278,7 @@ TEST(Operations, TheIdleDisconnectRunsOffTheWindowThread) {
     TProfileElement* p = meter->Data.Profile;
     p->InactivityTimeout = 200;
     o.Focus(meter);
-    o.c->ConnectCommand(true);
+    o.c->Operations().ConnectCommand(true);
     ASSERT_TRUE(o.WaitReady());
     ASSERT_GT(p->DLMS->IsAlive(), 0);
     QSignalSpy repaint(o.c.get(), &TMainController::TreeRepaint);
@@ -286,17 +286,17 @@ TEST(Operations, TheIdleDisconnectRunsOffTheWindowThread) {
     // The link waits after its DISC: the release takes most of a second.
     p->DiscToNDMTimeout = 800;
     const auto t0 = steady_clock::now();
-    o.c->TimerTick();
+    o.c->Operations().TimerTick();
     // The tick has returned while the release still runs.
     EXPECT_TRUE(IsReleasing(p));
     EXPECT_GE(repaint.count(), 1);
     // While it is released another tick starts nothing, and the meter's
     // settings are not edited.
-    o.c->TimerTick();
+    o.c->Operations().TimerTick();
     EXPECT_EQ(ReleasesPending(), 1);
     int edited = 0;
-    o.c->MeterSettingsDialog = [&](TProfileElement&) { return ++edited, 1; };
-    o.c->EditMeter(true);
+    o.c->WindowCalls().MeterSettingsDialog = [&](TProfileElement&) { return ++edited, 1; };
+    o.c->Commands().EditMeter(true);
     EXPECT_EQ(edited, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsReleasing(p); }));
     EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 700);
@@ -309,13 +309,13 @@ TEST(Operations, DeletingAConnectedMeterAndClosingNeverWaitOnTheWindowThread) {
     TMeterNode* second = o.AddMeter("Second");
     for (TMeterNode* m : {first, second}) {
         o.Focus(m);
-        o.c->ConnectCommand(true);
+        o.c->Operations().ConnectCommand(true);
         ASSERT_TRUE(o.WaitReady());
     }
     // The links wait after their DISC: each release takes most of a second.
     for (TMeterNode* m : {first, second}) m->Data.Profile->DiscToNDMTimeout = 800;
     o.Focus(second);
-    o.c->DelMeter();
+    o.c->Commands().DelMeter();
     // The meter is gone from the tree while its release still runs.
     EXPECT_EQ(o.c->Tree().TopLevelCount(), 1);
     EXPECT_EQ(ReleasesPending(), 1);
@@ -341,7 +341,7 @@ TEST(Operations, ThePasswordIsAskedWhenTheMeterSaysSo) {
     p->PasswordRequest = true;
     o.dialogs.inputs.push_back(std::string("12345678"));
     o.Focus(meter);
-    o.c->ConnectCommand(true);
+    o.c->Operations().ConnectCommand(true);
     ASSERT_TRUE(o.WaitReady());
     ASSERT_EQ(o.dialogs.requests.size(), 1u);
     EXPECT_EQ(o.dialogs.requests[0].Caption, "Enter the password");
@@ -351,11 +351,11 @@ TEST(Operations, ThePasswordIsAskedWhenTheMeterSaysSo) {
     EXPECT_GT(p->DLMS->IsAlive(), 0);
     EXPECT_EQ(p->Password, "wrong");
     // Connected and alive: not asked again (the command disconnects).
-    o.c->ConnectCommand(true);
+    o.c->Operations().ConnectCommand(true);
     ASSERT_TRUE(o.WaitReady());
     EXPECT_EQ(o.dialogs.requests.size(), 1u);
     // Cancel keeps the stored password, and the meter refuses it.
-    o.c->ConnectCommand(true);
+    o.c->Operations().ConnectCommand(true);
     ASSERT_TRUE(o.WaitReady());
     EXPECT_EQ(o.dialogs.requests.size(), 2u);
     EXPECT_EQ(o.Containing("-ERROR- "), 1);
@@ -368,29 +368,29 @@ TEST(Operations, TheTimerFollowsTheConnectionAndTheErrorPanelItsCounters) {
     QSignalSpy texts(o.c.get(), &TMainController::ErrorPanelText);
     QSignalSpy widths(o.c.get(), &TMainController::ErrorPanelWidth);
     o.Focus(meter);
-    o.c->TimerTick();
-    EXPECT_TRUE(o.c->Actions.EditMeter);
-    EXPECT_FALSE(o.c->Actions.ConnectDown);
-    o.c->ConnectCommand(true);
+    o.c->Operations().TimerTick();
+    EXPECT_TRUE(o.c->Operations().Actions().EditMeter);
+    EXPECT_FALSE(o.c->Operations().Actions().ConnectDown);
+    o.c->Operations().ConnectCommand(true);
     ASSERT_TRUE(o.WaitReady());
-    o.c->TimerTick();
-    EXPECT_TRUE(o.c->Actions.ConnectDown);
-    EXPECT_FALSE(o.c->Actions.EditMeter);
-    EXPECT_FALSE(o.c->Actions.DelMeter);
+    o.c->Operations().TimerTick();
+    EXPECT_TRUE(o.c->Operations().Actions().ConnectDown);
+    EXPECT_FALSE(o.c->Operations().Actions().EditMeter);
+    EXPECT_FALSE(o.c->Operations().Actions().DelMeter);
     EXPECT_EQ(texts.last().at(0).toString(), "");  // the panel is off
 
-    o.c->ErrorPanelDoubleClick(false);
+    o.c->Operations().ErrorPanelDoubleClick(false);
     EXPECT_EQ(widths.last().at(0).toInt(), 150);
     p->DLMS->RetryCount = 2;
     p->DLMS->HDLC->RepeatCount = 5;
-    o.c->TimerTick();
+    o.c->Operations().TimerTick();
     EXPECT_EQ(texts.last().at(0).toString(), "DE:2 HE:5");
-    o.c->ErrorPanelDoubleClick(true);  // Ctrl: the counters reset
-    o.c->TimerTick();
+    o.c->Operations().ErrorPanelDoubleClick(true);  // Ctrl: the counters reset
+    o.c->Operations().TimerTick();
     EXPECT_EQ(texts.last().at(0).toString(), "DE:0 HE:0");
-    o.c->ErrorPanelDoubleClick(false);
+    o.c->Operations().ErrorPanelDoubleClick(false);
     EXPECT_EQ(widths.last().at(0).toInt(), 10);
-    o.c->TimerTick();
+    o.c->Operations().TimerTick();
     EXPECT_EQ(texts.last().at(0).toString(), "");
 }
 
@@ -407,34 +407,34 @@ TEST(Operations, GraphChartsTheFocusedFrameAndTheEndOfItsReadRefreshesTheChart) 
     std::vector<Shown> shown;
     std::vector<TMeterNode*> reloads;
     std::function<void()> whileShown;
-    o.c->ChartWindow = [&](TMeterNode* node, const std::string& title, bool load) {
-        shown.push_back({node, title, load, o.c->ChartNode == node});
+    o.c->WindowCalls().ChartWindow = [&](TMeterNode* node, const std::string& title, bool load) {
+        shown.push_back({node, title, load, o.c->Operations().ChartNode() == node});
         if (whileShown) whileShown();
     };
-    o.c->ChartReload = [&](TMeterNode* node) { reloads.push_back(node); };
+    o.c->WindowCalls().ChartReload = [&](TMeterNode* node) { reloads.push_back(node); };
 
     // Only a frame node has a chart.
     o.Focus(meter);
-    o.c->ShowChart();
+    o.c->Operations().ShowChart();
     EXPECT_TRUE(shown.empty());
 
     o.Focus(frame);
-    o.c->ShowChart();
+    o.c->Operations().ShowChart();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].node, frame);
     EXPECT_EQ(shown[0].title, AsFramePage(frame->Data.Page)->Caption());
     EXPECT_TRUE(shown[0].load);
     EXPECT_TRUE(shown[0].charted);
-    EXPECT_EQ(o.c->ChartNode, nullptr);
+    EXPECT_EQ(o.c->Operations().ChartNode(), nullptr);
     EXPECT_TRUE(reloads.empty());
 
     // Opened while its frame is read: empty at first, filled when the read ends.
-    o.c->StartRead(false);
+    o.c->Operations().StartRead(false);
     ASSERT_TRUE(o.Busy());
     whileShown = [&] { EXPECT_TRUE(o.WaitReady()); };
-    o.c->ShowChart();
+    o.c->Operations().ShowChart();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_FALSE(shown[1].load);
     EXPECT_EQ(reloads, std::vector<TMeterNode*>{frame});
-    EXPECT_EQ(o.c->ChartNode, nullptr);
+    EXPECT_EQ(o.c->Operations().ChartNode(), nullptr);
 }

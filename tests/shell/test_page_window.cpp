@@ -95,7 +95,7 @@ TEST(PageWindow, AFocusedFrameShowsItsPageAndTheReadButtonReadsIt) {
 
     // The report of the page on show.
     const std::string file = win.cwd.file("report.txt");
-    w.Controller().FileChooser = [&](TFileKind kind, const std::string&) {
+    w.Controller().WindowCalls().FileChooser = [&](TFileKind kind, const std::string&) {
         EXPECT_EQ(kind, TFileKind::Txt);
         return file;
     };
@@ -120,7 +120,7 @@ TEST(PageWindow, TheMenuCommandTakesNoKeysAndStopEndsTheCycle) {
     w.Controller().FocusNode(win.Frame(0));
     // A cycle from the menu reads only the focused frame, pass after pass.
     w.CycleParamAction->trigger();
-    ASSERT_TRUE(WaitFor([&] { return w.Controller().Walk.State.CycleCount >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return w.Controller().Operations().WalkState().CycleCount >= 1; }));
     w.StopAction->trigger();
     ASSERT_TRUE(win.WaitReady());
     EXPECT_FALSE(win.Frame(0)->Data.FrameElement()->Params[0]->ValueText.empty());
@@ -181,7 +181,7 @@ TEST(PageWindow, GraphOpensTheChartOfTheFocusedFrameWithItsValues) {
     EXPECT_EQ(curves, static_cast<size_t>(win.Frame(0)->Data.FrameElement()->Params.Count()));
     EXPECT_EQ(clockPoints, 1u) << "one point per read";
     EXPECT_EQ(gChartForm, nullptr);
-    EXPECT_EQ(w.Controller().ChartNode, nullptr);
+    EXPECT_EQ(w.Controller().Operations().ChartNode(), nullptr);
 }
 
 TEST(PageWindow, AReadTheMeterDoesNotAnswerSaysWhyInItsRowsTheLogAndTheStatusPanel) {

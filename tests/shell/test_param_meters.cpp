@@ -59,7 +59,7 @@ struct Batch {
         }
         c = shell_test::StartedController(dialogs);
         c->SetScale(100);
-        c->AssignPage = [this](TMeterNode* node) {
+        c->WindowCalls().AssignPage = [this](TMeterNode* node) {
             TBaseFrame* page = nullptr;
             if (node->Data.Kind == kFrameManual)
                 page = new TUserFrame(&pageOwner, 100);
@@ -90,16 +90,16 @@ struct Batch {
 
     void Focus(TMeterNode* node) {
         c->FocusNode(node);
-        if (!node->Data.Page) c->AssignPage(node);
+        if (!node->Data.Page) c->WindowCalls().AssignPage(node);
         if (TFramePage* page = AsFramePage(node->Data.Page)) page->SetNode(node);
-        c->ApplySelection();
+        c->Operations().ApplySelection();
     }
-    bool WaitReady() { return WaitFor([&] { return !c->Actions.Stop; }, 30000); }
+    bool WaitReady() { return WaitFor([&] { return !c->Operations().Actions().Stop; }, 30000); }
     TUserFrame& Page() { return *static_cast<TUserFrame*>(frameNode->Data.Page); }
     // Reads the frame at the meter's own port, types the value and marks it.
     void PrepareFrame(const std::string& value) {
         Focus(frameNode);
-        c->StartRead(false);
+        c->Operations().StartRead(false);
         ASSERT_TRUE(WaitReady());
         // Writable, as the meter's object list says.
         TParamElement* limit = frameNode->Data.FrameElement()->Params.at(0).get();
@@ -118,11 +118,11 @@ struct Batch {
         std::string t;
         const TLogRows& rows = c->LogModel().Rows();
         for (size_t i = 0; i < rows.Count(); ++i) t += rows.At(i).Text + "\n";
-        for (int p = 1; p <= c->PlaceCount; ++p)
+        for (int p = 1; p <= c->PlaceCount(); ++p)
             t += "place " + std::to_string(p) + ": " + std::to_string(State(p)) + " " + runner.StateText(p) + "\n";
         return t;
     }
-    int32_t State(int place) const { return c->PlaceStates[static_cast<size_t>(place)]; }
+    int32_t State(int place) const { return c->PlaceState(place); }
     dlms_test::Bytes Limit(int i) const { return meters[static_cast<size_t>(i)]->AttributeValue(1, kLimit, 2); }
 };
 
@@ -136,7 +136,7 @@ TEST(ParamMeters, EveryPlaceIsWrittenOnItsOwnPortAndTheMetersPortComesBack) {
     ASSERT_GE(b.meter->Data.Profile->DLMS->IsAlive(), 0) << "the read left the connection open";
     b.Places({b.ttys[1], b.ttys[2], " ", b.ttys[3]});
 
-    b.c->Flags.Parameterizing = true;
+    b.c->Operations().SetParameterizing(true);
     TMainParamHost host(*b.c);
     TParamRunner runner(host);
     std::string refused;  // the error shown for place 2
@@ -154,7 +154,7 @@ TEST(ParamMeters, EveryPlaceIsWrittenOnItsOwnPortAndTheMetersPortComesBack) {
     runner.Stop();
     ASSERT_TRUE(WaitFor([&] { return !runner.Running(); }, 30000));
     ASSERT_TRUE(b.WaitReady());
-    b.c->Flags.Parameterizing = false;
+    b.c->Operations().SetParameterizing(false);
 
     const dlms_test::Bytes written{0x12, 0x10, 0xE1};
     EXPECT_EQ(b.Limit(1), written);
@@ -171,7 +171,7 @@ TEST(ParamMeters, EveryPlaceIsWrittenOnItsOwnPortAndTheMetersPortComesBack) {
     EXPECT_TRUE(b.frameNode->Data.FrameElement()->Params.at(0)->Flags & kParamWriteMarked)
         << "the batch keeps the mark for every place";
     const auto reads = b.meters[0]->stats().associations;
-    b.c->StartRead(false);
+    b.c->Operations().StartRead(false);
     ASSERT_TRUE(b.WaitReady());
     EXPECT_GT(b.meters[0]->stats().associations, reads);
     EXPECT_EQ(b.frameNode->Data.FrameElement()->Params.at(0)->ErrorText, "");
@@ -182,19 +182,19 @@ TEST(ParamMeters, APlaceWhoseWriteCannotStartEndsInErrorAndTheBatchEnds) {
     b.Places({b.ttys[1], b.ttys[2]});
     // The meter node's page writes nothing.
     b.Focus(b.meter);
-    b.c->Flags.Parameterizing = true;
+    b.c->Operations().SetParameterizing(true);
     TMainParamHost host(*b.c);
     TParamRunner runner(host);
     int ended = 0;
     runner.Ended = [&] { ++ended; };
     ASSERT_TRUE(runner.Start());
     ASSERT_TRUE(WaitFor([&] { return !runner.Running(); }, 30000));
-    b.c->Flags.Parameterizing = false;
+    b.c->Operations().SetParameterizing(false);
     EXPECT_EQ(ended, 1);
     for (int p = 1; p <= 2; ++p) {
         EXPECT_EQ(b.State(p), kPlaceError) << p;
         EXPECT_EQ(runner.StateText(p), "Writing is not available") << p;
     }
     EXPECT_EQ(b.meter->Data.Profile->ComPort, b.ttys[0]);
-    EXPECT_FALSE(b.c->Actions.Stop);
+    EXPECT_FALSE(b.c->Operations().Actions().Stop);
 }
