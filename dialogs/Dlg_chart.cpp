@@ -9,12 +9,9 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
-#include <QImageWriter>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -22,17 +19,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -40,11 +33,7 @@
 #include "Dialog_hints.h"
 #include "Dialog_icons.h"
 #include "Dialog_layout.h"
-#include "Dialog_list.h"
 #include "Dialog_texts.h"
-#include "Host.h"
-#include "Paths.h"
-#include "Printing.h"
 #include "Scale.h"
 #include "Shell_icons.h"
 
@@ -68,159 +57,10 @@ const QColor kCurveColours[] = {
 
 QColor CurveColour(int curve) { return kCurveColours[static_cast<size_t>(curve) % std::size(kCurveColours)]; }
 
-const QColor kLime(0, 255, 0);
-
 // Area fills let the curves behind them show through.
 constexpr int kAreaAlpha = 150;
 
 }  // namespace
-
-// ---------------------------------------------------------------- legend list
-
-// The legend rows: the row text and its tick.
-class TLegendListModel : public QAbstractListModel {
-public:
-    TLegendListModel(const TChartData& data, TChartForm* form) : QAbstractListModel(form), data_(data), form_(form) {}
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : static_cast<int>(data_.Legend().size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount()) return QVariant();
-        const TLegendNodeData& row = data_.Legend()[static_cast<size_t>(index.row())];
-        if (role == Qt::DisplayRole) return Q(row.Text);
-        if (role == Qt::CheckStateRole) return row.Visible ? Qt::Checked : Qt::Unchecked;
-        return QVariant();
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (!index.isValid() || role != Qt::CheckStateRole) return false;
-        form_->LegendListChecked(index.row(), value.toInt() == Qt::Checked);
-        return true;
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags;
-    }
-    void Reset() {
-        beginResetModel();
-        endResetModel();
-    }
-    void RowChanged(int row) { emit dataChanged(index(row), index(row)); }
-
-private:
-    const TChartData& data_;
-    TChartForm* form_;
-};
-
-namespace {
-
-// The legend's look: the focused row in the focus colour with white text
-// (lime for the reference curve), the reference curve's row in lime, odd
-// rows in the tool-tip yellow, silver lines right and below.
-class TLegendDelegate : public QStyledItemDelegate {
-public:
-    TLegendDelegate(QListView* view, const TChartData& data, int scale)
-        : QStyledItemDelegate(view), view_(view), data_(data), scale_(scale) {}
-    void SetScale(int scale) { scale_ = scale; }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const size_t row = static_cast<size_t>(index.row());
-        const bool reference = row < data_.Legend().size() && data_.Legend()[row].SeriesIndex == data_.RefSeries();
-        const bool focused = view_->currentIndex().isValid() && view_->currentIndex().row() == index.row();
-        QColor background = opt.palette.color(QPalette::Base);
-        QColor text = opt.palette.color(QPalette::Text);
-        if (focused) {
-            background = kListFocusColour;
-            text = reference ? kLime : QColor(Qt::white);
-        } else if (reference) {
-            background = kLime;
-        } else if (index.row() % 2 == 1) {
-            background = kListOddColour;
-        }
-        const QRect r = opt.rect;
-        painter->fillRect(r, background);
-        opt.backgroundBrush = Qt::NoBrush;
-        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            opt.palette.setColor(group, QPalette::Text, text);
-        QStyle* style = opt.widget ? opt.widget->style() : view_->style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        painter->save();
-        painter->setPen(kListGridColour);
-        painter->drawLine(r.right() - 1, r.top(), r.right() - 1, r.bottom());
-        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(std::max(s.height(), ScaledSize(16, scale_)));
-        return s;
-    }
-
-private:
-    QListView* view_;
-    const TChartData& data_;
-    int scale_;
-};
-
-}  // namespace
-
-// ---------------------------------------------------------------- plot
-
-// The chart view: the wheel zooms the horizontal axis, the right button
-// drags it, a move with Ctrl held shows the hint of the curves there.
-class TChartPlot : public QChartView {
-public:
-    TChartPlot(QChart* chart, TChartForm* form) : QChartView(chart, form), form_(form) {
-        setMouseTracking(true);
-        setObjectName(QStringLiteral("Chart"));
-    }
-
-    // The horizontal axis value at a point of the view.
-    double ValueAt(const QPointF& pos) const {
-        const QPointF p = chart()->mapFromScene(mapToScene(pos.toPoint()));
-        const QRectF plot = chart()->plotArea();
-        if (plot.width() <= 0) return form_->viewFrom_;
-        return form_->viewFrom_ + (p.x() - plot.left()) / plot.width() * (form_->viewTo_ - form_->viewFrom_);
-    }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        const double steps = event->angleDelta().y() / 120.0;
-        if (steps != 0) form_->ZoomAt(ValueAt(event->position()), std::pow(0.8, steps));
-        event->accept();
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::RightButton) {
-            panFrom_ = event->position().x();
-            panning_ = true;
-            event->accept();
-            return;
-        }
-        QChartView::mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (panning_) {
-            const QRectF plot = chart()->plotArea();
-            const double x = event->position().x();
-            if (plot.width() > 0)
-                form_->PanBy((panFrom_ - x) / plot.width() * (form_->viewTo_ - form_->viewFrom_));
-            panFrom_ = x;
-        }
-        form_->ChartMouseMove(event);
-        QChartView::mouseMoveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::RightButton) panning_ = false;
-        QChartView::mouseReleaseEvent(event);
-    }
-
-private:
-    TChartForm* form_;
-    bool panning_ = false;
-    double panFrom_ = 0;
-};
 
 // ---------------------------------------------------------------- window
 
@@ -284,7 +124,8 @@ void TChartForm::Build() {
     left->setContentsMargins(0, 0, 0, 0);
     LegendList = new QListView(LeftPanel);
     LegendList->setObjectName(QStringLiteral("LegendList"));
-    legendModel_ = new TLegendListModel(data_, this);
+    legendModel_ = new TLegendListModel(
+        data_, [this](int row, bool checked) { LegendListChecked(row, checked); }, this);
     LegendList->setModel(legendModel_);
     auto* delegate = new TLegendDelegate(LegendList, data_, Scale);
     LegendList->setItemDelegate(delegate);
@@ -311,7 +152,7 @@ void TChartForm::Build() {
     axisY_->setMinorTickCount(0);
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
-    Chart = plot_ = new TChartPlot(chart_, this);
+    Chart = plot_ = new TChartPlot(chart_, this, *this);
     Chart->setParent(Splitter);
     Chart->setBackgroundBrush(Qt::white);
     Chart->setRenderHint(QPainter::Antialiasing);
@@ -739,113 +580,12 @@ void TChartForm::ChartMouseMove(QMouseEvent* event) {
     ShowDialogHint(Chart->viewport(), event->globalPosition().toPoint(), text);
 }
 
-// ---------------------------------------------------------------- image and print
-
-std::string ImageStartFolder() {
-    for (const QString& folder : {Q(ProgramFolder()), QDir::homePath(), QDir::tempPath()}) {
-        const QFileInfo info(folder);
-        if (!folder.isEmpty() && info.isDir() && info.isWritable()) return folder.toStdString();
-    }
-    return QDir::tempPath().toStdString();
-}
-
-void TChartForm::SaveImageBtnClick() {
-    const std::string title = DlgText("Frame/SaveToFileCaption");
-    const std::string file = ChooseImageFile ? ChooseImageFile(title, ImageStartFolder()) : std::string();
-    if (file.empty()) return;
-    Host().ReportMessage(title + ": " + file, clWindow, kLogKindNormal);
-    if (!SaveImage(file)) {
-        Host().ReportMessage(DlgText("Common/ErrorText") + ": " + file, clError, kLogKindNormal);
-        return;
-    }
-    Host().ReportMessage(DlgText("MainForm/ReadyText"), clWarningPanel, kLogKindNormal);
-    Host().ReportMessage(std::string(), clWindow, kLogKindNormal);
-}
-
 void TChartForm::Settle() {
     // New labels or ticks may change the plot's size, which makes new ones:
     // a few rounds settle it.
     for (int round = 0; round < 4; ++round)
         for (QGraphicsWidget* w : {static_cast<QGraphicsWidget*>(chart_->legend()), static_cast<QGraphicsWidget*>(chart_)})
             if (w->layout()) w->layout()->activate();
-}
-
-bool TChartForm::SaveImage(const std::string& fileName) {
-    Settle();
-    const QImage image = Chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QSaveFile file(Q(fileName));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-QPrinter& TChartForm::Printer() {
-    if (!printer_) {
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer_->setPageOrientation(QPageLayout::Landscape);
-        printer_->setPageMargins(QMarginsF(0, 0, 0, 0));
-    }
-    return *printer_;
-}
-
-bool TChartForm::PrintChart(QPrinter& printer) {
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    // The chart is laid out again at the page's proportions (at the screen's
-    // pixel size of the page), drawn scaled onto the page, and put back.
-    const double k = std::max(1.0, printer.logicalDpiX() / 96.0);
-    const QSizeF page(printer.width() / k, printer.height() / k);
-    const QSizeF shown = chart_->size();
-    chart_->resize(page);
-    Redraw();
-    Settle();
-    painter.scale(k, k);
-    chart_->scene()->render(&painter, QRectF(QPointF(0, 0), page), QRectF(chart_->pos(), page));
-    const bool done = painter.end();
-    chart_->resize(shown);
-    Redraw();
-    Settle();
-    return done;
-}
-
-void TChartForm::ReportPrintError(const QPrinter& printer) {
-    std::string why = PrinterProblem(printer);
-    if (why.empty()) why = "the printer did not take the job";
-    Host().ReportMessage("Ошибка печати: " + why, clError, kLogKindNormal);
-}
-
-void TChartForm::PrintBtnClick() {
-    // Until the preview chose otherwise the chart prints in landscape; the
-    // print dialog shows that and may change it.
-    if (Tag == 0) Printer().setPageOrientation(QPageLayout::Landscape);
-    if (!ChoosePrinter(this, Printer())) return;
-    // A job that cannot begin is not started: Qt would keep the printer busy.
-    if (!PrinterProblem(Printer()).empty() || !PrintChart(Printer())) {
-        ReportPrintError(Printer());
-        printer_ = CopyPrinter(Printer());
-    }
-}
-
-void TChartForm::PrintSettingsBtnClick() {
-    Tag = 1;
-    bool failed = false;
-    {
-        QPrintPreviewDialog preview(&Printer(), this);
-        preview.setWindowTitle(QStringLiteral("Print Preview"));
-        // The preview draws its pages through the same call, and so does its
-        // Print button once the print dialog has chosen the printer or file.
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* printer) {
-            if (PrintChart(*printer)) return;
-            failed = true;
-            ReportPrintError(*printer);
-        });
-        if (RunPreview) RunPreview(preview);
-    }
-    if (failed) printer_ = CopyPrinter(Printer());
 }
 
 // ---------------------------------------------------------------- the Graph command

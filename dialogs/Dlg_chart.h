@@ -22,6 +22,9 @@
 // The main window opens the window for the Graph command with
 // ShowChartWindow and, while it is shown, refreshes it with
 // ReloadChartWindow each time a read of the charted frame ends.
+//
+// The legend list and the plot view are Chart_widgets.h's; the picture and
+// printing commands are in Dlg_chart_print.cpp.
 
 #include <QDialog>
 #include <functional>
@@ -29,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "Chart_widgets.h"
 #include "Dlg_chart_data.h"
 #include "Scale.h"
 
@@ -50,10 +54,8 @@ class QSplitter;
 class QToolButton;
 class QValueAxis;
 class QXYSeries;
-class TChartPlot;
-class TLegendListModel;
 
-class TChartForm : public QDialog, public TScalable {
+class TChartForm : public QDialog, public TScalable, private TChartPlot::IOwner {
     Q_OBJECT
 public:
     // title: the frame's caption (a trailing ":" is dropped). The window
@@ -103,12 +105,12 @@ public:
     void Settle();
 
     // The horizontal axis range shown (zoom and pan change it).
-    double ViewFrom() const { return viewFrom_; }
-    double ViewTo() const { return viewTo_; }
+    double ViewFrom() const override { return viewFrom_; }
+    double ViewTo() const override { return viewTo_; }
     // Zooms the horizontal axis by factor (below 1: in) around axis value x.
-    void ZoomAt(double x, double factor);
+    void ZoomAt(double x, double factor) override;
     // Moves the shown range by dx axis units (kept inside the curves).
-    void PanBy(double dx);
+    void PanBy(double dx) override;
     // The labels on the horizontal axis: point index and text.
     const std::vector<std::pair<long, std::string>>& AxisLabels() const { return labels_; }
     // The Qt series that draws a curve: its bar series for bars.
@@ -149,7 +151,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class TChartPlot;
     void Build();
     void ApplyTexts();
     void ApplyChartFonts();
@@ -162,7 +163,7 @@ private:
     void DrawAxes();
     void DrawLabels();
     void LegendMouseMove(QMouseEvent* event);
-    void ChartMouseMove(QMouseEvent* event);
+    void ChartMouseMove(QMouseEvent* event) override;
     // The whole horizontal range of the curves.
     std::pair<double, double> FullRange() const;
 

@@ -1,32 +1,23 @@
-// TExcelReport: the in-memory sheet that the automation-style operations
-// change, and its writing as an .xlsx workbook through libxlsxwriter.
+// TExcelReport: the automation-style operations on the in-memory sheet (see
+// Excel_report.h); SaveAs hands the sheet to the workbook writer.
 
 #include "Excel_report.h"
-
-#include <xlsxwriter.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
 #include "Text_codec.h"
-#include "Xml_file.h"
+#include "Xlsx_file.h"
+
+using namespace xlcodes;
 
 namespace {
 
-// Codes of the spreadsheet's automation interface.
-constexpr int xlLeft = -4131, xlCenter = -4108, xlRight = -4152, xlGeneral = 1, xlFill = 5, xlJustify = -4130,
-              xlCenterAcrossSelection = 7, xlDistributed = -4117;
-constexpr int xlTop = -4160, xlBottom = -4107;
+// Codes of the spreadsheet's automation interface (besides the alignments).
 constexpr int xlEdgeLeft = 7, xlEdgeTop = 8, xlEdgeBottom = 9, xlEdgeRight = 10, xlInsideVertical = 11,
               xlInsideHorizontal = 12;
 constexpr int xlContinuous = 1, xlLineStyleNone = -4142, xlDash = -4115, xlDot = -4118, xlDouble = -4119,
@@ -122,35 +113,35 @@ bool IsPlainNumber(const std::string& t) {
     return i == t.size();
 }
 
-// Line kind of LineStyle and Weight, stored as the library's border code.
+// Line kind (kXlsBorder...) of LineStyle and Weight.
 int BorderCode(int lineStyle, int weight) {
     switch (lineStyle) {
-    case xlLineStyleNone: return LXW_BORDER_NONE;
+    case xlLineStyleNone: return kXlsBorderNone;
     case xlContinuous:
         switch (weight) {
-        case xlHairline: return LXW_BORDER_HAIR;
-        case xlMedium: return LXW_BORDER_MEDIUM;
-        case xlThick: return LXW_BORDER_THICK;
-        default: return LXW_BORDER_THIN;
+        case xlHairline: return kXlsBorderHair;
+        case xlMedium: return kXlsBorderMedium;
+        case xlThick: return kXlsBorderThick;
+        default: return kXlsBorderThin;
         }
-    case xlDash: return weight == xlMedium ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
-    case xlDot: return LXW_BORDER_DOTTED;
-    case xlDouble: return LXW_BORDER_DOUBLE;
-    case xlDashDot: return weight == xlMedium ? LXW_BORDER_MEDIUM_DASH_DOT : LXW_BORDER_DASH_DOT;
-    case xlDashDotDot: return weight == xlMedium ? LXW_BORDER_MEDIUM_DASH_DOT_DOT : LXW_BORDER_DASH_DOT_DOT;
-    case xlSlantDashDot: return LXW_BORDER_SLANT_DASH_DOT;
+    case xlDash: return weight == xlMedium ? kXlsBorderMediumDashed : kXlsBorderDashed;
+    case xlDot: return kXlsBorderDotted;
+    case xlDouble: return kXlsBorderDouble;
+    case xlDashDot: return weight == xlMedium ? kXlsBorderMediumDashDot : kXlsBorderDashDot;
+    case xlDashDotDot: return weight == xlMedium ? kXlsBorderMediumDashDotDot : kXlsBorderDashDotDot;
+    case xlSlantDashDot: return kXlsBorderSlantDashDot;
     default: return -1;
     }
 }
 
 // The same line drawn at another weight.
 int ReweightBorder(int code, int weight) {
-    if (code == LXW_BORDER_NONE) return code;
+    if (code == kXlsBorderNone) return code;
     switch (weight) {
-    case xlHairline: return LXW_BORDER_HAIR;
-    case xlThin: return LXW_BORDER_THIN;
-    case xlMedium: return LXW_BORDER_MEDIUM;
-    case xlThick: return LXW_BORDER_THICK;
+    case xlHairline: return kXlsBorderHair;
+    case xlThin: return kXlsBorderThin;
+    case xlMedium: return kXlsBorderMedium;
+    case xlThick: return kXlsBorderThick;
     default: return -1;
     }
 }
@@ -179,121 +170,6 @@ bool ValidSheetName(const std::string& name) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- addresses
-
-std::string XlsColumnName(int column) {
-    if (column < 1 || column > kXlsMaxColumns) return {};
-    std::string name;
-    for (int n = column; n > 0; n = (n - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return name;
-}
-
-std::string XlsCellAddress(int row, int column) { return XlsColumnName(column) + std::to_string(row); }
-
-std::string XlsRangeAddress(int firstRow, int firstColumn, int lastRow, int lastColumn) {
-    return XlsCellAddress(firstRow, firstColumn) + ":" + XlsCellAddress(lastRow, lastColumn);
-}
-
-std::string XlsColumnsAddress(int firstColumn, int lastColumn) {
-    return XlsColumnName(firstColumn) + ":" + XlsColumnName(lastColumn);
-}
-
-std::string XlsRowsAddress(int firstRow, int lastRow) {
-    return std::to_string(firstRow) + ":" + std::to_string(lastRow);
-}
-
-namespace {
-
-// One part of an address: column letters and/or a row number (1-based).
-struct TPart {
-    int Column = 0;  // 0 = none
-    int Row = 0;     // 0 = none
-};
-
-bool ParsePart(const std::string& s, TPart& part) {
-    size_t i = 0;
-    if (i < s.size() && s[i] == '$') ++i;
-    int column = 0;
-    size_t letters = 0;
-    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-        if (++letters > 3) return false;
-        column = column * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
-        ++i;
-    }
-    if (i < s.size() && s[i] == '$') {
-        if (letters == 0) return false;
-        ++i;
-    }
-    int row = 0;
-    size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        if (++digits > 7) return false;
-        row = row * 10 + (s[i] - '0');
-        ++i;
-    }
-    if (i != s.size() || (letters == 0 && digits == 0)) return false;
-    if (letters > 0 && (column < 1 || column > kXlsMaxColumns)) return false;
-    if (digits > 0 && (row < 1 || row > kXlsMaxRows)) return false;
-    part.Column = column;
-    part.Row = row;
-    return true;
-}
-
-}  // namespace
-
-bool ParseXlsRange(const std::string& address, TXlsRange& range) {
-    const size_t colon = address.find(':');
-    TPart a, b;
-    if (colon == std::string::npos) {
-        if (!ParsePart(address, a) || a.Column == 0 || a.Row == 0) return false;
-        b = a;
-    } else {
-        if (address.find(':', colon + 1) != std::string::npos) return false;
-        if (!ParsePart(address.substr(0, colon), a) || !ParsePart(address.substr(colon + 1), b)) return false;
-    }
-    TXlsRange r;
-    if (a.Column && a.Row && b.Column && b.Row) {
-        r.FirstRow = std::min(a.Row, b.Row) - 1;
-        r.LastRow = std::max(a.Row, b.Row) - 1;
-        r.FirstColumn = std::min(a.Column, b.Column) - 1;
-        r.LastColumn = std::max(a.Column, b.Column) - 1;
-    } else if (a.Column && !a.Row && b.Column && !b.Row) {
-        r.WholeColumns = true;
-        r.FirstRow = 0;
-        r.LastRow = kXlsMaxRows - 1;
-        r.FirstColumn = std::min(a.Column, b.Column) - 1;
-        r.LastColumn = std::max(a.Column, b.Column) - 1;
-    } else if (!a.Column && a.Row && !b.Column && b.Row) {
-        r.WholeRows = true;
-        r.FirstColumn = 0;
-        r.LastColumn = kXlsMaxColumns - 1;
-        r.FirstRow = std::min(a.Row, b.Row) - 1;
-        r.LastRow = std::max(a.Row, b.Row) - 1;
-    } else {
-        return false;
-    }
-    range = r;
-    return true;
-}
-
-// ---------------------------------------------------------------- style
-
-void TXlsStyle::Overlay(const TXlsStyle& o) {
-    if (o.FontName) FontName = o.FontName;
-    if (o.FontSize) FontSize = o.FontSize;
-    if (o.Bold) Bold = o.Bold;
-    if (o.Italic) Italic = o.Italic;
-    if (o.Underline) Underline = o.Underline;
-    if (o.FontColor) FontColor = o.FontColor;
-    if (o.FillColor) FillColor = o.FillColor;
-    if (o.HorizontalAlign) HorizontalAlign = o.HorizontalAlign;
-    if (o.VerticalAlign) VerticalAlign = o.VerticalAlign;
-    if (o.WrapText) WrapText = o.WrapText;
-    if (o.NumberFormat) NumberFormat = o.NumberFormat;
-    for (int k = 0; k < 4; ++k)
-        if (o.Border[k]) Border[k] = o.Border[k];
-}
 
 // ---------------------------------------------------------------- report
 
@@ -555,7 +431,7 @@ bool TExcelReport::SetBorderProperty(const TXlsRange& range, int index, const st
     const bool weight = p == "weight";
     if (!weight && p != "linestyle") return false;
     if (!weight && BorderCode(v, xlThin) < 0) return false;
-    if (weight && ReweightBorder(LXW_BORDER_THIN, v) < 0) return false;
+    if (weight && ReweightBorder(kXlsBorderThin, v) < 0) return false;
     // Which edges of the cell at (r, c) the index names: 0 left, 1 top, 2 right, 3 bottom.
     auto edges = [&](int r, int c, bool e[4]) {
         e[0] = e[1] = e[2] = e[3] = false;
@@ -575,7 +451,7 @@ bool TExcelReport::SetBorderProperty(const TXlsRange& range, int index, const st
         for (int k = 0; k < 4; ++k) {
             if (!e[k]) continue;
             if (weight)
-                s.Border[k] = ReweightBorder(s.Border[k].value_or(LXW_BORDER_NONE), v);
+                s.Border[k] = ReweightBorder(s.Border[k].value_or(kXlsBorderNone), v);
             else
                 s.Border[k] = BorderCode(v, xlThin);
         }
@@ -812,170 +688,10 @@ int TExcelReport::Quit() {
     return 0;
 }
 
-// ---------------------------------------------------------------- writing
-
-namespace {
-
-// Formats of one workbook, one per distinct style.
-class TFormatCache {
-public:
-    explicit TFormatCache(lxw_workbook* wb) : wb_(wb) {}
-    lxw_format* Get(const TXlsStyle& s) {
-        if (s == TXlsStyle{}) return nullptr;
-        for (auto& [style, format] : formats_)
-            if (style == s) return format;
-        lxw_format* f = workbook_add_format(wb_);
-        if (!f) return nullptr;
-        if (s.FontName) format_set_font_name(f, s.FontName->c_str());
-        if (s.FontSize) format_set_font_size(f, *s.FontSize);
-        if (s.Bold.value_or(false)) format_set_bold(f);
-        if (s.Italic.value_or(false)) format_set_italic(f);
-        if (s.Underline.value_or(false)) format_set_underline(f, LXW_UNDERLINE_SINGLE);
-        if (s.FontColor) format_set_font_color(f, *s.FontColor);
-        if (s.FillColor) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, *s.FillColor);
-        }
-        if (s.HorizontalAlign) {
-            switch (*s.HorizontalAlign) {
-            case xlLeft: format_set_align(f, LXW_ALIGN_LEFT); break;
-            case xlCenter: format_set_align(f, LXW_ALIGN_CENTER); break;
-            case xlRight: format_set_align(f, LXW_ALIGN_RIGHT); break;
-            case xlFill: format_set_align(f, LXW_ALIGN_FILL); break;
-            case xlJustify: format_set_align(f, LXW_ALIGN_JUSTIFY); break;
-            case xlCenterAcrossSelection: format_set_align(f, LXW_ALIGN_CENTER_ACROSS); break;
-            case xlDistributed: format_set_align(f, LXW_ALIGN_DISTRIBUTED); break;
-            default: break;
-            }
-        }
-        if (s.VerticalAlign) {
-            switch (*s.VerticalAlign) {
-            case xlTop: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
-            case xlCenter: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
-            case xlBottom: format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM); break;
-            case xlJustify: format_set_align(f, LXW_ALIGN_VERTICAL_JUSTIFY); break;
-            case xlDistributed: format_set_align(f, LXW_ALIGN_VERTICAL_DISTRIBUTED); break;
-            default: break;
-            }
-        }
-        if (s.WrapText.value_or(false)) format_set_text_wrap(f);
-        if (s.NumberFormat) format_set_num_format(f, s.NumberFormat->c_str());
-        if (s.Border[0]) format_set_left(f, static_cast<uint8_t>(*s.Border[0]));
-        if (s.Border[1]) format_set_top(f, static_cast<uint8_t>(*s.Border[1]));
-        if (s.Border[2]) format_set_right(f, static_cast<uint8_t>(*s.Border[2]));
-        if (s.Border[3]) format_set_bottom(f, static_cast<uint8_t>(*s.Border[3]));
-        formats_.emplace_back(s, f);
-        return f;
-    }
-
-private:
-    lxw_workbook* wb_;
-    std::vector<std::pair<TXlsStyle, lxw_format*>> formats_;
-};
-
-std::string TempFolder() {
-    const char* t = std::getenv("TMPDIR");
-    return (t && *t) ? t : "/tmp";
-}
-
-}  // namespace
-
 int TExcelReport::SaveAs(const std::string& fileName) {
     if (!Opened) return Fail("not open");
     if (fileName.empty()) return Fail("no file name");
     Selection = TXlsRange{};  // "A1", as the saved workbook opens
-
-    // The library writes a temporary workbook; its bytes then replace the
-    // chosen file in one step.
-    std::string temp = TempFolder() + "/ulvet-xlsx-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return Fail("no temporary file");
-    close(fd);
-    temp = name.data();
-    struct Remove {
-        std::string path;
-        ~Remove() { std::remove(path.c_str()); }
-    } removeTemp{temp};
-
-    lxw_workbook_options options{};
-    std::string tmpdir = TempFolder();
-    options.tmpdir = tmpdir.data();
-    lxw_workbook* wb = workbook_new_opt(temp.c_str(), &options);
-    if (!wb) return Fail("workbook not created");
-    lxw_worksheet* ws = workbook_add_worksheet(wb, SheetName.c_str());
-    if (!ws) {
-        workbook_close(wb);
-        return Fail("worksheet not created");
-    }
-    TFormatCache formats(wb);
-
-    // Column formats and widths: ranges that never overlap, the whole
-    // sheet's format filling the gaps.
-    const bool sheetStyled = !(SheetStyle == TXlsStyle{});
-    int next = 0;
-    auto fillGap = [&](int upTo) {
-        if (sheetStyled && next < upTo)
-            worksheet_set_column(ws, static_cast<lxw_col_t>(next), static_cast<lxw_col_t>(upTo - 1), LXW_DEF_COL_WIDTH,
-                                 formats.Get(SheetStyle));
-    };
-    for (const auto& [c, line] : Columns) {
-        fillGap(c);
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), line.Size.value_or(LXW_DEF_COL_WIDTH),
-                             formats.Get(line.Style));
-        next = c + 1;
-    }
-    fillGap(kXlsMaxColumns);
-    for (const auto& [r, line] : Rows)
-        worksheet_set_row(ws, static_cast<lxw_row_t>(r), line.Size.value_or(LXW_DEF_ROW_HEIGHT), formats.Get(line.Style));
-
-    lxw_error error = LXW_NO_ERROR;
-    for (const auto& [key, cell] : Cells) {
-        const auto r = static_cast<lxw_row_t>(key.first);
-        const auto c = static_cast<lxw_col_t>(key.second);
-        lxw_format* f = formats.Get(cell.Style);
-        switch (cell.Type) {
-        case TXlsCell::BlankCell: error = f ? worksheet_write_blank(ws, r, c, f) : LXW_NO_ERROR; break;
-        case TXlsCell::NumberCell: error = worksheet_write_number(ws, r, c, cell.Value, f); break;
-        case TXlsCell::TextCell: error = worksheet_write_string(ws, r, c, cell.Text.c_str(), f); break;
-        }
-        if (error != LXW_NO_ERROR) break;
-    }
-    for (const TXlsRange& m : Merges) {
-        if (error != LXW_NO_ERROR) break;
-        // The merged area shows its first cell; the other cells are emptied,
-        // as the spreadsheet does when it merges.
-        auto first = Cells.find({m.FirstRow, m.FirstColumn});
-        const TXlsCell empty;
-        const TXlsCell& cell = first == Cells.end() ? empty : first->second;
-        error = worksheet_merge_range(ws, static_cast<lxw_row_t>(m.FirstRow), static_cast<lxw_col_t>(m.FirstColumn),
-                                      static_cast<lxw_row_t>(m.LastRow), static_cast<lxw_col_t>(m.LastColumn),
-                                      cell.Type == TXlsCell::TextCell ? cell.Text.c_str() : "", formats.Get(cell.Style));
-        if (error == LXW_NO_ERROR && cell.Type == TXlsCell::NumberCell)
-            error = worksheet_write_number(ws, static_cast<lxw_row_t>(m.FirstRow), static_cast<lxw_col_t>(m.FirstColumn),
-                                           cell.Value, formats.Get(cell.Style));
-        // The other cells keep their own formats (their borders draw the
-        // merged area's edges).
-        for (int r = m.FirstRow; error == LXW_NO_ERROR && r <= m.LastRow; ++r)
-            for (int c = m.FirstColumn; error == LXW_NO_ERROR && c <= m.LastColumn; ++c) {
-                if (r == m.FirstRow && c == m.FirstColumn) continue;
-                auto other = Cells.find({r, c});
-                if (other == Cells.end()) continue;
-                if (lxw_format* f = formats.Get(other->second.Style))
-                    error = worksheet_write_blank(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), f);
-            }
-    }
-    if (FrozenAt) worksheet_freeze_panes(ws, static_cast<lxw_row_t>(FrozenAt->first), static_cast<lxw_col_t>(FrozenAt->second));
-
-    const lxw_error closed = workbook_close(wb);
-    if (error != LXW_NO_ERROR) return Fail(std::string("cell not written: ") + lxw_strerror(error));
-    if (closed != LXW_NO_ERROR) return Fail(std::string("workbook not written: ") + lxw_strerror(closed));
-
-    std::ifstream in(temp, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return Fail("temporary workbook not read");
-    if (bytes.empty()) return Fail("temporary workbook empty");
-    if (WriteFileAtomically(fileName, bytes, kXmlFileModePrivate) != 0) return Fail("file not written: " + fileName);
-    return 0;
+    const std::string failure = WriteXlsxFile(*this, fileName);
+    return failure.empty() ? 0 : Fail(failure);
 }

@@ -5,8 +5,9 @@
 // a range address ("A1", "A3:C10", "A:C", "3:3"), then an object, property or
 // method name ("Font" "Bold", "Borders"(8) "LineStyle", "EntireColumn"
 // "AutoFit", "Merge"). The operations change an in-memory sheet (cell values,
-// cell formats, merged ranges, column widths, the frozen panes) and SaveAs
-// writes it as an .xlsx workbook (libxlsxwriter) to the file the user chose.
+// cell formats, merged ranges, column widths, the frozen panes; Excel_sheet.h)
+// and SaveAs writes it as an .xlsx workbook (Xlsx_file.h) to the file the
+// user chose.
 //
 // Every operation returns 0, or -1 when the report is not open or the address,
 // object, property or value is not understood (nothing changes then).
@@ -23,83 +24,10 @@
 // SaveAs, Quit, delete. Window thread only.
 
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-// ---------------------------------------------------------------- addresses
-
-// Column number (from 1) as letters: 1 "A", 26 "Z", 27 "AA", 16384 "XFD";
-// empty outside 1..16384.
-std::string XlsColumnName(int column);
-// "B3" for row 3, column 2 (both from 1).
-std::string XlsCellAddress(int row, int column);
-// "A3:C10"
-std::string XlsRangeAddress(int firstRow, int firstColumn, int lastRow, int lastColumn);
-// "A:C"
-std::string XlsColumnsAddress(int firstColumn, int lastColumn);
-// "3:3"
-std::string XlsRowsAddress(int firstRow, int lastRow);
-
-// A parsed range, 0-based and inclusive. Whole columns run over every row,
-// whole rows over every column.
-struct TXlsRange {
-    int FirstRow = 0, FirstColumn = 0, LastRow = 0, LastColumn = 0;
-    bool WholeColumns = false;
-    bool WholeRows = false;
-    bool Contains(int row, int column) const {
-        return row >= FirstRow && row <= LastRow && column >= FirstColumn && column <= LastColumn;
-    }
-    bool operator==(const TXlsRange&) const = default;
-};
-
-// Limits of a sheet (rows and columns).
-constexpr int kXlsMaxRows = 1048576;
-constexpr int kXlsMaxColumns = 16384;
-
-// Parses "A1", "$A$1", "A1:C10", "A:C", "3:3" (letters in either case);
-// false for anything else or outside the sheet.
-bool ParseXlsRange(const std::string& address, TXlsRange& range);
-
-// ---------------------------------------------------------------- model
-
-// The format of a cell, column, row or the whole sheet. Unset fields take the
-// spreadsheet's default (or the value of a wider format below them).
-struct TXlsStyle {
-    std::optional<std::string> FontName;
-    std::optional<double> FontSize;
-    std::optional<bool> Bold;
-    std::optional<bool> Italic;
-    std::optional<bool> Underline;
-    std::optional<uint32_t> FontColor;   // 0xRRGGBB
-    std::optional<uint32_t> FillColor;   // 0xRRGGBB
-    std::optional<int> HorizontalAlign;  // the spreadsheet's codes (-4131 left ...)
-    std::optional<int> VerticalAlign;
-    std::optional<bool> WrapText;
-    std::optional<std::string> NumberFormat;
-    // Lines of the edges: 0 none, else a line kind (see the .cpp); left, top,
-    // right, bottom.
-    std::optional<int> Border[4];
-
-    // Takes every field that is set in other.
-    void Overlay(const TXlsStyle& other);
-    bool operator==(const TXlsStyle&) const = default;
-};
-
-struct TXlsCell {
-    enum Kind { BlankCell, TextCell, NumberCell };
-    Kind Type = BlankCell;
-    std::string Text;   // also the number as the caller wrote it
-    double Value = 0;
-    TXlsStyle Style;    // the complete format of the cell
-};
-
-struct TXlsLine {
-    std::optional<double> Size;  // column width (characters) or row height (points)
-    TXlsStyle Style;             // format of the column's or row's empty cells
-};
+#include "Excel_sheet.h"
 
 // One argument value of an automation-style call. A Number is a real number
 // (with the text its number format shows, when known, in TextValue).
@@ -122,7 +50,7 @@ struct TXlsArg {
     }
 };
 
-class TExcelReport {
+class TExcelReport : public TXlsSheet {
 public:
     // An empty template name makes a new workbook with one sheet ("Sheet1").
     // Templates cannot be opened (there is no spreadsheet program to read
@@ -165,18 +93,10 @@ public:
     // Ends the report: the sheet is dropped and the report closed. Always 0.
     int Quit();
 
-    // ---- the sheet as the operations left it (for tests and callers that
-    // want to look)
+    // ---- the sheet as the operations left it (TXlsSheet, for tests and
+    // callers that want to look)
     bool Opened = false;
-    std::string SheetName = "Sheet1";
-    std::map<std::pair<int, int>, TXlsCell> Cells;  // (row, column), 0-based
-    std::map<int, TXlsLine> Columns;
-    std::map<int, TXlsLine> Rows;
-    TXlsStyle SheetStyle;                           // "Cells" formatted as a whole
-    std::vector<TXlsRange> Merges;
-    TXlsRange Selection;                            // A1 at first
-    std::optional<std::pair<int, int>> FrozenAt;    // rows and columns kept in view
-    std::string LastError;                          // why the last call gave -1
+    std::string LastError;  // why the last call gave -1
 
     // The width (in characters of the standard font) that AutoFit gives a
     // column holding this text in this style.
