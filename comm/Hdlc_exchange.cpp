@@ -1,7 +1,6 @@
 // The link's APDU exchange: a request cut into I frames, the reply collected
 // from its segments (see Hdlc.h).
 
-#include <algorithm>
 #include <cstring>
 
 #include "Dlms_text.h"
