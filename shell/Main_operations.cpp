@@ -11,7 +11,6 @@
 #include "Dlms.h"
 #include "Frame_page.h"
 #include "Frame_thread.h"
-#include "Hdlc.h"
 #include "Language.h"
 #include "Main_controller.h"
 
@@ -311,12 +310,11 @@ void TMainController::TimerTick() {
             ApplyTimerRules(Actions, focused, alive, IsMeterBusy(profile));
             if (Actions != before) emit ActionsChanged();
             if (const TDLMS* client = profile->DLMS.get()) {
+                const TClientCounters c = client->Counters();
                 counters.HasClient = true;
-                counters.RetryCount = client->RetryCount.load(std::memory_order_acquire);
-                if (client->HDLC) {
-                    counters.HasLink = true;
-                    counters.RepeatCount = client->HDLC->RepeatCount.load(std::memory_order_acquire);
-                }
+                counters.RetryCount = c.RetryCount;
+                counters.HasLink = c.HasLink;
+                counters.RepeatCount = c.RepeatCount;
             }
         }
         std::string text = ::ErrorPanelText(ErrorPanelOn, counters, TraceExceptions, ExceptionCount);
@@ -334,10 +332,7 @@ void TMainController::ErrorPanelDoubleClick(bool ctrl) {
         ExceptionCount = 0;
         TMeterNode* focused = FocusedNode();
         TProfileElement* profile = focused ? focused->Data.Profile : nullptr;
-        if (profile && profile->DLMS) {
-            profile->DLMS->RetryCount.store(0, std::memory_order_release);
-            if (profile->DLMS->HDLC) profile->DLMS->HDLC->RepeatCount.store(0, std::memory_order_release);
-        }
+        if (profile && profile->DLMS) profile->DLMS->ResetCounters();
         return;
     }
     ErrorPanelOn = !ErrorPanelOn;

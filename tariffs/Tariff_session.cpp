@@ -5,6 +5,7 @@
 
 #include "Dlms.h"
 #include "Dlms_factory.h"
+#include "Dlms_request.h"
 #include "Exception.h"
 #include "Host.h"
 #include "Language.h"
@@ -25,20 +26,6 @@ void EnsureObject(TParamElement& row) {
 
 TDLMSReadWriteObject ItemOf(const TParamElement& row, int index) {
     return TDLMSReadWriteObject(row.ClassId, row.LogicalName.data(), static_cast<uint8_t>(index));
-}
-
-// The text of a result entry that is the client's error record; "" for any
-// other entry.
-std::string EntryError(const std::vector<uint8_t>& result) {
-    size_t pos = 0;
-    try {
-        DecodeLength(result, pos);
-        if (pos >= result.size()) return "Response error: Incorrect";
-        DecodeErrorRecord(result, pos);
-    } catch (const Exception& e) {
-        return e.Message().empty() ? std::string("Response error: Incorrect") : e.Message();
-    }
-    return std::string();
 }
 
 // A row the read asks the meter for: marked for reading, with an object and
@@ -84,13 +71,16 @@ std::string ReadTariffRow(TDLMS& client, TParamElement& row) {
         row.ValueText = row.Object->GetMethodParameterText(-row.Index);
         return std::string();
     }
-    std::vector<TDLMSReadWriteObject> list{ItemOf(row, row.Index)};
-    std::vector<uint8_t> result;
-    client.Get(list, result);
+    TBytes value;
+    try {
+        value = ReadOne(client, ItemOf(row, row.Index));
+    } catch (const TItemError& e) {
+        row.Object->MarkAttributeUnread(row.Index);
+        return e.Message();
+    }
     try {
         size_t pos = 0;
-        DecodeLength(result, pos);
-        row.Object->DecodeAttribute(result, pos, row.Index);
+        row.Object->DecodeAttribute(value, pos, row.Index);
     } catch (const Exception& e) {
         if (e.IsAbort()) throw;
         return e.Message();
@@ -102,22 +92,25 @@ std::string ReadTariffRow(TDLMS& client, TParamElement& row) {
 std::string WriteTariffRow(TDLMS& client, TParamElement& row) {
     EnsureObject(row);
     const bool method = row.Index < 0;
-    std::vector<TDLMSReadWriteObject> list{ItemOf(row, method ? -row.Index : row.Index)};
+    TDLMSReadWriteObject item = ItemOf(row, method ? -row.Index : row.Index);
     try {
         if (method)
-            row.Object->EncodeMethodParameters(list[0].Data, -row.Index);
+            row.Object->EncodeMethodParameters(item.Data, -row.Index);
         else
-            row.Object->EncodeAttribute(list[0].Data, row.Index);
+            row.Object->EncodeAttribute(item.Data, row.Index);
     } catch (const Exception& e) {
         if (e.IsAbort()) throw;
         return e.Message();
     }
-    std::vector<uint8_t> result;
-    if (method)
-        client.Action(list, result);
-    else
-        client.Set(list, result);
-    return EntryError(result);
+    try {
+        if (method)
+            RunOne(client, std::move(item));
+        else
+            WriteOne(client, std::move(item));
+    } catch (const TItemError& e) {
+        return e.Message();
+    }
+    return std::string();
 }
 
 bool ReadTariffPage(TDLMS& client, TParamList& rows, TTariffEditor& editor) {
