@@ -157,11 +157,9 @@ std::vector<TItemResult> ReadItems(TDLMS& client, std::vector<TDLMSReadWriteObje
 
 TBytes ReadOne(TDLMS& client, TDLMSReadWriteObject item) {
     std::vector<TDLMSReadWriteObject> items{std::move(item)};
-    TBytes result;
-    client.Get(items, result);
-    TItemResult entry = OnlyEntry(result);
-    entry.Value();
-    return std::move(entry.Entry);
+    std::vector<TItemResult> entries = ReadItems(client, items);
+    entries.front().Value();
+    return std::move(entries.front().Entry);
 }
 
 void WriteOne(TDLMS& client, TDLMSReadWriteObject item) {
