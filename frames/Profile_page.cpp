@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "Cosem_classes.h"
 #include "Dlms_factory.h"
 #include "Dlmsprofilegeneric.h"
 #include "Host.h"
@@ -15,13 +16,12 @@
 
 namespace {
 
-constexpr uint16_t kProfileGeneric = 7;
 constexpr int kBufferAttribute = 2;
 constexpr int kCaptureObjectsAttribute = 3;
 constexpr int kEntryMaximum = 999999;
 
 bool IsProfileRow(const TParamElement& p, int attribute) {
-    return p.ClassId == kProfileGeneric && p.Index == attribute;
+    return p.ClassId == kClassProfileGeneric && p.Index == attribute;
 }
 
 // The capture objects an object holds (attribute 3 of a profile generic
@@ -250,7 +250,7 @@ int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
     if (!param) return 0;
     // The kept buffer's object took another value.
     if (keptObject_ && param->Object.get() == keptObject_) ForgetKeptBuffer();
-    if (param->ClassId == kProfileGeneric && param->Object) {
+    if (param->ClassId == kClassProfileGeneric && param->Object) {
         if (param->Index == kBufferAttribute && !BufferObject) {
             BufferObject = param->Object.get();
             BufferName = param->LogicalName;
