@@ -16,9 +16,9 @@
 #include "Meter_tree.h"
 #include "Page_factory.h"
 #include "Scale.h"
-#include "Tariff_session.h"
 #include "Tariff_text_report.h"
 #include "Tariff_view.h"
+#include "Tariff_write_gate.h"
 #include "Tariff_xls_layout.h"
 #include "User_frame_worker.h"
 

@@ -27,9 +27,9 @@
 #include "Meter_tree.h"
 #include "Page_factory.h"
 #include "Qt_test_app.h"
-#include "Tariff_session.h"
 #include "Tariff_test_support.h"
 #include "Tariff_view.h"
+#include "Tariff_write_gate.h"
 
 namespace {
 
