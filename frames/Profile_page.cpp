@@ -120,7 +120,7 @@ TProfilePage::~TProfilePage() { *self_ = nullptr; }
 
 void TProfilePage::LayOut() {
     BuildRows(nullptr, 0, 0);
-    RowsRebuilt();
+    Notify(TFrameChange::Rows);
 }
 
 void TProfilePage::SetNode(TProfileElement* meter, TFrameElement* frame) {
@@ -141,7 +141,7 @@ void TProfilePage::SetNode(TProfileElement* meter, TFrameElement* frame) {
 
 void TProfilePage::EnableColumns(bool enabled) {
     ColumnsButtonEnabled = enabled;
-    ColumnsButtonChanged(enabled);
+    Notify(TFrameChange::Controls);
 }
 
 void TProfilePage::TakeSelectedValueRange() {
@@ -150,6 +150,8 @@ void TProfilePage::TakeSelectedValueRange() {
 }
 
 void TProfilePage::ResetData() {
+    // What is being typed in the controls counts.
+    Notify(TFrameChange::TakeInput);
     const TProfileSelection& controls = Selection;
     TFrameElement* frame = Frame();
     ForgetKeptBuffer();

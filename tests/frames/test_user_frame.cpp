@@ -123,7 +123,7 @@ TEST(UserFramePage, ReadFillsTheRowsAndKeepsErrorsPerRow) {
     hit.Row = f.ListRow("Clock");
     EXPECT_EQ(f.page->GetCellStatusHint(hit), "No errors ");
     EXPECT_NE(f.page->GetCellInfoHint(hit).find("OBIS: 0-0:1.0.0*255"), std::string::npos);
-    EXPECT_EQ(f.page->ActiveRow, -1);
+    EXPECT_EQ(f.page->Logic().ActiveRow, -1);
     EXPECT_TRUE(f.s.host.Logged("Reading values"));
     EXPECT_TRUE(f.s.host.Logged("Data processing"));
     // The refused row has its red line, naming it; no other row has one.
@@ -193,16 +193,22 @@ TEST(UserFramePage, ABatchPlaceFailsOnAMarkedRowItCouldNotWrite) {
 
 namespace {
 
-// A page whose hook looks at the page while its read worker runs.
-class WatchingPage : public TUserFrame {
-public:
-    using TUserFrame::TUserFrame;
+// A page whose logic's hook looks at the page while its read worker runs.
+struct WatchingLogic : TUserFrameLogic {
     std::function<void()> duringRead;
     int resets = 0;
     void ResetData() override {
         ++resets;
         if (duringRead) duringRead();
     }
+};
+
+class WatchingPage : public TUserFrame {
+public:
+    WatchingPage(QWidget* owner, int scale) : TUserFrame(owner, scale, std::make_unique<WatchingLogic>()) {}
+    WatchingLogic& watching = static_cast<WatchingLogic&>(Logic());
+    std::function<void()>& duringRead = watching.duringRead;
+    int& resets = watching.resets;
 };
 
 }  // namespace
