@@ -188,7 +188,8 @@ TPageTable TUserFrame::ReportTable() const {
         const TValueRow& row = *m.TopLevel(i);
         const std::optional<TUserRowData> d = RowData(&row);
         std::vector<std::string> cells;
-        for (int c = 0; c < m.ColumnCount(); ++c) cells.push_back(d ? Logic().ReportCellText(*d, c) : m.CellText(row, c));
+        for (int c = 0; c < m.ColumnCount(); ++c)
+            cells.push_back(d ? Logic().ReportCellText(*d, c) : m.CellText(row, c));
         table.Rows.push_back(std::move(cells));
     }
     return table;
@@ -306,7 +307,9 @@ std::string TUserFrame::GetCellStatusHint(const THitInfo& hit) {
     return d ? Logic().CellStatusHint(*d, hit.Column) : std::string();
 }
 
-std::string TUserFrame::GetHeaderInfoHint(const THitInfo& hit) { return Node ? Logic().HeaderInfoHint(hit.Column) : std::string(); }
+std::string TUserFrame::GetHeaderInfoHint(const THitInfo& hit) {
+    return Node ? Logic().HeaderInfoHint(hit.Column) : std::string();
+}
 
 // ---------------------------------------------------------------- workers
 

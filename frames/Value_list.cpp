@@ -48,7 +48,8 @@ public:
         p->save();
         p->fillRect(r, index.data(Qt::BackgroundRole).value<QColor>());
         QFont f = option.font;
-        if (const QVariant font = index.data(Qt::FontRole); font.isValid()) f = font.value<QFont>().resolve(option.font);
+        if (const QVariant weight = index.data(Qt::FontRole); weight.isValid())
+            f = weight.value<QFont>().resolve(option.font);
         p->setFont(f);
         p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
         p->drawText(r.adjusted(5, 0, -2, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
