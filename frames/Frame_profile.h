@@ -5,7 +5,7 @@
 // capture object. The page's top panel chooses what a read asks for: every
 // record, a period (two date and time pairs) or a range of record numbers;
 // the Columns button chooses the columns. The working is TProfilePage's
-// (Profile_page.h); this class is its widgets.
+// (Profile_page.h), the page's logic; this class is its widgets.
 //
 // The selection controls write into TProfilePage::Selection whenever they
 // change; a read takes the values they show when it starts (an edit still
@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Frame_user.h"
@@ -29,16 +30,15 @@ class QPushButton;
 class QSpinBox;
 class QTimeEdit;
 
-class TProfileFrame : public TUserFrame, public TProfilePage {
+class TProfileFrame : public TUserFrame {
     Q_OBJECT
 public:
-    TProfileFrame(QWidget* owner, int scale);
+    // With the page's logic (null: a TProfilePage of its own).
+    TProfileFrame(QWidget* owner, int scale, std::unique_ptr<TProfilePage> logic = nullptr);
     ~TProfileFrame() override;
 
-    // The hooks are the load-profile page's.
-    using TProfilePage::GetAccessSelection;
-    using TProfilePage::ProcessData;
-    using TProfilePage::ShowValue;
+    // The page's logic.
+    TProfilePage& Logic() const { return static_cast<TProfilePage&>(TUserFrame::Logic()); }
 
     // Puts the language texts on the selection items and the Columns button.
     void ApplySelectionTexts();
@@ -61,9 +61,6 @@ public:
     void ShowGraph() override;
     void EditCell(TValueRow* row, int column) override;
 
-    // ---- hooks
-    void ResetData() override;
-
     // Runs the Columns dialog (modally unless set; tests set their own).
     std::function<int(QDialog&)> RunColumnsDialog;
 
@@ -82,8 +79,9 @@ public:
     QPushButton* ColumnsBtn = nullptr;
 
 protected:
-    void RowsRebuilt() override;
-    void ColumnsButtonChanged(bool enabled) override;
+    // Takes the controls' input (TakeInput), enables the Columns button
+    // (Controls), shows the rows (Rows).
+    void LogicChanged(TFrameChange change) override;
 
 private:
     void BuildSelectionPanel();

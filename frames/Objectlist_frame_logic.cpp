@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Cosem_classes.h"
 #include "Device.h"
 #include "Dlms.h"
 #include "Dlms_factory.h"
@@ -23,16 +24,6 @@ namespace {
 
 const TLogicalName kDeviceId(0, 0, 96, 1, 0, 255);
 const TLogicalName kCurrentAssociation(0, 0, 40, 0, 0, 255);
-constexpr uint16_t kClassData = 1;
-constexpr uint16_t kClassAssociationLN = 15;
-
-// The scaler_unit attribute a register of the class has; 0 for other classes.
-int ScalerUnitAttribute(uint16_t classId) {
-    if (classId == 3 || classId == 4) return 3;
-    if (classId == 5) return 4;
-    return 0;
-}
-
 void Progress(const std::string& key) { Host().ReportMessage(Translate(key), clWarningPanel, kLogKindNormal); }
 
 // One register asked for its scaler and unit.
