@@ -26,11 +26,9 @@ namespace {
 
 constexpr uint8_t kLlcRequest[] = {0xE6, 0xE6, 0x00};
 constexpr uint8_t kLlcReply[] = {0xE6, 0xE7, 0x00};
-constexpr int32_t kHeader = 4;  // LLC header and tag
+constexpr int32_t kHeader = apdu::kRequestHeader;  // LLC header and tag
 // The maximum PDU sizes count the xDLMS APDU only, not the LLC header before it.
 constexpr int32_t kLlcLength = 3;
-// The data length of SET and ACTION is a 16-bit count.
-constexpr size_t kMaxItemData = 65535;
 // Room a result vector may keep beyond its entries after a failed item.
 constexpr size_t kKeptRoom = size_t{1} << 20;
 
@@ -46,14 +44,6 @@ std::unique_ptr<TZPort> MakePort(const TProfileSettings& p) {
     if (p.CommunicationMedia == kMediaTcp) return std::make_unique<TZTcpPort>();
     if (p.UseTibenPorts) return std::make_unique<TZTibenPort>();
     return std::make_unique<TZComPort>();
-}
-
-// The A-XDR length form of a raw-data length (one byte below 128, 81 n, 82 n n:
-// a block is never longer than 65535 bytes).
-void PutAxdrLength(TBufferStream& b, uint32_t n) {
-    std::vector<uint8_t> length;
-    EncodeLength(length, n);
-    b.PutVector(length);
 }
 
 // The meter profile frees its client through this: the link's stop request
@@ -93,6 +83,7 @@ TDLMS::TDLMS(TProfileSettings* profile) : Profile(profile) {
     Stamp();
     Port = MakePort(*profile);
     HDLC = std::make_unique<THDLC>(profile, Port.get());
+    HDLC->SetFrameHook([this] { Stamp(); });
     // Room for the longest reply the client can propose (a 16-bit size).
     ReceiveBuffer = std::make_unique<TBufferStream>(std::clamp(profile->CosemRxBufSize, 0, 0xFFFF) + kLlcLength);
     SendBuffer = std::make_unique<TBufferStream>(profile->CosemTxBufSize);
@@ -132,6 +123,45 @@ void TDLMS::AssociationRecords(TAssociationParams& request, TAssociationParams& 
     std::lock_guard<std::mutex> lock(recordsMutex_);
     request = shownAarq_;
     response = shownAare_;
+}
+
+TAssociationSnapshot TDLMS::AssociationSnapshot() const {
+    TAssociationSnapshot s;
+    s.Alive = IsAlive();
+    AssociationRecords(s.Request, s.Response);
+    if (const THDLC* link = HDLC.get()) {
+        s.SentClient = link->SentClient.load(std::memory_order_acquire);
+        s.SentServerUpper = link->SentServerUpper.load(std::memory_order_acquire);
+        s.SentServerLower = link->SentServerLower.load(std::memory_order_acquire);
+        s.ReceivedClient = link->LastClient.load(std::memory_order_acquire);
+        s.ReceivedServerUpper = link->LastServerUpper.load(std::memory_order_acquire);
+        s.ReceivedServerLower = link->LastServerLower.load(std::memory_order_acquire);
+        s.ProposedMaxInfoTx = link->ProposedMaxInfoTx.load(std::memory_order_acquire);
+        s.ProposedMaxInfoRx = link->ProposedMaxInfoRx.load(std::memory_order_acquire);
+        s.PeerMaxInfoTx = link->PeerMaxInfoTx.load(std::memory_order_acquire);
+        s.PeerMaxInfoRx = link->PeerMaxInfoRx.load(std::memory_order_acquire);
+    }
+    return s;
+}
+
+TClientCounters TDLMS::Counters() const {
+    TClientCounters c;
+    c.RetryCount = RetryCount.load(std::memory_order_acquire);
+    if (HDLC) {
+        c.HasLink = true;
+        c.RepeatCount = HDLC->RepeatCount.load(std::memory_order_acquire);
+    }
+    return c;
+}
+
+void TDLMS::ResetCounters() {
+    RetryCount.store(0, std::memory_order_release);
+    if (HDLC) HDLC->RepeatCount.store(0, std::memory_order_release);
+}
+
+void TDLMS::RebindSettings(TProfileSettings* profile) {
+    Profile = profile;
+    if (HDLC) HDLC->SetSettings(profile);
 }
 
 void TDLMS::Stamp() { LastActivity.store(TickCount(), std::memory_order_release); }
@@ -290,9 +320,14 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
     }
     if (!IsHdlcStart(Profile->StartProtocol)) Raise(txt::HDLCError, txt::WrongStartProtocol);
 
+    TBufferStream& in = *ReceiveBuffer;
     try {
-        SendApdu(length);
-        CollectReply();
+        HDLC->SendApdu(out.Buffer, length);
+        in.Length = 0;
+        in.Position = 0;
+        // A reply longer than the client's maximum PDU is refused, not cut.
+        const int32_t limit = std::min(std::clamp(ClientMaxReceivePdu, 0, 0xFFFF) + kLlcLength, in.Capacity);
+        HDLC->ReceiveApdu(in.Buffer, limit, in.Length);
     } catch (const Exception& e) {
         // Stopped in the middle of the exchange: the meter may still be
         // sending the reply, and its sequence numbers no longer match ours.
@@ -300,7 +335,6 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
         throw;
     }
 
-    TBufferStream& in = *ReceiveBuffer;
     if (in.Length < 3 || std::memcmp(in.Buffer, kLlcReply, 3) != 0) Incorrect();
     in.Position = 3;
     if (Host().IsTraceDLMS()) {
@@ -323,94 +357,6 @@ void TDLMS::Exchange(uint8_t tag, int32_t end) {
     default:
         if (reply != tag + 4) Incorrect();
         break;
-    }
-}
-
-void TDLMS::SendApdu(int32_t length) {
-    THDLC& link = *HDLC;
-    const uint8_t* apdu = SendBuffer->Buffer;
-    RequestSent = false;
-    int32_t position = 0;
-    while (position < length) {
-        const int budget = AttemptCount(Profile->RepeateAttempts);
-        int unacknowledged = 0;
-        RepeatAttempts(
-            budget,
-            [&] {
-                for (;;) {
-                    Stamp();
-                    const int32_t m = link.MaxInfoTx.load();
-                    if (m < 1) Incorrect();
-                    const int32_t rest = length - position;
-                    const bool segment = rest > m;
-                    const int32_t n = segment ? m : rest;
-                    if (!segment) RequestSent = true;
-                    link.SendFrame(hdlc::kCtrlI, apdu + position, segment, n);
-                    link.Receive();
-                    const uint8_t type = link.FrameType;
-                    if (segment ? type != hdlc::kTypeRR : (type != hdlc::kTypeI && type != hdlc::kTypeRR))
-                        Incorrect();
-                    if (link.RxNR == link.AcknowledgingNR()) {
-                        position += n;
-                        return;
-                    }
-                    // Not acknowledged yet: the same segment again with the same
-                    // N(S). A meter that never acknowledges is a wrong answer.
-                    link.SendSequence = (link.SendSequence - 1) & 7;
-                    if (++unacknowledged >= budget) Incorrect();
-                }
-            },
-            [&](const Exception& e) {
-                // A meter that refused the frame (FRMR, DM) answers the same again.
-                const bool refused = link.FrameType == hdlc::kTypeFRMR || link.FrameType == hdlc::kTypeDM;
-                return !link.ConnectionLost.load(std::memory_order_acquire) &&
-                       !(refused && e.Kind() == TErrorKind::IncorrectReply);
-            },
-            [&](const Exception& e, int next, int attempts) {
-                link.SendSequence = (link.SendSequence - 1) & 7;
-                NoteLinkRepeat(e, next, attempts);
-            });
-    }
-}
-
-void TDLMS::NoteLinkRepeat(const Exception& e, int next, int attempts) {
-    HDLC->RepeatCount.fetch_add(1);
-    if (Host().IsTraceDLMS() || Host().IsTraceHDLC())
-        Trace(FailureTraceLine(txt::HDLCError, e.Message(), txt::Repeate, next, attempts));
-}
-
-void TDLMS::CollectReply() {
-    THDLC& link = *HDLC;
-    TBufferStream& in = *ReceiveBuffer;
-    in.Length = 0;
-    in.Position = 0;
-    const int32_t limit = std::min(std::clamp(ClientMaxReceivePdu, 0, 0xFFFF) + kLlcLength, in.Capacity);
-    bool last = false;
-    for (;;) {
-        if (link.FrameType == hdlc::kTypeI) {
-            // A reply longer than the client's maximum PDU is refused, not cut.
-            if (link.InfoLength > limit - in.Length) Incorrect();
-            std::memcpy(in.Buffer + in.Length, link.ReceivedBytes() + link.InfoStart, static_cast<size_t>(link.InfoLength));
-            in.Length += link.InfoLength;
-            if (!link.Segmented) last = true;
-        }
-        bool complete = false;
-        RepeatAttempts(
-            Profile->RepeateAttempts,
-            [&] {
-                Stamp();
-                link.SendFrame(hdlc::kCtrlRR, nullptr, false, 0);
-                link.Receive(last);
-                if (last && link.FrameType == hdlc::kTypeRR) {
-                    complete = true;
-                    return;
-                }
-                if (!last && link.FrameType == hdlc::kTypeI) return;
-                Incorrect();
-            },
-            [&](const Exception&) { return !link.ConnectionLost.load(std::memory_order_acquire); },
-            [&](const Exception& e, int next, int attempts) { NoteLinkRepeat(e, next, attempts); });
-        if (complete) return;
     }
 }
 
@@ -465,26 +411,15 @@ void TDLMS::CheckDataAccessResult(uint8_t choice, uint8_t code) {
 // ------------------------------------------------------------------ services
 
 uint8_t TDLMS::NextInvokeId() {
-    InvokeId = static_cast<uint8_t>(((InvokeId + 1) & 0x0F) | 0x80);
+    InvokeId = apdu::NextInvokeId(InvokeId);
     return InvokeId;
 }
 
-uint32_t TDLMS::GetRawLength() {
-    TBufferStream& in = *ReceiveBuffer;
-    const uint8_t b = in.GetByte();
-    if (b <= 0x80) return b;
-    const int count = b - 0x80;
-    if (count > 4) Incorrect();
-    uint32_t n = 0;
-    for (int k = 0; k < count; ++k) n = (n << 8) | in.GetByte();
-    return n;
-}
-
-void TDLMS::TakeBytes(std::vector<uint8_t>& out, uint32_t n) {
-    TBufferStream& in = *ReceiveBuffer;
-    if (n > static_cast<uint32_t>(in.Length - in.Position)) Incorrect();
-    out.insert(out.end(), in.Buffer + in.Position, in.Buffer + in.Position + n);
-    in.Position += static_cast<int32_t>(n);
+int32_t TDLMS::PutRequest(const std::vector<uint8_t>& body) {
+    TBufferStream& out = *SendBuffer;
+    out.Position = kHeader;
+    out.PutVector(body);
+    return out.Position;
 }
 
 bool TDLMS::CallsForReconnect(const Exception& e) {
@@ -547,59 +482,53 @@ void TDLMS::Get(std::vector<TDLMSReadWriteObject>& list, std::vector<uint8_t>& r
     }
 }
 
+namespace {
+apdu::TItemRef RefOf(const TDLMSReadWriteObject& item) { return {item.ClassId, item.LogicalName.data(), item.Index}; }
+void Append(std::vector<uint8_t>& out, apdu::TBytesView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+}  // namespace
+
+apdu::TBytesView TDLMS::Reply() const {
+    const TBufferStream& in = *ReceiveBuffer;
+    const int32_t end = std::min(in.Length, in.Capacity);
+    if (in.Position >= end) return {};
+    return apdu::TBytesView(in.Buffer + in.Position, static_cast<size_t>(end - in.Position));
+}
+
 void TDLMS::GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result) {
-    TBufferStream& out = *SendBuffer;
     TBufferStream& in = *ReceiveBuffer;
     const size_t start = result.size();
     uint32_t block = 0;
     uint64_t transferred = 0;
     // A password or key read from the meter never shows in a trace.
     const bool secret = item.Secret;
-    out.Position = kHeader;
-    out.PutByte(0x01);  // get-request-normal
     const uint8_t id = NextInvokeId();
-    out.PutByte(id);
-    out.PutWord(item.ClassId);
-    out.PutBytes(item.LogicalName.data(), 6);
-    out.PutByte(item.Index);
-    if (item.AccessSelection.empty()) {
-        out.PutByte(0x00);
-    } else {
-        out.PutByte(0x01);
-        out.PutVector(item.AccessSelection);
-    }
+    request_.clear();
+    apdu::BuildGetRequest(request_, id, RefOf(item), item.AccessSelection);
     replySecret_ = secret;
-    Exchange(apdu::kGetRequest, out.Position);
+    Exchange(apdu::kGetRequest, PutRequest(request_));
     for (;;) {
         transferred += static_cast<uint64_t>(in.Length);
         if (transferred > MaxTransferSize) Raise(txt::BufferError, txt::Overflow);
+        const apdu::TGetResponse r = apdu::ParseGetResponse(Reply());
+        if (r.InvokeId != id) Incorrect();
         bool lastBlock = true;
-        const uint8_t choice = in.GetByte();
-        if (choice == 0x01) {  // get-response-normal
-            if (in.GetByte() != id) Incorrect();
-            const uint8_t r = in.GetByte();
-            if (r != 0) CheckDataAccessResult(r, in.GetByte());
+        if (r.Choice == 0x01) {  // get-response-normal
+            if (r.Result != 0) CheckDataAccessResult(r.Result, r.Code);
             if (block != 0) Incorrect();  // a block transfer ends with its last block
-            TakeBytes(result, static_cast<uint32_t>(in.Length - in.Position));
-        } else if (choice == 0x02) {  // get-response-with-datablock
-            if (in.GetByte() != id) Incorrect();
-            lastBlock = in.GetByte() != 0;
+            Append(result, r.Data);
+        } else {  // get-response-with-datablock
+            lastBlock = r.LastBlock;
             ++block;
-            if (in.GetDWord() != block) Incorrect();
-            const uint8_t r = in.GetByte();
-            if (r != 0) CheckDataAccessResult(r, in.GetByte());
-            TakeBytes(result, GetRawLength());
+            if (r.Block != block) Incorrect();
+            if (r.Result != 0) CheckDataAccessResult(r.Result, r.Code);
+            Append(result, r.Data);
             if (block == 1 && !lastBlock) ReserveAnnounced(result, start);
-        } else {
-            Incorrect();
         }
         if (lastBlock) break;
-        out.Position = kHeader;
-        out.PutByte(0x02);  // get-request-next
-        out.PutByte(id);
-        out.PutDWord(block);
+        request_.clear();
+        apdu::BuildGetRequestNext(request_, id, block);
         replySecret_ = secret;
-        Exchange(apdu::kGetRequest, out.Position);
+        Exchange(apdu::kGetRequest, PutRequest(request_));
     }
     CheckEntry(result, start);
     // A value is one A-XDR value: bytes a meter sends after it are no part of
@@ -623,85 +552,18 @@ void TDLMS::ReserveAnnounced(std::vector<uint8_t>& result, size_t start) const {
     if (start + room > result.capacity()) result.reserve(start + static_cast<size_t>(room));
 }
 
-// The request side of SET and ACTION: the whole value in one request when it
-// fits the negotiated PDU size, else in blocks numbered from 1.
-struct TDLMS::TBlockState {
-    uint8_t NormalType, FirstBlockType, BlockType;
-    uint32_t Block = 1;
-    bool BlockTransfer = false;
-    bool LastSent = false;
-    size_t Sent = 0;
-    uint8_t Id = 0;
-};
-
-void TDLMS::SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockState& s) {
-    TBufferStream& out = *SendBuffer;
-    const size_t d = item.Data.size();
-    const int32_t m = MaxSendPdu;
-    const TTextKey& head = tag == apdu::kSetRequest ? txt::SetError : txt::ActionError;
-    if (d > kMaxItemData) Raise(head, txt::Overflow);
-    out.Position = kHeader;
-    int32_t p;
-    // Where this request carries the item's data.
-    int32_t dataAt = 0;
-    size_t dataLength = 0;
-    if (!s.BlockTransfer) {
-        s.Id = NextInvokeId();
-        out.PutByte(s.NormalType);
-        out.PutByte(s.Id);
-        out.PutWord(item.ClassId);
-        out.PutBytes(item.LogicalName.data(), 6);
-        out.PutByte(item.Index);
-        if (tag == apdu::kSetRequest) {
-            if (item.AccessSelection.empty()) {
-                out.PutByte(0x00);
-            } else {
-                out.PutByte(0x01);
-                out.PutVector(item.AccessSelection);
-            }
-        }
-        p = out.Position;
-        if (p + static_cast<int64_t>(d) <= m) {
-            s.LastSent = true;
-            dataAt = out.Position;
-            dataLength = d;
-            out.PutBytes(item.Data.data(), static_cast<int32_t>(d));
-            s.Sent = d;
-        } else {
-            s.BlockTransfer = true;
-            out.Buffer[kHeader] = s.FirstBlockType;
-        }
-    } else {
-        out.PutByte(s.BlockType);
-        out.PutByte(s.Id);
-        p = out.Position;
-    }
-    if (s.BlockTransfer) {
-        const int64_t rest = static_cast<int64_t>(d - s.Sent);
-        int64_t c;
-        if (p + rest + 8 <= m) {
-            out.PutByte(0x01);
-            c = rest;
-            s.LastSent = true;
-        } else {
-            out.PutByte(0x00);
-            c = static_cast<int64_t>(m) - p - 8;
-        }
-        // A block must carry data; nothing is ever sent cut to a wrapped size.
-        if (c < 1) Raise(head, txt::PDUSizeTooShort);
-        out.PutDWord(s.Block);
-        PutAxdrLength(out, static_cast<uint32_t>(c));
-        dataAt = out.Position;
-        dataLength = static_cast<size_t>(c);
-        out.PutBytes(item.Data.data() + s.Sent, static_cast<int32_t>(c));
-        s.Sent += static_cast<size_t>(c);
-    }
+void TDLMS::SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, apdu::TDataTransfer& s) {
+    const size_t room = static_cast<size_t>(std::max(SendBuffer->Capacity - kHeader, 0));
+    apdu::TSecretRange data;
+    apdu::BuildDataRequest(request_, tag, InvokeId, s, RefOf(item), item.AccessSelection, item.Data, MaxSendPdu, room,
+                           data);
+    const int32_t end = PutRequest(request_);
     // A password or key written to the meter never shows in a trace.
-    if (tag == apdu::kSetRequest && dataLength > 0 && item.Secret) {
-        secretBegin_ = out.Buffer + dataAt;
-        secretEnd_ = secretBegin_ + dataLength;
+    if (tag == apdu::kSetRequest && data.Length > 0 && item.Secret) {
+        secretBegin_ = SendBuffer->Buffer + kHeader + data.Offset;
+        secretEnd_ = secretBegin_ + data.Length;
     }
-    Exchange(tag, out.Position);
+    Exchange(tag, end);
 }
 
 void TDLMS::Set(const std::vector<TDLMSReadWriteObject>& list, std::vector<uint8_t>& result) {
@@ -714,32 +576,27 @@ void TDLMS::Set(const std::vector<TDLMSReadWriteObject>& list, std::vector<uint8
 }
 
 void TDLMS::SetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result) {
-    TBufferStream& in = *ReceiveBuffer;
-    TBlockState s{0x01, 0x02, 0x03};
+    apdu::TDataTransfer s;
     for (;;) {
         SendNextBlock(apdu::kSetRequest, item, s);
-        const uint8_t choice = in.GetByte();
-        if (choice == 0x01) {  // set-response-normal
+        const apdu::TSetResponse r = apdu::ParseSetResponse(Reply());
+        if (r.Choice == 0x01) {  // set-response-normal
             if (s.BlockTransfer) Incorrect();
-            if (in.GetByte() != s.Id) Incorrect();
-            const uint8_t r = in.GetByte();
-            if (r != 0) CheckDataAccessResult(1, r);
-            if (in.Position != in.Length) Incorrect();
+            if (r.InvokeId != s.InvokeId) Incorrect();
+            if (r.Result != 0) CheckDataAccessResult(1, r.Result);
+            if (r.Trailing != 0) Incorrect();
             result.push_back(0x00);
-        } else if (choice == 0x02) {  // set-response-datablock
+        } else if (r.Choice == 0x02) {  // set-response-datablock
             if (!s.BlockTransfer || s.LastSent) Incorrect();
-            if (in.GetByte() != s.Id) Incorrect();
-            if (in.GetDWord() != s.Block) Incorrect();
+            if (r.InvokeId != s.InvokeId) Incorrect();
+            if (r.Block != s.Block) Incorrect();
             ++s.Block;
-        } else if (choice == 0x03) {  // set-response-last-datablock
-            if (in.GetByte() != s.Id) Incorrect();
-            const uint8_t r = in.GetByte();
-            if (r != 0) CheckDataAccessResult(1, r);
-            if (in.GetDWord() != s.Block) Incorrect();
+        } else {  // set-response-last-datablock
+            if (r.InvokeId != s.InvokeId) Incorrect();
+            if (r.Result != 0) CheckDataAccessResult(1, r.Result);
+            if (r.Block != s.Block) Incorrect();
             if (!s.BlockTransfer || !s.LastSent) Incorrect();
             result.push_back(0x00);
-        } else {
-            Incorrect();
         }
         if (s.LastSent) return;
     }
@@ -759,10 +616,9 @@ void TDLMS::Action(const std::vector<TDLMSReadWriteObject>& list, std::vector<ui
 }
 
 void TDLMS::ActionItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result, bool& mayHaveRun) {
-    TBufferStream& out = *SendBuffer;
     TBufferStream& in = *ReceiveBuffer;
     const size_t start = result.size();
-    TBlockState s{0x01, 0x04, 0x06};
+    apdu::TDataTransfer s;
     uint32_t replyBlock = 0;
     uint64_t transferred = 0;
     bool requestDone = false;
@@ -771,59 +627,43 @@ void TDLMS::ActionItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& r
             try {
                 SendNextBlock(apdu::kActionRequest, item, s);
             } catch (...) {
-                mayHaveRun = s.LastSent && RequestSent;
+                mayHaveRun = s.LastSent && HDLC->RequestSent();
                 throw;
             }
             if (s.LastSent) requestDone = mayHaveRun = true;
         } else {
-            out.Position = kHeader;
-            out.PutByte(0x02);  // action-request-next-pblock
-            out.PutByte(s.Id);
-            out.PutDWord(replyBlock);
-            Exchange(apdu::kActionRequest, out.Position);
+            request_.clear();
+            apdu::BuildActionRequestNext(request_, s.InvokeId, replyBlock);
+            Exchange(apdu::kActionRequest, PutRequest(request_));
         }
         transferred += static_cast<uint64_t>(in.Length);
         if (transferred > MaxTransferSize) Raise(txt::BufferError, txt::Overflow);
         bool replyComplete = true;
-        const uint8_t choice = in.GetByte();
-        if (choice == 0x01) {  // action-response-normal
+        const apdu::TActionResponse r = apdu::ParseActionResponse(Reply());
+        if (r.Choice == 0x01) {  // action-response-normal
             if (s.BlockTransfer || replyBlock != 0) Incorrect();
-            if (in.GetByte() != s.Id) Incorrect();
-            const uint8_t r = in.GetByte();
-            if (r != 0) CheckDataAccessResult(1, r);
-            const uint8_t present = in.GetByte();
-            if (present == 0x01) {
-                const uint8_t returnChoice = in.GetByte();
-                if (returnChoice == 0x00) {
-                    const size_t at = result.size();
-                    TakeBytes(result, static_cast<uint32_t>(in.Length - in.Position));
-                    if (result.size() == at) result.push_back(0x00);
-                } else if (returnChoice == 0x01) {
-                    const uint8_t code = in.GetByte();
-                    if (code != 0) CheckDataAccessResult(1, code);
-                    result.push_back(0x00);
-                } else {
-                    Incorrect();
-                }
-            } else if (present == 0x00) {
-                result.push_back(0x00);
+            if (r.InvokeId != s.InvokeId) Incorrect();
+            if (r.Result != 0) CheckDataAccessResult(1, r.Result);
+            if (r.Return == apdu::TActionResponse::TReturn::Data) {
+                Append(result, r.Data);
+                if (r.Data.empty()) result.push_back(0x00);
             } else {
-                Incorrect();
+                if (r.Return == apdu::TActionResponse::TReturn::AccessResult && r.Code != 0)
+                    CheckDataAccessResult(1, r.Code);
+                result.push_back(0x00);
             }
-        } else if (choice == 0x02) {  // action-response-with-pblock
+        } else if (r.Choice == 0x02) {  // action-response-with-pblock
             if (!requestDone) Incorrect();
-            if (in.GetByte() != s.Id) Incorrect();
-            replyComplete = in.GetByte() != 0;
+            if (r.InvokeId != s.InvokeId) Incorrect();
+            replyComplete = r.LastBlock;
             ++replyBlock;
-            if (in.GetDWord() != replyBlock) Incorrect();
-            TakeBytes(result, GetRawLength());
-        } else if (choice == 0x04) {  // action-response-next-pblock
+            if (r.Block != replyBlock) Incorrect();
+            Append(result, r.Data);
+        } else {  // action-response-next-pblock
             if (!s.BlockTransfer || s.LastSent) Incorrect();
-            if (in.GetByte() != s.Id) Incorrect();
-            if (in.GetDWord() != s.Block) Incorrect();
+            if (r.InvokeId != s.InvokeId) Incorrect();
+            if (r.Block != s.Block) Incorrect();
             ++s.Block;
-        } else {
-            Incorrect();
         }
         if (requestDone && replyComplete) break;
     }

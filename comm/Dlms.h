@@ -2,10 +2,12 @@
 // The DLMS/COSEM client of one meter (IEC 62056-5-3, logical-name
 // referencing). It owns the meter's port, the HDLC link over it and two APDU
 // buffers, opens and releases the association on demand and carries one APDU
-// at a time: Exchange puts the LLC header in front of a request, cuts it into
-// I frames, collects the reply frames and dispatches on the reply tag. GET,
-// SET and ACTION work item by item with block transfer, one reconnect and
-// repeat per item where that is safe, and hand back one result vector.
+// at a time: Exchange puts the LLC header in front of a request, hands it to
+// the link, which sends it in I frames and collects the reply's frames, and
+// dispatches on the reply tag. GET, SET and ACTION work item by item with
+// block transfer (their APDUs built and parsed by Dlms_apdu.h), one reconnect
+// and repeat per item where that is safe, and hand back one result vector;
+// Dlms_request.h reads, writes and runs single items.
 //
 // Result vector of Get, Set and Action: the number of items (A-XDR length
 // form), then per item in list order its entry: the value bytes (GET), the
@@ -13,9 +15,10 @@
 // FA, count, UTF-16 code units of the failure text high byte first.
 //
 // Threads: one worker thread uses a client at a time. From the window thread
-// only SetAbort, IsAlive, AssociationRecords, the counters (RetryCount, the
-// link's RepeatCount) and, while no operation runs, Disconnect are called. Every failure is an
-// Exception; an empty message is the user's stop.
+// only SetAbort, IsAlive, AssociationRecords and AssociationSnapshot,
+// Counters and ResetCounters, and, while no operation runs, Disconnect and
+// RebindSettings are called. Every failure is an Exception; an empty message
+// is the user's stop.
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +40,28 @@ class TZPort;
 // The association states of the client.
 enum : int32_t { kNotAssociated = 1, kAssociated = 2 };
 
+// What the meter-profile page shows of a client: its state, the last
+// association request and response, and the addresses and frame sizes of
+// its link.
+struct TAssociationSnapshot {
+    int Alive = -1;  // as IsAlive
+    TAssociationParams Request;
+    TAssociationParams Response;
+    // Addresses of the last frame sent and received.
+    uint16_t SentClient = 0, SentServerUpper = 0, SentServerLower = 0;
+    uint16_t ReceivedClient = 0, ReceivedServerUpper = 0, ReceivedServerLower = 0;
+    // The frame sizes the last SNRM proposed and the meter's UA answered.
+    uint16_t ProposedMaxInfoTx = 0, ProposedMaxInfoRx = 0;
+    uint16_t PeerMaxInfoTx = 0, PeerMaxInfoRx = 0;
+};
+
+// The counters of the main window's error panel.
+struct TClientCounters {
+    int32_t RetryCount = 0;   // items repeated after a reconnect ("DE:")
+    bool HasLink = false;
+    int32_t RepeatCount = 0;  // repeated link exchanges (" HE:")
+};
+
 class TDLMS {
 public:
     explicit TDLMS(TProfileSettings* profile);
@@ -48,6 +73,12 @@ public:
 
     // Sets or clears the stop request of the client, its link and its port.
     void SetAbort(bool flag);
+    // The client and its link read their settings from profile from now on
+    // (which must outlive the client). Only while no operation runs.
+    void RebindSettings(TProfileSettings* profile);
+    // The error panel's counters, and their reset; any thread.
+    TClientCounters Counters() const;
+    void ResetCounters();
     bool IsAborted() const { return AbortRequested.load(std::memory_order_acquire); }
     // Sleeps ms through the port's abortable wait; the stop request ends it
     // with the abort exception.
@@ -102,6 +133,8 @@ public:
     // association or release (and while one waits for the meter); any
     // thread may take it, also while a worker runs.
     void AssociationRecords(TAssociationParams& request, TAssociationParams& response) const;
+    // The records with the link's addresses and sizes; any thread.
+    TAssociationSnapshot AssociationSnapshot() const;
     // The largest APDU a request may have (block transfer cuts by it).
     uint16_t MaxSendPdu = 0;
     // The largest reply accepted: CosemRxBufSize at the last request.
@@ -114,9 +147,6 @@ public:
     // A block transfer is bounded: an item whose reply APDUs add up to more
     // than this ends with an error record instead of growing without limit.
     uint64_t MaxTransferSize = uint64_t{64} << 20;
-    // The last request of the last Exchange was handed to the link (its last
-    // segment went out at least once).
-    bool RequestSent = false;
     // An exchange was stopped half-way: the next operation takes the link
     // down and sets it up again before it sends anything.
     bool LinkOutOfStep() const { return linkOutOfStep_.load(std::memory_order_acquire); }
@@ -128,16 +158,12 @@ private:
     void Stamp();
     void ThrowIfAborted() const;
     void Trace(const std::string& line) const;
-    void SendApdu(int32_t length);
-    void CollectReply();
-    // Counts and traces the repeat of a link exchange.
-    void NoteLinkRepeat(const Exception& e, int next, int attempts);
     void ParseAare();
     uint8_t NextInvokeId();
-    // Reads the raw-data length of a block (A-XDR length form).
-    uint32_t GetRawLength();
-    // Appends n bytes at the receive buffer's position to out (bounded).
-    void TakeBytes(std::vector<uint8_t>& out, uint32_t n);
+    // Puts a request built behind its tag into the send buffer; returns its end.
+    int32_t PutRequest(const std::vector<uint8_t>& body);
+    // The reply in the receive buffer from its read position on.
+    apdu::TBytesView Reply() const;
     // Reserves the room the head of a value in blocks (from result[start])
     // announces, at most the transfer bound.
     void ReserveAnnounced(std::vector<uint8_t>& result, size_t start) const;
@@ -155,8 +181,7 @@ private:
     void GetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result);
     // The request side shared by SET and ACTION: builds and sends the next
     // request of the attempt; returns after the exchange.
-    struct TBlockState;
-    void SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, TBlockState& s);
+    void SendNextBlock(uint8_t tag, const TDLMSReadWriteObject& item, apdu::TDataTransfer& s);
     void SetItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result);
     void ActionItem(const TDLMSReadWriteObject& item, std::vector<uint8_t>& result, bool& mayHaveRun);
 
@@ -167,6 +192,8 @@ private:
     const uint8_t* secretBegin_ = nullptr;
     const uint8_t* secretEnd_ = nullptr;
     bool replySecret_ = false;
+    // The request being built (kept for its room).
+    std::vector<uint8_t> request_;
     mutable std::mutex recordsMutex_;
     TAssociationParams shownAarq_;
     TAssociationParams shownAare_;

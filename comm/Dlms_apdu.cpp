@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Dlms_data_type.h"
 #include "Dlms_text.h"
 #include "Text_codec.h"
 
@@ -274,6 +275,252 @@ size_t GetReplyValueStart(const uint8_t* p, size_t n) {
     if (p[kBlockResult] != 0x00) return kNoValue;
     const uint8_t b = p[kBlockResult + 1];
     return kBlockResult + 2 + (b > 0x80 ? b - 0x80u : 0u);
+}
+
+// ------------------------------------------------------------ GET, SET, ACTION
+
+namespace {
+
+[[noreturn]] void Incorrect() { Raise(txt::ResponseError, txt::Incorrect); }
+
+// Appends to a request that may not outgrow room bytes.
+class TRequestWriter {
+public:
+    TRequestWriter(std::vector<uint8_t>& out, size_t room) : out_(out), room_(room) {}
+    void Byte(uint8_t b) { Bytes(&b, 1); }
+    void Word(uint16_t w) {
+        const uint8_t b[] = {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)};
+        Bytes(b, 2);
+    }
+    void DWord(uint32_t d) {
+        const uint8_t b[] = {static_cast<uint8_t>(d >> 24), static_cast<uint8_t>(d >> 16), static_cast<uint8_t>(d >> 8),
+                             static_cast<uint8_t>(d)};
+        Bytes(b, 4);
+    }
+    void Bytes(const uint8_t* p, size_t n) {
+        if (n > room_ || out_.size() > room_ - n) Raise(txt::BufferError, txt::Overflow);
+        out_.insert(out_.end(), p, p + n);
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    size_t room_;
+};
+
+// The attribute or method descriptor: class id, logical name, index.
+void PutDescriptor(TRequestWriter& w, const TItemRef& item) {
+    static const uint8_t kNoName[6] = {};
+    w.Word(item.ClassId);
+    w.Bytes(item.LogicalName ? item.LogicalName : kNoName, 6);
+    w.Byte(item.Index);
+}
+
+// Reads a response front to back; reading past its end is an incorrect response.
+class TReplyReader {
+public:
+    explicit TReplyReader(TBytesView reply) : reply_(reply) {}
+    uint8_t Byte() {
+        if (pos_ >= reply_.size()) Incorrect();
+        return reply_[pos_++];
+    }
+    uint32_t DWord() {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) v = (v << 8) | Byte();
+        return v;
+    }
+    // A raw-data length in the A-XDR length form (at most four bytes of length).
+    uint32_t RawLength() {
+        const uint8_t b = Byte();
+        if (b <= 0x80) return b;
+        const int count = b - 0x80;
+        if (count > 4) Incorrect();
+        uint32_t n = 0;
+        for (int k = 0; k < count; ++k) n = (n << 8) | Byte();
+        return n;
+    }
+    TBytesView Take(size_t n) {
+        if (n > Left()) Incorrect();
+        const TBytesView part = reply_.subspan(pos_, n);
+        pos_ += n;
+        return part;
+    }
+    TBytesView Rest() { return Take(Left()); }
+    size_t Left() const { return reply_.size() - pos_; }
+
+private:
+    TBytesView reply_;
+    size_t pos_ = 0;
+};
+
+// Request types of SET and ACTION: whole, first block, later block.
+struct TRequestTypes {
+    uint8_t Normal, FirstBlock, Block;
+};
+
+}  // namespace
+
+void BuildGetRequest(std::vector<uint8_t>& out, uint8_t invokeId, const TItemRef& item, TBytesView access) {
+    TRequestWriter w(out, SIZE_MAX);
+    w.Byte(0x01);  // get-request-normal
+    w.Byte(invokeId);
+    PutDescriptor(w, item);
+    if (access.empty()) {
+        w.Byte(0x00);
+    } else {
+        w.Byte(0x01);
+        w.Bytes(access.data(), access.size());
+    }
+}
+
+void BuildGetRequestNext(std::vector<uint8_t>& out, uint8_t invokeId, uint32_t block) {
+    TRequestWriter w(out, SIZE_MAX);
+    w.Byte(0x02);  // get-request-next
+    w.Byte(invokeId);
+    w.DWord(block);
+}
+
+void BuildActionRequestNext(std::vector<uint8_t>& out, uint8_t invokeId, uint32_t block) {
+    TRequestWriter w(out, SIZE_MAX);
+    w.Byte(0x02);  // action-request-next-pblock
+    w.Byte(invokeId);
+    w.DWord(block);
+}
+
+void BuildDataRequest(std::vector<uint8_t>& out, uint8_t tag, uint8_t& counter, TDataTransfer& s,
+                      const TItemRef& item, TBytesView access, TBytesView data, uint16_t maxPdu, size_t room,
+                      TSecretRange& placed) {
+    const bool set = tag == kSetRequest;
+    const TTextKey& head = set ? txt::SetError : txt::ActionError;
+    const TRequestTypes types = set ? TRequestTypes{0x01, 0x02, 0x03} : TRequestTypes{0x01, 0x04, 0x06};
+    const size_t d = data.size();
+    const int64_t m = maxPdu;
+    out.clear();
+    placed = TSecretRange();
+    if (d > kMaxItemData) Raise(head, txt::Overflow);
+    TRequestWriter w(out, room);
+    int64_t p;
+    if (!s.BlockTransfer) {
+        counter = NextInvokeId(counter);
+        s.InvokeId = counter;
+        w.Byte(types.Normal);
+        w.Byte(s.InvokeId);
+        PutDescriptor(w, item);
+        if (set) {
+            if (access.empty()) {
+                w.Byte(0x00);
+            } else {
+                w.Byte(0x01);
+                w.Bytes(access.data(), access.size());
+            }
+        }
+        p = kRequestHeader + static_cast<int64_t>(out.size());
+        if (p + static_cast<int64_t>(d) <= m) {
+            s.LastSent = true;
+            placed = TSecretRange{out.size(), d};
+            w.Bytes(data.data(), d);
+            s.Sent = d;
+        } else {
+            s.BlockTransfer = true;
+            out[0] = types.FirstBlock;
+        }
+    } else {
+        w.Byte(types.Block);
+        w.Byte(s.InvokeId);
+        p = kRequestHeader + static_cast<int64_t>(out.size());
+    }
+    if (!s.BlockTransfer) return;
+    const int64_t rest = static_cast<int64_t>(d - s.Sent);
+    int64_t c;
+    if (p + rest + 8 <= m) {
+        w.Byte(0x01);
+        c = rest;
+        s.LastSent = true;
+    } else {
+        w.Byte(0x00);
+        c = m - p - 8;
+    }
+    // A block must carry data; nothing is ever sent cut to a wrapped size.
+    if (c < 1) Raise(head, txt::PDUSizeTooShort);
+    w.DWord(s.Block);
+    std::vector<uint8_t> length;
+    EncodeLength(length, static_cast<uint32_t>(c));
+    w.Bytes(length.data(), length.size());
+    placed = TSecretRange{out.size(), static_cast<size_t>(c)};
+    w.Bytes(data.data() + s.Sent, static_cast<size_t>(c));
+    s.Sent += static_cast<size_t>(c);
+}
+
+TGetResponse ParseGetResponse(TBytesView reply) {
+    TReplyReader in(reply);
+    TGetResponse r;
+    r.Choice = in.Byte();
+    if (r.Choice != 0x01 && r.Choice != 0x02) Incorrect();
+    r.InvokeId = in.Byte();
+    if (r.Choice == 0x02) {
+        r.LastBlock = in.Byte() != 0;
+        r.Block = in.DWord();
+    }
+    r.Result = in.Byte();
+    if (r.Result != 0) {
+        r.Code = in.Byte();
+        // A data-access-result that fails the item: nothing behind it counts.
+        if (r.Result != 1 || r.Code != 0) return r;
+    }
+    r.Data = r.Choice == 0x01 ? in.Rest() : in.Take(in.RawLength());
+    return r;
+}
+
+TSetResponse ParseSetResponse(TBytesView reply) {
+    TReplyReader in(reply);
+    TSetResponse r;
+    r.Choice = in.Byte();
+    if (r.Choice < 0x01 || r.Choice > 0x03) Incorrect();
+    r.InvokeId = in.Byte();
+    if (r.Choice != 0x02) {
+        r.Result = in.Byte();
+        if (r.Result != 0) return r;
+    }
+    if (r.Choice == 0x01)
+        r.Trailing = in.Left();
+    else
+        r.Block = in.DWord();
+    return r;
+}
+
+TActionResponse ParseActionResponse(TBytesView reply) {
+    TReplyReader in(reply);
+    TActionResponse r;
+    r.Choice = in.Byte();
+    if (r.Choice != 0x01 && r.Choice != 0x02 && r.Choice != 0x04) Incorrect();
+    r.InvokeId = in.Byte();
+    switch (r.Choice) {
+    case 0x01: {
+        r.Result = in.Byte();
+        if (r.Result != 0) return r;
+        const uint8_t present = in.Byte();
+        if (present == 0x00) return r;
+        if (present != 0x01) Incorrect();
+        const uint8_t returned = in.Byte();
+        if (returned == 0x00) {
+            r.Return = TActionResponse::TReturn::Data;
+            r.Data = in.Rest();
+        } else if (returned == 0x01) {
+            r.Return = TActionResponse::TReturn::AccessResult;
+            r.Code = in.Byte();
+        } else {
+            Incorrect();
+        }
+        return r;
+    }
+    case 0x02:
+        r.LastBlock = in.Byte() != 0;
+        r.Block = in.DWord();
+        r.Data = in.Take(in.RawLength());
+        return r;
+    default:
+        r.Block = in.DWord();
+        return r;
+    }
 }
 
 bool ServiceErrorChoiceHasEnum(uint8_t choice) { return choice <= 7 || choice == 9; }

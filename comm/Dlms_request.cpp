@@ -59,27 +59,123 @@ size_t ResultEntryEnd(TByteView result, size_t pos) {
     return pos;
 }
 
-void ReadAttribute(TDLMS& client, uint16_t classId, const TLogicalName& name, TDLMSObject& object, int index) {
-    std::vector<TDLMSReadWriteObject> items{RequestItem(classId, name, index)};
-    TBytes reply;
-    client.Get(items, reply);
-    size_t pos = CheckResultCount(reply, 1);
-    object.DecodeAttribute(reply, pos, index);
+namespace {
+
+// The text of the error record at the start of entry ("" when it is none).
+std::string ErrorOf(TByteView entry) {
+    if (entry.empty() || entry[0] != kErrorRecordTag) return std::string();
+    try {
+        size_t pos = 0;
+        DecodeErrorRecord(entry, pos);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return std::string();
 }
 
-void WriteAttribute(TDLMS& client, uint16_t classId, const TLogicalName& name, int index, TBytes data) {
-    std::vector<TDLMSReadWriteObject> items{RequestItem(classId, name, index)};
-    items.back().Data = std::move(data);
-    TBytes reply;
-    client.Set(items, reply);
-    size_t pos = CheckResultCount(reply, 1);
-    CheckWriteResult(reply, pos);
+TItemResult EntryOf(TByteView bytes) {
+    TItemResult r;
+    r.Entry.assign(bytes.begin(), bytes.end());
+    r.Error = ErrorOf(bytes);
+    return r;
 }
 
-void ExecuteMethod(TDLMS& client, uint16_t classId, const TLogicalName& name, int index, TBytes data) {
-    std::vector<TDLMSReadWriteObject> items{RequestItem(classId, name, index)};
-    items.back().Data = std::move(data);
-    TBytes reply;
-    client.Action(items, reply);
-    CheckActionResult(reply, CheckResultCount(reply, 1));
+// The single entry of a request of one item.
+TItemResult OnlyEntry(const TBytes& result) { return std::move(SplitResult(result, 1).front()); }
+
+}  // namespace
+
+const TBytes& TItemResult::Value() const {
+    if (!Error.empty()) throw TItemError(Error);
+    return Entry;
+}
+
+namespace {
+
+// The entries; with copyLast unset, the last entry's bytes are left to the
+// caller (its Error is set all the same).
+std::vector<TItemResult> Split(TByteView result, size_t count, bool copyLast) {
+    size_t pos = 0;
+    try {
+        pos = CheckResultCount(result, count);
+    } catch (const Exception& e) {
+        throw TItemError(e.Message());
+    }
+    std::vector<TItemResult> entries;
+    entries.reserve(count);
+    std::string undelimited;
+    for (size_t k = 0; k < count; ++k) {
+        if (!undelimited.empty()) {
+            TItemResult lost;
+            lost.Error = undelimited;
+            entries.push_back(std::move(lost));
+            continue;
+        }
+        size_t end = result.size();
+        if (k + 1 < count) {
+            try {
+                end = ResultEntryEnd(result, pos);
+            } catch (const Exception& e) {
+                undelimited = e.Message().empty() ? WrongAnswerText("Common/IncorrectText") : e.Message();
+            }
+        }
+        if (k + 1 < count || copyLast) {
+            entries.push_back(EntryOf(result.subspan(pos, end - pos)));
+        } else {
+            TItemResult last;
+            last.Error = ErrorOf(result.subspan(pos, end - pos));
+            entries.push_back(std::move(last));
+        }
+        pos = end;
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::vector<TItemResult> SplitResult(TByteView result, size_t count) { return Split(result, count, true); }
+
+std::vector<TItemResult> ReadItems(TDLMS& client, std::vector<TDLMSReadWriteObject>& items) {
+    TBytes result;
+    client.Get(items, result);
+    const size_t count = items.size();
+    std::vector<TItemResult> entries = Split(result, count, false);
+    // The last entry reaches to the end of the vector: it takes the vector's
+    // own bytes instead of a copy (a profile's buffer may be large).
+    if (!entries.empty() && entries.size() == count) {
+        size_t start = 0;
+        if (count > 0) {
+            // Where the last entry starts: after the count and the others.
+            start = CheckResultCount(result, count);
+            for (size_t k = 0; k + 1 < count; ++k) start += entries[k].Entry.size();
+        }
+        result.erase(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(start));
+        entries.back().Entry = std::move(result);
+    }
+    return entries;
+}
+
+TBytes ReadOne(TDLMS& client, TDLMSReadWriteObject item) {
+    std::vector<TDLMSReadWriteObject> items{std::move(item)};
+    std::vector<TItemResult> entries = ReadItems(client, items);
+    entries.front().Value();
+    return std::move(entries.front().Entry);
+}
+
+void WriteOne(TDLMS& client, TDLMSReadWriteObject item) {
+    std::vector<TDLMSReadWriteObject> items{std::move(item)};
+    TBytes result;
+    client.Set(items, result);
+    const TItemResult entry = OnlyEntry(result);
+    const TBytes& value = entry.Value();
+    if (value.empty() || value[0] != 0) throw TItemError(WrongAnswerText("Common/IncorrectText"));
+}
+
+TBytes RunOne(TDLMS& client, TDLMSReadWriteObject item) {
+    std::vector<TDLMSReadWriteObject> items{std::move(item)};
+    TBytes result;
+    client.Action(items, result);
+    TItemResult entry = OnlyEntry(result);
+    entry.Value();
+    return std::move(entry.Entry);
 }

@@ -218,7 +218,7 @@ void THDLC::ReadFrame(bool parse) {
     }
     if (pollCounted_ && Host().IsTraceHDLC())
         Trace("HDLC -- the meter counted the closing poll: N(R)=" + std::to_string(RxNR) + ", V(S)=" +
-              std::to_string(SendSequence) + ", polls counted " + std::to_string(pollsCounted_));
+              std::to_string(sendSequence_) + ", polls counted " + std::to_string(pollsCounted_));
 }
 
 void THDLC::ParseSecretReplyFrame(const uint8_t* b, int32_t r, bool trace) {
@@ -338,14 +338,14 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
     case hdlc::kTypeI:
         RxNR = (RxControl >> 5) & 7;
         RxNS = (RxControl >> 1) & 7;
-        if (ClosingPoll && InfoLength < 1 && RxNS == ReceiveSequence && RxNR == ((AcknowledgingNR() + 1) & 7)) {
+        if (closingPoll_ && InfoLength < 1 && RxNS == receiveSequence_ && RxNR == ((AcknowledgingNR() + 1) & 7)) {
             // The closing poll answered by an empty I frame that counts it.
-            ReceiveSequence = (ReceiveSequence + 1) & 7;
+            receiveSequence_ = (receiveSequence_ + 1) & 7;
             CountPoll();
             return;
         }
         CheckSequenceNumbers();
-        if (RxNS != ReceiveSequence) {
+        if (RxNS != receiveSequence_) {
             // A frame seen before (our acknowledgement was lost): not taken again.
             FrameType = hdlc::kTypeRR;
             return;
@@ -355,14 +355,14 @@ void THDLC::ParseFrame(const uint8_t* b, int32_t r) {
             FrameType = hdlc::kTypeRR;
             return;
         }
-        ReceiveSequence = (RxNS + 1) & 7;
+        receiveSequence_ = (RxNS + 1) & 7;
         break;
     case hdlc::kTypeRR:
     case hdlc::kTypeRNR: {
         RxNR = (RxControl >> 5) & 7;
         // The closing poll answered by an RR that counts it.
         const bool counted =
-            FrameType == hdlc::kTypeRR && ClosingPoll && InfoLength < 1 && RxNR == ((AcknowledgingNR() + 1) & 7);
+            FrameType == hdlc::kTypeRR && closingPoll_ && InfoLength < 1 && RxNR == ((AcknowledgingNR() + 1) & 7);
         if (counted) {
             CountPoll();
             break;
@@ -479,13 +479,13 @@ void THDLC::SendFrame(uint8_t control, const uint8_t* info, bool segmented, int3
     SentClient = Settings->ClientAddress;
     uint8_t c = control;
     if (type == hdlc::kTypeI) {
-        c = static_cast<uint8_t>(control + ReceiveSequence * 32 + SendSequence * 2);
-        SendSequence = (SendSequence + 1) & 7;
+        c = static_cast<uint8_t>(control + receiveSequence_ * 32 + sendSequence_ * 2);
+        sendSequence_ = (sendSequence_ + 1) & 7;
     } else if (type == hdlc::kTypeRR || type == hdlc::kTypeRNR) {
-        c = static_cast<uint8_t>(control + ReceiveSequence * 32);
+        c = static_cast<uint8_t>(control + receiveSequence_ * 32);
     } else if (type == hdlc::kTypeSNRM) {
-        ReceiveSequence = 0;
-        SendSequence = 0;
+        receiveSequence_ = 0;
+        sendSequence_ = 0;
         pollsCounted_ = 0;
         ProposedMaxInfoTx = static_cast<uint16_t>(Settings->HDLCTxBufSize);
         ProposedMaxInfoRx = static_cast<uint16_t>(Settings->HDLCRxBufSize);
@@ -502,8 +502,8 @@ void THDLC::Receive(bool closingPoll) {
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
-    } reset{ClosingPoll};
-    ClosingPoll = closingPoll;
+    } reset{closingPoll_};
+    closingPoll_ = closingPoll;
     ReadFrame(true);
 }
 
@@ -609,8 +609,8 @@ void THDLC::Open() {
     ConnectionLost.store(false, std::memory_order_release);
     Sleep(200, true);
     if (p.CommunicationMedia == kMediaSerial && IsModeEStart(p.StartProtocol)) ModeESignOn();
-    ReceiveSequence = 0;
-    SendSequence = 0;
+    receiveSequence_ = 0;
+    sendSequence_ = 0;
     pollsCounted_ = 0;
 }
 

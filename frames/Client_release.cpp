@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "Dlms.h"
-#include "Hdlc.h"
 
 namespace {
 
@@ -101,8 +100,7 @@ void ReleaseClientLater(TProfileElement& profile, const TProfileSettings* from) 
     auto settings = std::make_shared<TProfileElement>();
     static_cast<TProfileSettings&>(*settings) = from ? *from : static_cast<const TProfileSettings&>(profile);
     std::shared_ptr<TDLMS> client(profile.DLMS.release(), TDLMSRelease());
-    client->Profile = settings.get();
-    if (client->HDLC) client->HDLC->Settings = settings.get();
+    client->RebindSettings(settings.get());
     RunJob(&profile, [client = std::move(client), settings]() mutable { client.reset(); });
 }
 

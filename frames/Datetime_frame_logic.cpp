@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
+#include "Cosem_classes.h"
 #include "Dlmsobject.h"
 #include "Language.h"
 
 bool IsComputerTimeRow(const TParamElement& p) {
-    return p.ClassId == 8 && p.Index == 2 && p.Kind == kParamKindComputerTime;
+    return p.ClassId == kClassClock && p.Index == 2 && p.Kind == kParamKindComputerTime;
 }
 
 namespace {
@@ -40,7 +41,7 @@ std::string ComputerTimeText(std::time_t time) {
 
 std::optional<int> MeterClockOffset(const TFrameElement& frame) {
     for (const auto& p : frame.Params) {
-        if (!p || p->ClassId != 8 || p->Index != 2 || IsComputerTimeRow(*p)) continue;
+        if (!p || p->ClassId != kClassClock || p->Index != 2 || IsComputerTimeRow(*p)) continue;
         if (!p->Object) return std::nullopt;
         const TDLMSDataType* value = AttributeAs<TDLMSDataType>(p->Object->GetAttributeValue(2));
         if (!value || value->Bytes.size() != 12) return std::nullopt;
@@ -98,7 +99,7 @@ void AddComputerTimeRow(TFrameElement& frame) {
     for (const auto& p : frame.Params) {
         if (!p || IsComputerTimeRow(*p)) continue;
         rebuilt.Add(CopyWithoutObject(*p));
-        if (!added && p->ClassId == 8 && p->Index == 2) {
+        if (!added && p->ClassId == kClassClock && p->Index == 2) {
             auto computer = CopyWithoutObject(*p);
             computer->Kind = kParamKindComputerTime;
             computer->Title = Translate("Frame/ComputerTimeText");

@@ -6,10 +6,9 @@
 // writing, sets the meter clock to the computer's time at the moment of
 // writing. Unlike the frame of parameters, every caption is shown as it is.
 //
-// The date-and-time page (TDateTimeFrame, a TUserFrame) derives from
-// TDateTimeFrameLogic besides TUserFrame: both derive virtually from
-// TUserFrameLogic, so the page has one frame logic whose cell text and
-// BeforeWrite hook are the ones below.
+// The date-and-time page (TDateTimeFrame, a TUserFrame) owns a
+// TDateTimeFrameLogic as its frame logic, whose cell text and BeforeWrite
+// hook are the ones below.
 
 #include <ctime>
 #include <functional>
@@ -64,7 +63,7 @@ std::string DateTimeCellText(const TUserFrameLogic& page, const TUserRowData& ro
 // parse error.
 void PutComputerTime(TFrameElement& frame, std::time_t now);
 
-class TDateTimeFrameLogic : public virtual TUserFrameLogic {
+class TDateTimeFrameLogic : public TUserFrameLogic {
 public:
     // The first binding rebuilds the frame with the computer-time row and
     // returns true (the page starts its 100 ms timer); later ones only lay

@@ -4,25 +4,25 @@
 
 TDLMSFrame* MakeObjectPage(int classId, QWidget* owner, int scale) {
     switch (classId) {
-    case 1: return new TDataFrame(owner, scale);
-    case 3: return new TRegisterFrame(owner, scale);
-    case 4: return new TExtendedRegisterFrame(owner, scale);
-    case 5: return new TDemandRegisterFrame(owner, scale);
-    case 7: return new TProfileGenericFrame(owner, scale);
-    case 8: return new TClockFrame(owner, scale);
-    case 9: return new TScriptTableFrame(owner, scale);
-    case 11: return new TSpecialDaysTableFrame(owner, scale);
-    case 15: return new TAssociationLogicalNameFrame(owner, scale);
-    case 17: return new TSapAssignmentFrame(owner, scale);
-    case 18: return new TImageTransferFrame(owner, scale);
-    case 19: return new TLocalPortSetupFrame(owner, scale);
-    case 20: return new TActivityCalendarFrame(owner, scale);
-    case 22: return new TActionSheduleFrame(owner, scale);
-    case 23: return new THDLCSetupFrame(owner, scale);
-    case 29: return new TAutoConnectFrame(owner, scale);
-    case 45: return new TGPRSSetupFrame(owner, scale);
-    case 47: return new TGSMDiagnosticFrame(owner, scale);
-    case 64: return new TSecuritySetupFrame(owner, scale);
+    case kClassData: return new TDataFrame(owner, scale);
+    case kClassRegister: return new TRegisterFrame(owner, scale);
+    case kClassExtendedRegister: return new TExtendedRegisterFrame(owner, scale);
+    case kClassDemandRegister: return new TDemandRegisterFrame(owner, scale);
+    case kClassProfileGeneric: return new TProfileGenericFrame(owner, scale);
+    case kClassClock: return new TClockFrame(owner, scale);
+    case kClassScriptTable: return new TScriptTableFrame(owner, scale);
+    case kClassSpecialDaysTable: return new TSpecialDaysTableFrame(owner, scale);
+    case kClassAssociationLN: return new TAssociationLogicalNameFrame(owner, scale);
+    case kClassSapAssignment: return new TSapAssignmentFrame(owner, scale);
+    case kClassImageTransfer: return new TImageTransferFrame(owner, scale);
+    case kClassLocalPortSetup: return new TLocalPortSetupFrame(owner, scale);
+    case kClassActivityCalendar: return new TActivityCalendarFrame(owner, scale);
+    case kClassSingleActionSchedule: return new TActionSheduleFrame(owner, scale);
+    case kClassHdlcSetup: return new THDLCSetupFrame(owner, scale);
+    case kClassAutoConnect: return new TAutoConnectFrame(owner, scale);
+    case kClassGprsSetup: return new TGPRSSetupFrame(owner, scale);
+    case kClassGsmDiagnostic: return new TGSMDiagnosticFrame(owner, scale);
+    case kClassSecuritySetup: return new TSecuritySetupFrame(owner, scale);
     default: return new TDLMSFrame(owner, scale);
     }
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "Cosem_classes.h"
 #include "Dlms_frame.h"
 
 // The read worker of a class page: the object page's read worker.
@@ -26,45 +27,45 @@ protected:
     TDLMSFrameReadThread* NewReadThread() override { return new TDLMSClassFrameReadThread<ClassId>(this); }
 };
 
-using TDataFrame = TDLMSClassFrame<1>;
-using TRegisterFrame = TDLMSClassFrame<3>;
-using TExtendedRegisterFrame = TDLMSClassFrame<4>;
-using TDemandRegisterFrame = TDLMSClassFrame<5>;
-using TProfileGenericFrame = TDLMSClassFrame<7>;
-using TClockFrame = TDLMSClassFrame<8>;
-using TScriptTableFrame = TDLMSClassFrame<9>;
-using TSpecialDaysTableFrame = TDLMSClassFrame<11>;
-using TAssociationLogicalNameFrame = TDLMSClassFrame<15>;
-using TSapAssignmentFrame = TDLMSClassFrame<17>;
-using TImageTransferFrame = TDLMSClassFrame<18>;
-using TLocalPortSetupFrame = TDLMSClassFrame<19>;
-using TActivityCalendarFrame = TDLMSClassFrame<20>;
-using TActionSheduleFrame = TDLMSClassFrame<22>;
-using THDLCSetupFrame = TDLMSClassFrame<23>;
-using TAutoConnectFrame = TDLMSClassFrame<29>;
-using TGPRSSetupFrame = TDLMSClassFrame<45>;
-using TGSMDiagnosticFrame = TDLMSClassFrame<47>;
-using TSecuritySetupFrame = TDLMSClassFrame<64>;
+using TDataFrame = TDLMSClassFrame<kClassData>;
+using TRegisterFrame = TDLMSClassFrame<kClassRegister>;
+using TExtendedRegisterFrame = TDLMSClassFrame<kClassExtendedRegister>;
+using TDemandRegisterFrame = TDLMSClassFrame<kClassDemandRegister>;
+using TProfileGenericFrame = TDLMSClassFrame<kClassProfileGeneric>;
+using TClockFrame = TDLMSClassFrame<kClassClock>;
+using TScriptTableFrame = TDLMSClassFrame<kClassScriptTable>;
+using TSpecialDaysTableFrame = TDLMSClassFrame<kClassSpecialDaysTable>;
+using TAssociationLogicalNameFrame = TDLMSClassFrame<kClassAssociationLN>;
+using TSapAssignmentFrame = TDLMSClassFrame<kClassSapAssignment>;
+using TImageTransferFrame = TDLMSClassFrame<kClassImageTransfer>;
+using TLocalPortSetupFrame = TDLMSClassFrame<kClassLocalPortSetup>;
+using TActivityCalendarFrame = TDLMSClassFrame<kClassActivityCalendar>;
+using TActionSheduleFrame = TDLMSClassFrame<kClassSingleActionSchedule>;
+using THDLCSetupFrame = TDLMSClassFrame<kClassHdlcSetup>;
+using TAutoConnectFrame = TDLMSClassFrame<kClassAutoConnect>;
+using TGPRSSetupFrame = TDLMSClassFrame<kClassGprsSetup>;
+using TGSMDiagnosticFrame = TDLMSClassFrame<kClassGsmDiagnostic>;
+using TSecuritySetupFrame = TDLMSClassFrame<kClassSecuritySetup>;
 
-using TDataFrameReadThread = TDLMSClassFrameReadThread<1>;
-using TRegisterFrameReadThread = TDLMSClassFrameReadThread<3>;
-using TExtendedRegisterFrameReadThread = TDLMSClassFrameReadThread<4>;
-using TDemandRegisterFrameReadThread = TDLMSClassFrameReadThread<5>;
-using TProfileGenericFrameReadThread = TDLMSClassFrameReadThread<7>;
-using TClockFrameReadThread = TDLMSClassFrameReadThread<8>;
-using TScriptTableFrameReadThread = TDLMSClassFrameReadThread<9>;
-using TSpecialDaysTableFrameReadThread = TDLMSClassFrameReadThread<11>;
-using TAssociationLogicalNameFrameReadThread = TDLMSClassFrameReadThread<15>;
-using TSapAssignmentFrameReadThread = TDLMSClassFrameReadThread<17>;
-using TImageTransferFrameReadThread = TDLMSClassFrameReadThread<18>;
-using TLocalPortSetupFrameReadThread = TDLMSClassFrameReadThread<19>;
-using TActivityCalendarFrameReadThread = TDLMSClassFrameReadThread<20>;
-using TActionSheduleFrameReadThread = TDLMSClassFrameReadThread<22>;
-using THDLCSetupFrameReadThread = TDLMSClassFrameReadThread<23>;
-using TAutoConnectFrameReadThread = TDLMSClassFrameReadThread<29>;
-using TGPRSSetupFrameReadThread = TDLMSClassFrameReadThread<45>;
-using TGSMDiagnosticFrameReadThread = TDLMSClassFrameReadThread<47>;
-using TSecuritySetupFrameReadThread = TDLMSClassFrameReadThread<64>;
+using TDataFrameReadThread = TDLMSClassFrameReadThread<kClassData>;
+using TRegisterFrameReadThread = TDLMSClassFrameReadThread<kClassRegister>;
+using TExtendedRegisterFrameReadThread = TDLMSClassFrameReadThread<kClassExtendedRegister>;
+using TDemandRegisterFrameReadThread = TDLMSClassFrameReadThread<kClassDemandRegister>;
+using TProfileGenericFrameReadThread = TDLMSClassFrameReadThread<kClassProfileGeneric>;
+using TClockFrameReadThread = TDLMSClassFrameReadThread<kClassClock>;
+using TScriptTableFrameReadThread = TDLMSClassFrameReadThread<kClassScriptTable>;
+using TSpecialDaysTableFrameReadThread = TDLMSClassFrameReadThread<kClassSpecialDaysTable>;
+using TAssociationLogicalNameFrameReadThread = TDLMSClassFrameReadThread<kClassAssociationLN>;
+using TSapAssignmentFrameReadThread = TDLMSClassFrameReadThread<kClassSapAssignment>;
+using TImageTransferFrameReadThread = TDLMSClassFrameReadThread<kClassImageTransfer>;
+using TLocalPortSetupFrameReadThread = TDLMSClassFrameReadThread<kClassLocalPortSetup>;
+using TActivityCalendarFrameReadThread = TDLMSClassFrameReadThread<kClassActivityCalendar>;
+using TActionSheduleFrameReadThread = TDLMSClassFrameReadThread<kClassSingleActionSchedule>;
+using THDLCSetupFrameReadThread = TDLMSClassFrameReadThread<kClassHdlcSetup>;
+using TAutoConnectFrameReadThread = TDLMSClassFrameReadThread<kClassAutoConnect>;
+using TGPRSSetupFrameReadThread = TDLMSClassFrameReadThread<kClassGprsSetup>;
+using TGSMDiagnosticFrameReadThread = TDLMSClassFrameReadThread<kClassGsmDiagnostic>;
+using TSecuritySetupFrameReadThread = TDLMSClassFrameReadThread<kClassSecuritySetup>;
 
 // The page of an object of the class: its class page, or the plain object
 // page for a class without one.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Cosem_classes.h"
 #include "Device.h"
 #include "Dlms_class_registry.h"
 #include "Dlms_factory.h"
@@ -17,16 +18,6 @@ const char* const kNoReadMark = "\xC2\xA4";
 const char* const kSecretMask = "**";
 
 namespace {
-
-constexpr uint16_t kClassAssociationLN = 15;
-constexpr uint16_t kClassDisconnectControl = 70;
-
-// The scaler_unit attribute of the register family, 0 for other classes.
-int ScalerUnitIndex(uint16_t classId) {
-    if (classId == 3 || classId == 4) return 3;
-    if (classId == 5) return 4;
-    return 0;
-}
 
 // The entry's object, or a temporary one made for showing it (owned by temp).
 TDLMSObject* ObjectForShowing(const TDLMSObjectElement& element, std::unique_ptr<TDLMSObject>& temp) {
@@ -48,30 +39,39 @@ std::string ObjectName(const TProfileElement* profile, const TDLMSObjectElement*
 
 const std::vector<TClassPageDef>& ClassPages() {
     static const std::vector<TClassPageDef> pages = {
-        {1, "TDataFrame", "DLMS/DataCaption", "Data", "TDataFrameReadThread"},
-        {3, "TRegisterFrame", "DLMS/RegisterCaption", "Register", "TRegisterFrameReadThread"},
-        {4, "TExtendedRegisterFrame", "DLMS/ExtendedRegisterCaption", "Extended register",
+        {kClassData, "TDataFrame", "DLMS/DataCaption", "Data", "TDataFrameReadThread"},
+        {kClassRegister, "TRegisterFrame", "DLMS/RegisterCaption", "Register", "TRegisterFrameReadThread"},
+        {kClassExtendedRegister, "TExtendedRegisterFrame", "DLMS/ExtendedRegisterCaption", "Extended register",
          "TExtendedRegisterFrameReadThread"},
-        {5, "TDemandRegisterFrame", "DLMS/DemandRegisterCaption", "Demand register", "TDemandRegisterFrameReadThread"},
-        {7, "TProfileGenericFrame", "DLMS/ProfileGenericCaption", "Profile generic", "TProfileGenericFrameReadThread"},
-        {8, "TClockFrame", "DLMS/ClockCaption", "Clock", "TClockFrameReadThread"},
-        {9, "TScriptTableFrame", "DLMS/ScriptTableCaption", "Script table", "TScriptTableFrameReadThread"},
-        {11, "TSpecialDaysTableFrame", "DLMS/SpecialDaysTableCaption", "Special days table",
+        {kClassDemandRegister, "TDemandRegisterFrame", "DLMS/DemandRegisterCaption", "Demand register",
+         "TDemandRegisterFrameReadThread"},
+        {kClassProfileGeneric, "TProfileGenericFrame", "DLMS/ProfileGenericCaption", "Profile generic",
+         "TProfileGenericFrameReadThread"},
+        {kClassClock, "TClockFrame", "DLMS/ClockCaption", "Clock", "TClockFrameReadThread"},
+        {kClassScriptTable, "TScriptTableFrame", "DLMS/ScriptTableCaption", "Script table",
+         "TScriptTableFrameReadThread"},
+        {kClassSpecialDaysTable, "TSpecialDaysTableFrame", "DLMS/SpecialDaysTableCaption", "Special days table",
          "TSpecialDaysTableFrameReadThread"},
-        {15, "TAssociationLogicalNameFrame", "DLMS/AssociationLogicalNameCaption", "Association logical name",
-         "TAssociationLogicalNameFrameReadThread"},
-        {17, "TSapAssignmentFrame", "DLMS/SapAssignmentCaption", "SAP assignment", "TSapAssignmentFrameReadThread"},
-        {18, "TImageTransferFrame", "DLMS/ImageTransferCaption", "Image transfer", "TImageTransferFrameReadThread"},
-        {19, "TLocalPortSetupFrame", "DLMS/LocalPortSetupCaption", "Local port setup",
+        {kClassAssociationLN, "TAssociationLogicalNameFrame", "DLMS/AssociationLogicalNameCaption",
+         "Association logical name", "TAssociationLogicalNameFrameReadThread"},
+        {kClassSapAssignment, "TSapAssignmentFrame", "DLMS/SapAssignmentCaption", "SAP assignment",
+         "TSapAssignmentFrameReadThread"},
+        {kClassImageTransfer, "TImageTransferFrame", "DLMS/ImageTransferCaption", "Image transfer",
+         "TImageTransferFrameReadThread"},
+        {kClassLocalPortSetup, "TLocalPortSetupFrame", "DLMS/LocalPortSetupCaption", "Local port setup",
          "TLocalPortSetupFrameReadThread"},
-        {20, "TActivityCalendarFrame", "DLMS/ActivityCalendarCaption", "Activity calendar",
+        {kClassActivityCalendar, "TActivityCalendarFrame", "DLMS/ActivityCalendarCaption", "Activity calendar",
          "TActivityCalendarFrameReadThread"},
-        {22, "TActionSheduleFrame", "DLMS/ActionSheduleCaption", "Action shedule", "TActionSheduleFrameReadThread"},
-        {23, "THDLCSetupFrame", "DLMS/HDLCSetupCaption", "HDLC setup", "THDLCSetupFrameReadThread"},
-        {29, "TAutoConnectFrame", "DLMS/AutoConnectCaption", "Auto connect", "TAutoConnectFrameReadThread"},
-        {45, "TGPRSSetupFrame", "DLMS/GPRSSetupCaption", "GPRS setup", "TGPRSSetupFrameReadThread"},
-        {47, "TGSMDiagnosticFrame", "DLMS/GSMDiagnosticCaption", "GSM diagnostic", "TGSMDiagnosticFrameReadThread"},
-        {64, "TSecuritySetupFrame", "DLMS/SecuritySetupCaption", "Security setup", "TSecuritySetupFrameReadThread"},
+        {kClassSingleActionSchedule, "TActionSheduleFrame", "DLMS/ActionSheduleCaption", "Action shedule",
+         "TActionSheduleFrameReadThread"},
+        {kClassHdlcSetup, "THDLCSetupFrame", "DLMS/HDLCSetupCaption", "HDLC setup", "THDLCSetupFrameReadThread"},
+        {kClassAutoConnect, "TAutoConnectFrame", "DLMS/AutoConnectCaption", "Auto connect",
+         "TAutoConnectFrameReadThread"},
+        {kClassGprsSetup, "TGPRSSetupFrame", "DLMS/GPRSSetupCaption", "GPRS setup", "TGPRSSetupFrameReadThread"},
+        {kClassGsmDiagnostic, "TGSMDiagnosticFrame", "DLMS/GSMDiagnosticCaption", "GSM diagnostic",
+         "TGSMDiagnosticFrameReadThread"},
+        {kClassSecuritySetup, "TSecuritySetupFrame", "DLMS/SecuritySetupCaption", "Security setup",
+         "TSecuritySetupFrameReadThread"},
     };
     return pages;
 }
@@ -296,7 +296,7 @@ TDLMSEditRequest TDLMSFrameLogic::EditCell(int row, int column) const {
         request.Type = o->GetAttributeType(r->Number);
         request.Description = ObjectName(node_.Profile, &e);
         request.Object = std::shared_ptr<TDLMSObject>(o->Clone());
-        if (ScalerUnitIndex(classId) == r->Number) {
+        if (ScalerUnitAttribute(classId) == r->Number) {
             TSTRUCTURE su;
             su.Format = fmtScalerUnit;
             TINT8 scaler;

@@ -127,7 +127,9 @@ TFrameRunResult TDLMSFrameReader::Run() {
             bool failed = false;
             if (work) {
                 try {
-                    ReadAttribute(*client, target.ClassId, target.Name, *work, index);
+                    const TBytes bytes = ReadOne(*client, RequestItem(target.ClassId, target.Name, index));
+                    size_t at = 0;
+                    work->DecodeAttribute(bytes, at, index);
                     value = work->GetAttributeText(index);
                     status.clear();
                 } catch (const Exception& e) {
@@ -196,7 +198,9 @@ TFrameRunResult TDLMSFrameWriter::WriteAttributes() {
             });
             if (send) {
                 try {
-                    WriteAttribute(*client, target.ClassId, target.Name, index, std::move(data));
+                    TDLMSReadWriteObject item = RequestItem(target.ClassId, target.Name, index);
+                    item.Data = std::move(data);
+                    WriteOne(*client, std::move(item));
                 } catch (const Exception& e) {
                     if (run.IsStop(e)) throw Exception::Abort();
                     status = e.Message();
@@ -245,7 +249,9 @@ TFrameRunResult TDLMSFrameWriter::ExecuteMethod() {
         });
         if (send) {
             try {
-                ::ExecuteMethod(*client, classId, name, index, std::move(data));
+                TDLMSReadWriteObject item = RequestItem(classId, name, index);
+                item.Data = std::move(data);
+                RunOne(*client, std::move(item));  // what a method returns is not shown
             } catch (const Exception& e) {
                 if (run.IsStop(e)) throw Exception::Abort();
                 status = e.Message();

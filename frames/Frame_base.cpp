@@ -88,6 +88,16 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
     m.NewText = [this](const TValueRow& row, int column, const std::string& text) {
         ValueListNewText(row, column, text);
     };
+    m.Look = [this](const TValueRow& row, int column, bool focused, TCellPaint& paint) {
+        ValueListCellPaint(row, column, focused, paint);
+        // The write mark is the cell's bar.
+        switch (ValueListWriteMark(row, column)) {
+        case TWriteMark::Marked: paint.Bar = frame_colours::kMarkMarked; break;
+        case TWriteMark::Method: paint.Bar = frame_colours::kMarkMethod; break;
+        case TWriteMark::Attribute: paint.Bar = frame_colours::kMarkAttribute; break;
+        case TWriteMark::None: break;
+        }
+    };
 
     Timer = new QTimer(this);
 
@@ -129,6 +139,7 @@ TBaseFrame::~TBaseFrame() {
         model.Text = nullptr;
         model.Editable = nullptr;
         model.NewText = nullptr;
+        model.Look = nullptr;
     }
 }
 

@@ -51,14 +51,6 @@ struct THitInfo {
     bool OnHeader = false;
 };
 
-// How one cell is painted.
-struct TCellPaint {
-    QColor Background;
-    QColor Text;
-    bool Bold = false;
-    QColor Bar;  // a bar three pixels wide at the cell's left; invalid: none
-};
-
 // Colours of the value list.
 namespace frame_colours {
 inline const QColor kFocused(145, 194, 234);  // focused cell, drop target
@@ -151,8 +143,10 @@ public:
     virtual bool ValueListEditable(const TValueRow& row, int column) const;
     virtual void ValueListNewText(const TValueRow& row, int column, const std::string& text);
     virtual void ValueListDblClick(TValueRow* row, int column);
-    // The base paints column 0 as the header, the focused cell highlighted
-    // with white text, odd rows (among their siblings) on the info colour.
+    // How a cell is painted; the list's model gives it as the cell's roles,
+    // with the write mark's colour as the bar when the cell has one. The
+    // base paints column 0 as the header, the focused cell highlighted with
+    // white text, odd rows (among their siblings) on the info colour.
     virtual void ValueListCellPaint(const TValueRow& row, int column, bool focused, TCellPaint& paint) const;
     // The write mark of a cell: a frame row (kind 5) whose cell shows a
     // parameter the user may mark, while no worker runs.

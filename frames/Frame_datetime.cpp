@@ -8,7 +8,8 @@
 #include "Meter_tree.h"
 #include "Page_factory.h"
 
-TDateTimeFrame::TDateTimeFrame(QWidget* owner, int scale) : TUserFrame(owner, scale) {
+TDateTimeFrame::TDateTimeFrame(QWidget* owner, int scale)
+    : TUserFrame(owner, scale, std::make_unique<TDateTimeFrameLogic>()) {
     connect(Timer, &QTimer::timeout, this, &TDateTimeFrame::TimerTimer);
 }
 
@@ -19,20 +20,21 @@ TDateTimeFrame::~TDateTimeFrame() {
 }
 
 void TDateTimeFrame::SetNode(TMeterNode* node) {
-    if (FirstBind) {
+    TDateTimeFrameLogic& logic = Logic();
+    if (logic.FirstBind) {
         TBaseFrame::SetNode(node);
         TProfileElement* profile = Node ? Node->Data.Profile : nullptr;
         TFrameElement* frame = Node ? Node->Data.FrameElement() : nullptr;
-        if (Bind(profile, frame)) Timer->start(100);
+        if (logic.Bind(profile, frame)) Timer->start(100);
     } else {
-        Bind(nullptr, nullptr);  // keeps the first node; lays the grid out again
+        logic.Bind(nullptr, nullptr);  // keeps the first node; lays the grid out again
     }
-    if (Bound) ShowLayout();
+    if (logic.Bound) ShowLayout();
 }
 
 void TDateTimeFrame::NodeForgotten() {
     Timer->stop();
-    Bound = false;
+    Logic().Bound = false;
     TUserFrame::NodeForgotten();
 }
 

@@ -14,11 +14,14 @@
 #include "Datetime_frame_logic.h"
 #include "Frame_user.h"
 
-class TDateTimeFrame : public TUserFrame, public TDateTimeFrameLogic {
+class TDateTimeFrame : public TUserFrame {
     Q_OBJECT
 public:
     TDateTimeFrame(QWidget* owner, int scale);
     ~TDateTimeFrame() override;
+
+    // The page's logic.
+    TDateTimeFrameLogic& Logic() const { return static_cast<TDateTimeFrameLogic&>(TUserFrame::Logic()); }
 
     void SetNode(TMeterNode* node) override;
     void NodeForgotten() override;

@@ -85,7 +85,8 @@ QHBoxLayout* Row(QWidget* panel) {
 
 // ---------------------------------------------------------------- construction
 
-TProfileFrame::TProfileFrame(QWidget* owner, int scale) : TUserFrame(owner, scale) {
+TProfileFrame::TProfileFrame(QWidget* owner, int scale, std::unique_ptr<TProfilePage> logic)
+    : TUserFrame(owner, scale, logic ? std::move(logic) : std::make_unique<TProfilePage>()) {
     BuildSelectionPanel();
     // The period starts empty: every picker at the same moment (the logic's
     // initial selection).
@@ -182,52 +183,55 @@ void TProfileFrame::cbSelectionChange() {
 
 void TProfileFrame::TakeSelection() {
     if (showing_) return;
-    Selection.Mode = cbSelection->currentIndex();
-    Selection.From = StampOf(PeriodDatePickerFrom->date(), PeriodTimePickerFrom->time());
-    Selection.To = StampOf(PeriodDatePickerTo->date(), PeriodTimePickerTo->time());
-    Selection.EntryFrom = FromEdit->value();
-    Selection.EntryTo = ToEdit->value();
+    TProfileSelection& selection = Logic().Selection;
+    selection.Mode = cbSelection->currentIndex();
+    selection.From = StampOf(PeriodDatePickerFrom->date(), PeriodTimePickerFrom->time());
+    selection.To = StampOf(PeriodDatePickerTo->date(), PeriodTimePickerTo->time());
+    selection.EntryFrom = FromEdit->value();
+    selection.EntryTo = ToEdit->value();
 }
 
 void TProfileFrame::ShowSelection() {
+    const TProfileSelection& selection = Logic().Selection;
     showing_ = true;
-    cbSelection->setCurrentIndex(std::clamp(Selection.Mode, 0, 2));
-    PeriodDatePickerFrom->setDate(DateOf(Selection.From));
-    PeriodTimePickerFrom->setTime(TimeOf(Selection.From));
-    PeriodDatePickerTo->setDate(DateOf(Selection.To));
-    PeriodTimePickerTo->setTime(TimeOf(Selection.To));
-    FromEdit->setValue(Selection.EntryFrom);
-    ToEdit->setValue(Selection.EntryTo);
+    cbSelection->setCurrentIndex(std::clamp(selection.Mode, 0, 2));
+    PeriodDatePickerFrom->setDate(DateOf(selection.From));
+    PeriodTimePickerFrom->setTime(TimeOf(selection.From));
+    PeriodDatePickerTo->setDate(DateOf(selection.To));
+    PeriodTimePickerTo->setTime(TimeOf(selection.To));
+    FromEdit->setValue(selection.EntryFrom);
+    ToEdit->setValue(selection.EntryTo);
     showing_ = false;
     cbSelectionChange();
 }
 
-void TProfileFrame::ResetData() {
-    // What is being typed in a picker or a number counts.
-    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
-             PeriodDatePickerFrom, PeriodTimePickerFrom, PeriodDatePickerTo, PeriodTimePickerTo, FromEdit, ToEdit})
-        box->interpretText();
-    TakeSelection();
-    TProfilePage::ResetData();
+void TProfileFrame::LogicChanged(TFrameChange change) {
+    if (change == TFrameChange::TakeInput) {
+        // What is being typed in a picker or a number counts.
+        for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+                 PeriodDatePickerFrom, PeriodTimePickerFrom, PeriodDatePickerTo, PeriodTimePickerTo, FromEdit, ToEdit})
+            box->interpretText();
+        TakeSelection();
+    } else if (change == TFrameChange::Controls) {
+        ColumnsBtn->setEnabled(Logic().ColumnsButtonEnabled);
+    } else {
+        TUserFrame::LogicChanged(change);
+    }
 }
 
-void TProfileFrame::ColumnsBtnClick() { ChooseColumns(PageHost().PageDialogs()); }
-
-void TProfileFrame::RowsRebuilt() { ShowLayout(); }
-
-void TProfileFrame::ColumnsButtonChanged(bool enabled) { ColumnsBtn->setEnabled(enabled); }
+void TProfileFrame::ColumnsBtnClick() { Logic().ChooseColumns(PageHost().PageDialogs()); }
 
 // ---------------------------------------------------------------- the main window's slots
 
 void TProfileFrame::SetNode(TMeterNode* node) {
     TBaseFrame::SetNode(node);
     if (!Node) return;
-    TProfilePage::SetNode(Node->Data.Profile, Node->Data.FrameElement());
-    if (!Profile() || !Frame()) ShowLayout();
+    Logic().SetNode(Node->Data.Profile, Node->Data.FrameElement());
+    if (!Logic().Profile() || !Logic().Frame()) ShowLayout();
 }
 
 void TProfileFrame::NodeForgotten() {
-    ForgetNode();
+    Logic().ForgetNode();
     TUserFrame::NodeForgotten();
 }
 
@@ -239,9 +243,9 @@ void TProfileFrame::LoadCfg(const std::string& fileName) {
     }
     CancelInPlaceEdit();
     {
-        const int count = Frame() ? Frame()->Params.Count() : 0;
+        const int count = Logic().Frame() ? Logic().Frame()->Params.Count() : 0;
         auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/LoadingCfgText"), count);
-        TProfilePage::LoadCfg(fileName, [&](int done) { progress->SetPosition(done); });
+        Logic().LoadCfg(fileName, [&](int done) { progress->SetPosition(done); });
     }
     ShowSelection();
     ShowLayout();
@@ -251,25 +255,25 @@ void TProfileFrame::SaveCfg(const std::string& fileName) {
     // The file holds the buffer row's value as read, each record widened to
     // every capture object so that its values load under their columns, and
     // the record cells.
-    TCfgBuffer saved(*this);
-    TRecordCells cells(*this);
+    TProfilePage::TCfgBuffer saved(Logic());
+    TProfilePage::TRecordCells cells(Logic());
     TUserFrame::SaveCfg(fileName);
 }
 
 void TProfileFrame::SaveTxt(const std::string& fileName) {
-    const TPageTable table = FrameTable(*this);
+    const TPageTable table = FrameTable(Logic());
     auto progress =
         PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingTxtText"), static_cast<int>(table.Rows.size()));
-    SaveProfileTextReport(table, Profile(), fileName, [&](int done) { progress->SetPosition(done); });
+    SaveProfileTextReport(table, Logic().Profile(), fileName, [&](int done) { progress->SetPosition(done); });
 }
 
 void TProfileFrame::SaveXls(const std::string& fileName) {
-    const TPageTable table = FrameTable(*this);
+    const TPageTable table = FrameTable(Logic());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
         auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingXlsText"),
                                                           static_cast<int>(table.Rows.size()));
-        SaveProfileXlsReport(table, Profile(), fileName, [&](int done) { progress->SetPosition(done); });
+        SaveProfileXlsReport(table, Logic().Profile(), fileName, [&](int done) { progress->SetPosition(done); });
     }
     QApplication::restoreOverrideCursor();
 }
@@ -282,10 +286,11 @@ void TProfileFrame::EditCell(TValueRow* row, int column) {
     // A record cell's value dialog shows the value as the meter sent it; the
     // buffer row's shows the whole buffer.
     const std::optional<TUserRowData> data = RowData(row);
-    TParamElement* param = data && !Running() ? CellParam(*data, column) : nullptr;
-    if (param) CellValue(*param);
-    std::optional<TDecodedBuffer> decoded;
-    if (param && param->Object && param->Object.get() == KeptBufferObject()) decoded.emplace(*this);
+    TProfilePage& logic = Logic();
+    TParamElement* param = data && !Running() ? logic.CellParam(*data, column) : nullptr;
+    if (param) logic.CellValue(*param);
+    std::optional<TProfilePage::TDecodedBuffer> decoded;
+    if (param && param->Object && param->Object.get() == logic.KeptBufferObject()) decoded.emplace(logic);
     TUserFrame::EditCell(row, column);
 }
 

@@ -5,7 +5,7 @@
 // capture object. The page's top panel chooses what a read asks for: every
 // record, a period (two date and time pairs) or a range of record numbers;
 // the Columns button chooses the columns. The working is TProfilePage's
-// (Profile_page.h); this class is its widgets.
+// (Profile_page.h), the page's logic; this class is its widgets.
 //
 // The selection controls write into TProfilePage::Selection whenever they
 // change; a read takes the values they show when it starts (an edit still
@@ -15,6 +15,7 @@
 // window for the chart of the frame (its records, one curve per column)
 // unless a worker runs on the page.
 
+#include <memory>
 #include <string>
 
 #include "Frame_user.h"
@@ -27,16 +28,15 @@ class QPushButton;
 class QSpinBox;
 class QTimeEdit;
 
-class TProfileFrame : public TUserFrame, public TProfilePage {
+class TProfileFrame : public TUserFrame {
     Q_OBJECT
 public:
-    TProfileFrame(QWidget* owner, int scale);
+    // With the page's logic (null: a TProfilePage of its own).
+    TProfileFrame(QWidget* owner, int scale, std::unique_ptr<TProfilePage> logic = nullptr);
     ~TProfileFrame() override;
 
-    // The hooks are the load-profile page's.
-    using TProfilePage::GetAccessSelection;
-    using TProfilePage::ProcessData;
-    using TProfilePage::ShowValue;
+    // The page's logic.
+    TProfilePage& Logic() const { return static_cast<TProfilePage&>(TUserFrame::Logic()); }
 
     // Puts the language texts on the selection items and the Columns button.
     void ApplySelectionTexts();
@@ -59,8 +59,6 @@ public:
     void ShowGraph() override;
     void EditCell(TValueRow* row, int column) override;
 
-    // ---- hooks
-    void ResetData() override;
 
     QWidget* SelectionPanel = nullptr;
     QComboBox* cbSelection = nullptr;
@@ -77,8 +75,9 @@ public:
     QPushButton* ColumnsBtn = nullptr;
 
 protected:
-    void RowsRebuilt() override;
-    void ColumnsButtonChanged(bool enabled) override;
+    // Takes the controls' input (TakeInput), enables the Columns button
+    // (Controls), shows the rows (Rows).
+    void LogicChanged(TFrameChange change) override;
 
 private:
     void BuildSelectionPanel();

@@ -13,6 +13,7 @@
 #include "Host.h"
 #include "Language.h"
 #include "Meter_tree.h"
+#include "Page_run.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ TBaseFrameThread::TBaseFrameThread(TFramePage* frame, TSide side, bool needsClie
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     if (Profile) {
         ++gBusyMeters[Profile];
-        if (needsClient && !Profile->DLMS) {
+        if (needsClient) {
             try {
-                Profile->DLMS.reset(new TDLMS(Profile));
+                PageClient(*Profile);
             } catch (const std::exception& e) {
                 clientError_ = e.what();
                 if (clientError_.empty()) clientError_ = Translate("Common/UndefinedExceptionText");

@@ -30,7 +30,9 @@ const QColor kInProgressText(224, 224, 0);
 
 // ---------------------------------------------------------------- construction
 
-TUserFrame::TUserFrame(QWidget* owner, int scale) : TBaseFrame(owner, scale) {
+TUserFrame::TUserFrame(QWidget* owner, int scale, std::unique_ptr<TUserFrameLogic> logic)
+    : TBaseFrame(owner, scale), logic_(logic ? std::move(logic) : std::make_unique<TUserFrameLogic>()) {
+    logic_->Changed = [this](TFrameChange change) { LogicChanged(change); };
     Flags |= kFrameHasCfg;
     ValueList->show();
     ValueList->installEventFilter(this);
@@ -40,18 +42,28 @@ TUserFrame::TUserFrame(QWidget* owner, int scale) : TBaseFrame(owner, scale) {
 TUserFrame::~TUserFrame() {
     // The workers reach the page's rows and hooks: they end first.
     StopAndWait();
+    logic_->Changed = nullptr;
+}
+
+void TUserFrame::LogicChanged(TFrameChange change) {
+    if (change == TFrameChange::Rows) {
+        ShowLayout();
+    } else if (change == TFrameChange::Values) {
+        ValueList->Model().Refresh();
+        InvalidateView();
+    }
 }
 
 // ---------------------------------------------------------------- layout
 
 const TFrameLayout& TUserFrame::BuildRows(const TConstParamDescr* table, int count, uint8_t mask) {
-    const TFrameLayout& layout = TUserFrameLogic::BuildRows(table, count, mask);
+    const TFrameLayout& layout = Logic().BuildRows(table, count, mask);
     ShowLayout();
     return layout;
 }
 
 void TUserFrame::ShowLayout() {
-    const TFrameLayout& layout = Layout();
+    const TFrameLayout& layout = Logic().Layout();
     SetCaption(layout.Header);
     TValueListModel& m = ValueList->Model();
     m.BeginRebuild();
@@ -70,7 +82,7 @@ TValueRow* TUserFrame::AddRow(TValueRow* parent, int32_t kind, int32_t gridRow) 
 
 std::optional<TUserRowData> TUserFrame::RowData(const TValueRow* row) const {
     if (!row || row->Kind != kUserRowKind) return std::nullopt;
-    return LayoutRow(row->Id);
+    return Logic().LayoutRow(row->Id);
 }
 
 TValueRow* TUserFrame::FindRow(int32_t gridRow) const {
@@ -102,7 +114,7 @@ void TUserFrame::MainPanelResize() {
 void TUserFrame::SetNode(TMeterNode* node) {
     TBaseFrame::SetNode(node);
     if (!Node) return;
-    SetNodeData(Node->Data.Profile, Node->Data.FrameElement());
+    Logic().SetNodeData(Node->Data.Profile, Node->Data.FrameElement());
     BuildRows(nullptr, 0, 0);
 }
 
@@ -113,13 +125,14 @@ void TUserFrame::UpdateView(TMeterNode*) {
 }
 
 void TUserFrame::NodeForgotten() {
-    SetNodeData(nullptr, nullptr);
+    Logic().SetNodeData(nullptr, nullptr);
     ValueList->Model().Clear();
 }
 
 bool TUserFrame::HasFrameToRun() const {
-    return Node && Frame() && Profile() && ActiveNode && ActiveNode->Data.FrameElement() == Frame() &&
-           ActiveNode->Data.Profile == Profile();
+    const TUserFrameLogic& logic = Logic();
+    return Node && logic.Frame() && logic.Profile() && ActiveNode &&
+           ActiveNode->Data.FrameElement() == logic.Frame() && ActiveNode->Data.Profile == logic.Profile();
 }
 
 int TUserFrame::StartFrameWorker(TBaseFrameThread* worker) {
@@ -142,9 +155,9 @@ int TUserFrame::Write() {
 void TUserFrame::ShowGraph() { PageHost().ShowChart(); }
 
 void TUserFrame::SaveCfg(const std::string& fileName) {
-    const int count = Frame() ? Frame()->Params.Count() : 0;
+    const int count = Logic().Frame() ? Logic().Frame()->Params.Count() : 0;
     auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/SavingCfgText"), count);
-    SaveFrameCfg(*this, fileName, [&](int done) { progress->SetPosition(done); });
+    SaveFrameCfg(Logic(), fileName, [&](int done) { progress->SetPosition(done); });
 }
 
 void TUserFrame::LoadCfg(const std::string& fileName) {
@@ -155,9 +168,9 @@ void TUserFrame::LoadCfg(const std::string& fileName) {
     }
     CancelInPlaceEdit();
     {
-        const int count = Frame() ? Frame()->Params.Count() : 0;
+        const int count = Logic().Frame() ? Logic().Frame()->Params.Count() : 0;
         auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/LoadingCfgText"), count);
-        LoadFrameCfg(*this, fileName, [&](int done) { progress->SetPosition(done); });
+        LoadFrameCfg(Logic(), fileName, [&](int done) { progress->SetPosition(done); });
     }
     ShowLayout();
 }
@@ -173,7 +186,8 @@ TPageTable TUserFrame::ReportTable() const {
         const TValueRow& row = *m.TopLevel(i);
         const std::optional<TUserRowData> d = RowData(&row);
         std::vector<std::string> cells;
-        for (int c = 0; c < m.ColumnCount(); ++c) cells.push_back(d ? ReportCellText(*d, c) : m.CellText(row, c));
+        for (int c = 0; c < m.ColumnCount(); ++c)
+            cells.push_back(d ? Logic().ReportCellText(*d, c) : m.CellText(row, c));
         table.Rows.push_back(std::move(cells));
     }
     return table;
@@ -181,21 +195,22 @@ TPageTable TUserFrame::ReportTable() const {
 
 std::string TUserFrame::ValueListGetText(const TValueRow& row, int column) const {
     const std::optional<TUserRowData> d = RowData(&row);
-    return d ? CellText(*d, column) : std::string();
+    return d ? Logic().CellText(*d, column) : std::string();
 }
 
 bool TUserFrame::ValueListEditable(const TValueRow& row, int column) const {
-    return MayEditInPlace(column, Running()) && RowData(&row);
+    return TUserFrameLogic::MayEditInPlace(column, Running()) && RowData(&row);
 }
 
 void TUserFrame::ValueListNewText(const TValueRow& row, int column, const std::string& text) {
     const std::optional<TUserRowData> d = RowData(&row);
     if (!d || Running()) return;
-    const TParamElement* p = CellParam(*d, column);
+    TUserFrameLogic& logic = Logic();
+    const TParamElement* p = logic.CellParam(*d, column);
     if (!p || !p->Object || p->ClassId == 0 || p->Index == 0) return;
     // An editor left without a change stores nothing.
-    if (text == CellText(*d, column)) return;
-    if (!CommitEdit(*d, column, text, Running()))
+    if (text == logic.CellText(*d, column)) return;
+    if (!logic.CommitEdit(*d, column, text, Running()))
         PageHost().Dialogs().ShowMessageDlg(Translate("Frame/InvalidParameterValueText"),
                                             Translate("Common/ErrorText"), kMsgInformation);
     InvalidateView();
@@ -209,7 +224,7 @@ void TUserFrame::ValueListCellPaint(const TValueRow& row, int column, bool focus
     TBaseFrame::ValueListCellPaint(row, column, focused, paint);
     const std::optional<TUserRowData> d = RowData(&row);
     if (!d) return;
-    const TCellLook look = CellLook(*d, row.Index(), column, focused);
+    const TCellLook look = Logic().CellLook(*d, row.Index(), column, focused);
     if (look.Background == TCellBackground::Error) {
         paint.Background = kErrorCell;
         paint.Text = Qt::white;
@@ -226,13 +241,13 @@ void TUserFrame::EditCell(TValueRow* row, int column) {
     if (!found || Running() || !Node) return;
     // The dialogs run their own event loop: keep the row by value.
     const TUserRowData data = *found;
-    const TUserEditRequest request = PrepareUserFrameEdit(*this, data, column, Running());
+    const TUserEditRequest request = PrepareUserFrameEdit(Logic(), data, column, Running());
     int result = 0;
     switch (request.Action) {
     case TUserEditRequest::NoEdit:
         return;
     case TUserEditRequest::ValueEditor:
-        result = EditValue(Profile(), request.Object, request.Value, request.DataType, request.Index,
+        result = EditValue(Logic().Profile(), request.Object, request.Value, request.DataType, request.Index,
                            request.Description, request.Writable);
         break;
     case TUserEditRequest::ParameterEditor:
@@ -241,7 +256,7 @@ void TUserFrame::EditCell(TValueRow* row, int column) {
     }
     TUserEditOutcome outcome = TUserEditOutcome::Nothing;
     try {
-        if (!Running()) outcome = FinishUserFrameEdit(*this, request, result);
+        if (!Running()) outcome = FinishUserFrameEdit(Logic(), request, result);
     } catch (const std::exception&) {
         PageHost().Dialogs().ShowMessageDlg(Translate("Frame/InvalidParameterValueText"),
                                             Translate("Common/ErrorText"), kMsgInformation);
@@ -257,7 +272,7 @@ void TUserFrame::EditCell(TValueRow* row, int column) {
 
 bool TUserFrame::ToggleFocusedWriteMark() {
     const std::optional<TUserRowData> d = RowData(ValueList->FocusedRow());
-    if (!d || !ToggleWriteMark(*d, ValueList->FocusedColumn(), Running())) return false;
+    if (!d || !Logic().ToggleWriteMark(*d, ValueList->FocusedColumn(), Running())) return false;
     InvalidateView();
     return true;
 }
@@ -282,25 +297,28 @@ bool TUserFrame::eventFilter(QObject* watched, QEvent* event) {
 
 std::string TUserFrame::GetCellInfoHint(const THitInfo& hit) {
     const std::optional<TUserRowData> d = RowData(hit.Row);
-    return d ? CellInfoHint(*d, hit.Column) : std::string();
+    return d ? Logic().CellInfoHint(*d, hit.Column) : std::string();
 }
 
 std::string TUserFrame::GetCellStatusHint(const THitInfo& hit) {
     const std::optional<TUserRowData> d = RowData(hit.Row);
-    return d ? CellStatusHint(*d, hit.Column) : std::string();
+    return d ? Logic().CellStatusHint(*d, hit.Column) : std::string();
 }
 
-std::string TUserFrame::GetHeaderInfoHint(const THitInfo& hit) { return Node ? HeaderInfoHint(hit.Column) : std::string(); }
+std::string TUserFrame::GetHeaderInfoHint(const THitInfo& hit) {
+    return Node ? Logic().HeaderInfoHint(hit.Column) : std::string();
+}
 
 // ---------------------------------------------------------------- workers
 
 TUserFrameReadThread::TUserFrameReadThread(TUserFrame* page)
     : TBaseFrameThread(page, TSide::Read),
       Page(page),
+      Logic(page->Logic()),
       FrameElement(Node ? Node->Data.FrameElement() : nullptr) {}
 
 void TUserFrameReadThread::Execute() {
-    TUserFrameReader(*Page, Profile, FrameElement, RunControl()).Run();
+    TUserFrameReader(Logic, Profile, FrameElement, RunControl()).Run();
     try {
         Synchronize([this] { Page->UpdateView(nullptr); });
     } catch (...) {
@@ -311,12 +329,13 @@ void TUserFrameReadThread::Execute() {
 TUserFrameWriteThread::TUserFrameWriteThread(TUserFrame* page)
     : TBaseFrameThread(page, TSide::Write),
       Page(page),
+      Logic(page->Logic()),
       FrameElement(Node ? Node->Data.FrameElement() : nullptr) {}
 
 void TUserFrameWriteThread::Execute() { WriteRows({}); }
 
 void TUserFrameWriteThread::WriteRows(TWriteRowGate rows) {
-    const TFrameRunResult result = TUserFrameWriter(*Page, Profile, FrameElement, RunControl(), std::move(rows)).Run();
+    const TFrameRunResult result = TUserFrameWriter(Logic, Profile, FrameElement, RunControl(), std::move(rows)).Run();
     try {
         Synchronize([&] {
             // A batch place's result: its first error.

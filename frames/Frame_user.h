@@ -10,15 +10,14 @@
 // marks (Space, the popup's Write mode), paints errors and the cell a worker
 // is working on, and gives the Ctrl and Shift hints.
 //
-// Pages built on it (date and time, load profile, the tariff families)
-// derive from TUserFrame and extend it through the hooks below, which the
-// workers and the CFG loader call on the window thread. The hooks are the
-// virtual functions of TUserFrameLogic, which TUserFrame derives from as a
-// virtual base: a page can override them as its own members, or derive in
-// addition from a logic class of its own that derives virtually from
-// TUserFrameLogic too (TDateTimeFrame does this with TDateTimeFrameLogic),
-// so that the page has one TUserFrameLogic whose hooks the logic class
-// overrides.
+// The page owns its logic, a TUserFrameLogic (User_frame_logic.h): the grid,
+// the cells and the hooks that the workers and the CFG loader call on the
+// window thread. Pages built on it (date and time, load profile, the tariff
+// families) derive from TUserFrame for their widgets and give it a logic of
+// their own, derived from TUserFrameLogic, that overrides the hooks; the
+// workers take the logic from the page (Logic). What the logic changes on
+// its own it tells the page through its one change callback, which the page
+// answers in LogicChanged.
 //
 // SetNode binds the page to the node's meter and frame and lays the grid
 // out (BuildRows); a family page calls BuildRows with its row table from its
@@ -27,6 +26,7 @@
 // toggled and CFG files not loaded; an in-place editor open when a worker
 // starts is closed without storing its text.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,21 +35,15 @@
 #include "User_frame_logic.h"
 #include "User_frame_worker.h"
 
-class TUserFrame : public TBaseFrame, public virtual TUserFrameLogic {
+class TUserFrame : public TBaseFrame {
     Q_OBJECT
 public:
-    TUserFrame(QWidget* owner, int scale);
+    // With the page's logic (null: a frame of parameters' own).
+    TUserFrame(QWidget* owner, int scale, std::unique_ptr<TUserFrameLogic> logic = nullptr);
     ~TUserFrame() override;
 
-    // ---- the hooks (window thread; see TUserFrameLogic for when each runs)
-    using TUserFrameLogic::AfterEdit;
-    using TUserFrameLogic::AfterWrite;
-    using TUserFrameLogic::BeforeWrite;
-    using TUserFrameLogic::GetAccessSelection;
-    using TUserFrameLogic::ProcessData;
-    using TUserFrameLogic::ResetData;
-    using TUserFrameLogic::ShowValue;
-    using TUserFrameLogic::StoreValue;
+    // The page's logic (window thread; its workers take it from here).
+    TUserFrameLogic& Logic() const { return *logic_; }
 
     // ---- layout
     // Lays the grid out (with a family's row table, the frame's parameters
@@ -96,11 +90,17 @@ public:
     void CancelInPlaceEdit();
 
 protected:
+    // What the logic changed on its own: the page shows the new layout after
+    // Rows, and its values again after Values.
+    virtual void LogicChanged(TFrameChange change);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Starts a worker made for this page (0), after closing the editor.
     int StartFrameWorker(TBaseFrameThread* worker);
     // Whether the page's node is the node of the operation and has a frame.
     bool HasFrameToRun() const;
+
+private:
+    std::unique_ptr<TUserFrameLogic> logic_;
 };
 
 // Reads the frame's rows (TUserFrameReader) for the active node.
@@ -112,6 +112,7 @@ public:
 protected:
     void Execute() override;
     TUserFrame* const Page;
+    TUserFrameLogic& Logic;             // the page's, taken on the window thread
     TFrameElement* const FrameElement;  // the active node's frame, taken on the window thread
 };
 
@@ -128,5 +129,6 @@ protected:
     // tells the page and a batch place the outcome.
     void WriteRows(TWriteRowGate rows);
     TUserFrame* const Page;
+    TUserFrameLogic& Logic;
     TFrameElement* const FrameElement;
 };

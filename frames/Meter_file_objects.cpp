@@ -2,6 +2,7 @@
 
 #include "Meter_file_objects.h"
 
+#include "Cosem_classes.h"
 #include "Dlmsobjectlist.h"
 #include "Exception.h"
 #include "Host.h"
@@ -12,8 +13,6 @@
 #include "Xml_file.h"
 
 namespace {
-
-bool HasScalerUnit(uint16_t classId) { return classId >= 3 && classId <= 5; }
 
 void Bad(const TMyXmlFile& file) {
     Host().ReportMessage(Translate("MainForm/XMLBadObjectText") + ": " + file.GetFileName(), clError, kLogKindNormal);

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "Dlms.h"
-#include "Hdlc.h"
 #include "Language.h"
 #include "Profile.h"
 
@@ -89,20 +88,20 @@ TMeterLinkSnapshot TakeLinkSnapshot(const TProfileElement& profile) {
     const TDLMS* client = profile.DLMS.get();
     if (!client) return s;
     s.HasClient = true;
-    s.Alive = client->IsAlive();
-    client->AssociationRecords(s.Request, s.Response);
-    if (const THDLC* link = client->HDLC.get()) {
-        s.SentClient = link->SentClient.load(std::memory_order_acquire);
-        s.SentServerUpper = link->SentServerUpper.load(std::memory_order_acquire);
-        s.SentServerLower = link->SentServerLower.load(std::memory_order_acquire);
-        s.ReceivedClient = link->LastClient.load(std::memory_order_acquire);
-        s.ReceivedServerUpper = link->LastServerUpper.load(std::memory_order_acquire);
-        s.ReceivedServerLower = link->LastServerLower.load(std::memory_order_acquire);
-        s.ProposedMaxInfoTx = link->ProposedMaxInfoTx.load(std::memory_order_acquire);
-        s.ProposedMaxInfoRx = link->ProposedMaxInfoRx.load(std::memory_order_acquire);
-        s.PeerMaxInfoTx = link->PeerMaxInfoTx.load(std::memory_order_acquire);
-        s.PeerMaxInfoRx = link->PeerMaxInfoRx.load(std::memory_order_acquire);
-    }
+    const TAssociationSnapshot a = client->AssociationSnapshot();
+    s.Alive = a.Alive;
+    s.Request = a.Request;
+    s.Response = a.Response;
+    s.SentClient = a.SentClient;
+    s.SentServerUpper = a.SentServerUpper;
+    s.SentServerLower = a.SentServerLower;
+    s.ReceivedClient = a.ReceivedClient;
+    s.ReceivedServerUpper = a.ReceivedServerUpper;
+    s.ReceivedServerLower = a.ReceivedServerLower;
+    s.ProposedMaxInfoTx = a.ProposedMaxInfoTx;
+    s.ProposedMaxInfoRx = a.ProposedMaxInfoRx;
+    s.PeerMaxInfoTx = a.PeerMaxInfoTx;
+    s.PeerMaxInfoRx = a.PeerMaxInfoRx;
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Cosem_classes.h"
 #include "Device.h"
 #include "Dlms.h"
 #include "Dlms_factory.h"
@@ -23,16 +24,6 @@ namespace {
 
 const TLogicalName kDeviceId(0, 0, 96, 1, 0, 255);
 const TLogicalName kCurrentAssociation(0, 0, 40, 0, 0, 255);
-constexpr uint16_t kClassData = 1;
-constexpr uint16_t kClassAssociationLN = 15;
-
-// The scaler_unit attribute a register of the class has; 0 for other classes.
-int ScalerUnitAttribute(uint16_t classId) {
-    if (classId == 3 || classId == 4) return 3;
-    if (classId == 5) return 4;
-    return 0;
-}
-
 void Progress(const std::string& key) { Host().ReportMessage(Translate(key), clWarningPanel, kLogKindNormal); }
 
 // One register asked for its scaler and unit.
@@ -57,30 +48,22 @@ std::vector<TScalerJob> ScalerJobs(const TDLMSObjectList& list) {
     return jobs;
 }
 
-// Decodes the results of one GET of scaler_unit attributes. Each entry is
-// delimited first, so that an entry that fails to decode costs only itself;
-// an entry that cannot even be delimited ends the decoding (the entries after
-// it cannot be found).
-void DecodeScalers(const TBytes& reply, size_t pos, std::vector<TScalerJob>& jobs) {
-    for (TScalerJob& job : jobs) {
-        size_t end = 0;
-        try {
-            end = ResultEntryEnd(reply, pos);
-        } catch (const Exception&) {
-            return;
-        }
+// Decodes the entries of one GET of scaler_unit attributes, one per job: an
+// entry that failed, or fails to decode, costs only itself (an entry that
+// could not even be delimited takes the ones after it along).
+void DecodeScalers(const std::vector<TItemResult>& entries, std::vector<TScalerJob>& jobs) {
+    for (size_t k = 0; k < jobs.size() && k < entries.size(); ++k) {
+        TScalerJob& job = jobs[k];
         try {
             std::unique_ptr<TDLMSObject> o = CreateDLMSObject(static_cast<int16_t>(job.ClassId));
-            const TByteView entry(reply.data() + pos, end - pos);
             size_t at = 0;
-            o->DecodeAttribute(entry, at, job.Attribute);
+            o->DecodeAttribute(entries[k].Value(), at, job.Attribute);
             job.Decoded = true;
             job.Scaler = static_cast<int8_t>(o->GetScaler());
             job.Unit = static_cast<uint8_t>(o->GetUnit());
         } catch (const Exception&) {
             // This register keeps its earlier scaler and unit.
         }
-        pos = end;
     }
 }
 
@@ -188,18 +171,23 @@ TFrameRunResult TObjectListReader::Run() {
 
         // The device identifier: a meter without it still has its list read.
         {
-            std::vector<TDLMSReadWriteObject> items{RequestItem(kClassData, kDeviceId, 2)};
-            TBytes reply;
-            client->Get(items, reply);
-            size_t pos = CheckResultCount(reply, 1);
-            std::string text;
+            TBytes value;
             try {
-                std::unique_ptr<TDLMSObject> data = CreateDLMSObject(kClassData);
-                data->DecodeAttribute(reply, pos, 2);
-                text = data->GetAttributeText(2);
-            } catch (const Exception& e) {
-                if (run.IsStop(e)) throw Exception::Abort();
-                text.clear();
+                value = ReadOne(*client, RequestItem(kClassData, kDeviceId, 2));
+            } catch (const TItemError&) {
+                // The meter has none, or refuses it: no text.
+            }
+            std::string text;
+            if (!value.empty()) {
+                try {
+                    std::unique_ptr<TDLMSObject> data = CreateDLMSObject(kClassData);
+                    size_t pos = 0;
+                    data->DecodeAttribute(value, pos, 2);
+                    text = data->GetAttributeText(2);
+                } catch (const Exception& e) {
+                    if (run.IsStop(e)) throw Exception::Abort();
+                    text.clear();
+                }
             }
             run.Sync([&] { page_.DeviceIdText = text; });
         }
@@ -209,12 +197,10 @@ TFrameRunResult TObjectListReader::Run() {
 
         if (readObjectList_) {
             Progress("Frame/ReadingObjectsListText");
-            std::vector<TDLMSReadWriteObject> items{RequestItem(kClassAssociationLN, kCurrentAssociation, 2)};
-            TBytes reply;
-            client->Get(items, reply);
-            size_t pos = CheckResultCount(reply, 1);
+            const TBytes value = ReadOne(*client, RequestItem(kClassAssociationLN, kCurrentAssociation, 2));
             auto list = std::make_unique<TDLMSObjectList>();
-            DecodeObjectList(reply, pos, *list);
+            size_t pos = 0;
+            DecodeObjectList(value, pos, *list);
             // A list that its meter file could not hold is not taken: the
             // meter would be refused at the next start.
             if (!ObjectListFitsMeterFile(*list)) throw Exception(TooLargeText(list->Count()));
@@ -232,9 +218,7 @@ TFrameRunResult TObjectListReader::Run() {
             if (!jobs.empty()) {
                 std::vector<TDLMSReadWriteObject> items;
                 for (const TScalerJob& job : jobs) items.push_back(RequestItem(job.ClassId, job.Name, job.Attribute));
-                TBytes reply;
-                client->Get(items, reply);
-                DecodeScalers(reply, CheckResultCount(reply, items.size()), jobs);
+                DecodeScalers(ReadItems(*client, items), jobs);
                 run.ThrowIfStopped();
                 if (fresh) {
                     for (const TScalerJob& job : jobs)

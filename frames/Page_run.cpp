@@ -27,11 +27,15 @@ void TPageRun::Sync(const std::function<void()>& step) {
     if (error) std::rethrow_exception(error);
 }
 
+TDLMS& PageClient(TProfileElement& profile) {
+    if (!profile.DLMS) profile.DLMS.reset(new TDLMS(&profile));
+    return *profile.DLMS;
+}
+
 TDLMS* TPageRun::Client(TProfileElement* profile) {
     TDLMS* client = nullptr;
     Sync([&] {
-        if (profile && !profile->DLMS) profile->DLMS.reset(new TDLMS(profile));
-        client = profile ? profile->DLMS.get() : nullptr;
+        if (profile) client = &PageClient(*profile);
     });
     if (!client) throw Exception("No meter");
     return client;

@@ -40,6 +40,11 @@ struct TFrameRunResult {
     std::string ParamErrorText;
 };
 
+// The meter's client for a page's work, made when the meter has none: the
+// one place a page's client is made. Window thread; raises what making it
+// raises.
+TDLMS& PageClient(TProfileElement& profile);
+
 // "-ERROR- message": how a page worker logs an error that ended its run.
 std::string WorkerErrorLine(const std::string& message);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "Cosem_classes.h"
 #include "Dlms_factory.h"
 #include "Dlmsprofilegeneric.h"
 #include "Host.h"
@@ -16,13 +17,12 @@
 
 namespace {
 
-constexpr uint16_t kProfileGeneric = 7;
 constexpr int kBufferAttribute = 2;
 constexpr int kCaptureObjectsAttribute = 3;
 constexpr int kEntryMaximum = 999999;
 
 bool IsProfileRow(const TParamElement& p, int attribute) {
-    return p.ClassId == kProfileGeneric && p.Index == attribute;
+    return p.ClassId == kClassProfileGeneric && p.Index == attribute;
 }
 
 // The capture objects an object holds (attribute 3 of a profile generic
@@ -121,7 +121,7 @@ TProfilePage::~TProfilePage() { *self_ = nullptr; }
 
 void TProfilePage::LayOut() {
     BuildRows(nullptr, 0, 0);
-    RowsRebuilt();
+    Notify(TFrameChange::Rows);
 }
 
 void TProfilePage::SetNode(TProfileElement* meter, TFrameElement* frame) {
@@ -142,7 +142,7 @@ void TProfilePage::SetNode(TProfileElement* meter, TFrameElement* frame) {
 
 void TProfilePage::EnableColumns(bool enabled) {
     ColumnsButtonEnabled = enabled;
-    ColumnsButtonChanged(enabled);
+    Notify(TFrameChange::Controls);
 }
 
 void TProfilePage::TakeSelectedValueRange() {
@@ -151,6 +151,8 @@ void TProfilePage::TakeSelectedValueRange() {
 }
 
 void TProfilePage::ResetData() {
+    // What is being typed in the controls counts.
+    Notify(TFrameChange::TakeInput);
     const TProfileSelection& controls = Selection;
     TFrameElement* frame = Frame();
     ForgetKeptBuffer();
@@ -251,7 +253,7 @@ int TProfilePage::ShowValue(TParamElement* param, std::string& text) {
     if (!param) return 0;
     // The kept buffer's object took another value.
     if (keptObject_ && param->Object.get() == keptObject_) ForgetKeptBuffer();
-    if (param->ClassId == kProfileGeneric && param->Object) {
+    if (param->ClassId == kClassProfileGeneric && param->Object) {
         if (param->Index == kBufferAttribute && !BufferObject) {
             BufferObject = param->Object.get();
             BufferName = param->LogicalName;

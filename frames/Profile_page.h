@@ -7,13 +7,16 @@
 // that follow the frame's own when the read ends; the column choice; the
 // page's steps of a CFG load.
 //
-// The page widget (TProfileFrame) derives from this class besides its page
-// base. Its selection controls write into Selection whenever they change;
-// its SetNode calls SetNode; its Columns button calls ChooseColumns with
-// the page dialogs of its host; its LoadCfg calls LoadCfg and then puts Selection back
-// into its controls. The frame read worker (TUserFrameReader) calls the
-// hooks. RowsRebuilt and ColumnsButtonChanged tell the widget what to
-// refresh. Everything runs on the window thread.
+// The page widget (TProfileFrame) owns one as its frame logic. Its selection
+// controls write into Selection whenever they change (and when the logic
+// asks for the page's input, TFrameChange::TakeInput, before a read takes
+// the selection); its SetNode calls SetNode; its Columns button calls
+// ChooseColumns with the page dialogs of its host; its LoadCfg calls LoadCfg
+// and then puts Selection back into its controls. The frame read worker
+// (TUserFrameReader) calls the hooks. The logic tells the widget through
+// Changed when it laid the rows out again (Rows) and when
+// ColumnsButtonEnabled changed (Controls). Everything runs on the window
+// thread.
 
 #include <array>
 #include <cstdint>
@@ -53,7 +56,7 @@ struct TProfileSelection {
 // The current local date and time, to the millisecond.
 TProfileStamp LocalNow();
 
-class TProfilePage : public virtual TUserFrameLogic {
+class TProfilePage : public TUserFrameLogic {
 public:
     TProfilePage();
     ~TProfilePage() override;
@@ -65,7 +68,8 @@ public:
     void SetNode(TProfileElement* meter, TFrameElement* frame);
 
     // ---- the hooks of a read
-    // Takes the selection from the controls and puts the frame's own
+    // Asks the widget for its input, takes the selection from the controls
+    // and puts the frame's own
     // parameters back (the records of the last read go): the first time it
     // keeps them as the page's parameter set, later it restores that set.
     void ResetData() override;
@@ -176,12 +180,6 @@ public:
         TDLMSDataType* buffer_ = nullptr;      // the object's value while it is widened
         std::vector<TDLMSDataType> records_;  // its records as read, meanwhile
     };
-
-    // ---- for the widget
-    // After the rows were laid out again by the page itself.
-    virtual void RowsRebuilt() {}
-    // After ColumnsButtonEnabled changed.
-    virtual void ColumnsButtonChanged(bool /*enabled*/) {}
 
     // ---- state
     TProfileSelection Selection;                   // the controls, kept by the widget

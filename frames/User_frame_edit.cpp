@@ -6,20 +6,11 @@
 
 #include "User_frame_edit.h"
 
+#include "Cosem_classes.h"
 #include "Dlms_factory.h"
 #include "Dlmsobject.h"
 
 namespace {
-
-constexpr uint16_t kClassAssociationLN = 15;
-
-// The register family's scaler_unit attribute (data, extended and demand
-// register), 0 for other classes.
-int ScalerUnitIndex(uint16_t classId) {
-    if (classId == 3 || classId == 4) return 3;
-    if (classId == 5) return 4;
-    return 0;
-}
 
 std::shared_ptr<TDLMSDataType> ScalerUnitValue(const TDLMSObject& o) {
     TSTRUCTURE su;
@@ -101,7 +92,7 @@ TUserEditRequest PrepareUserFrameEdit(TUserFrameLogic& page, const TUserRowData&
     r.Action = TUserEditRequest::ValueEditor;
     r.Index = p->Index;
     r.DataType = r.Object->GetAttributeType(p->Index);
-    if (ScalerUnitIndex(p->ClassId) == p->Index) {
+    if (ScalerUnitAttribute(p->ClassId) == p->Index) {
         r.ScalerUnit = ScalerUnitValue(*r.Object);
         r.Value = r.ScalerUnit.get();
     } else if (p->Index != 1) {

@@ -6,13 +6,14 @@
 // eight hooks that the frame workers and the CFG loader call on the window
 // thread.
 //
-// The frame-of-parameters page (TUserFrame, a TBaseFrame) derives from this
-// class besides its page base: the hooks are then TUserFrame::ResetData ...
-// TUserFrame::AfterEdit, and the tariff, load-profile and date-and-time pages
-// override them as members of their own page. The page hands its node over
-// with SetNodeData (from its SetNode), rebuilds its value list from the
-// TFrameLayout that BuildRows returns, and asks CellText, CellLook,
-// WriteMark ... for each cell. Everything here runs on the window thread.
+// The frame-of-parameters page (TUserFrame, a TBaseFrame) owns one object of
+// this class, or of a class derived from it that overrides the hooks (the
+// date-and-time, load-profile and tariff pages' logic), and hands it to its
+// workers. The page hands its node over with SetNodeData (from its SetNode),
+// rebuilds its value list from the TFrameLayout that BuildRows returns, and
+// asks CellText, CellLook, WriteMark ... for each cell. What the logic changes
+// on its own (inside a hook) it tells the page through Changed. Everything
+// here runs on the window thread.
 //
 // The frame element's NoUserParams flag is what the frame pages call "user
 // defined": set while the frame's parameters are the user's own (a new
@@ -130,12 +131,23 @@ struct TCellLook {
     bool Bold = false;        // a caption ending with ":" in column 0
 };
 
+// What a page's logic tells its view through Changed.
+enum class TFrameChange {
+    TakeInput,  // before the logic takes the page's input: the view hands over what is being typed or edited
+    Rows,       // the rows were laid out again: the view shows the new layout
+    Values,     // values the view shows changed: it shows them again
+    Controls,   // the state of the page's own controls changed (the load profile's Columns button)
+};
+
 class TUserFrameLogic {
 public:
     TUserFrameLogic() = default;
     virtual ~TUserFrameLogic() = default;
     TUserFrameLogic(const TUserFrameLogic&) = delete;
     TUserFrameLogic& operator=(const TUserFrameLogic&) = delete;
+
+    // The view's listener; empty: nobody listens.
+    std::function<void(TFrameChange)> Changed;
 
     // ---- the node the page shows
     void SetNodeData(TProfileElement* profile, TFrameElement* frame) {
@@ -249,6 +261,11 @@ public:
     virtual void AfterWrite() {}
     // After an edited text parsed, before it is stored and shown.
     virtual int AfterEdit(TParamElement* param, std::string& text);
+
+protected:
+    void Notify(TFrameChange change) const {
+        if (Changed) Changed(change);
+    }
 
 private:
     TProfileElement* profile_ = nullptr;

@@ -47,12 +47,14 @@ public:
     explicit TLinkFailure(const Exception& e) : Exception(e) {}
 };
 
-// Runs a request of the client; what it raises (other than a stop) is a
-// TLinkFailure.
+// Runs a request of the client and gives what it returns; what it raises
+// (other than a stop, or the item's own error) is a TLinkFailure.
 template <class Request>
-void SendToMeter(Request request) {
+auto SendToMeter(Request request) {
     try {
-        request();
+        return request();
+    } catch (const TItemError&) {
+        throw;
     } catch (const Exception& e) {
         if (e.IsAbort()) throw;
         throw TLinkFailure(e);
@@ -220,22 +222,24 @@ TFrameRunResult TUserFrameReader::Run() {
                 items.emplace_back(job.ClassId, asked.data(), static_cast<uint8_t>(job.Index), job.Selection);
                 if (scalerUnit > 0)
                     items.emplace_back(job.ClassId, job.LogicalName.data(), static_cast<uint8_t>(scalerUnit));
-                TBytes reply;
-                SendToMeter([&] { client->Get(items, reply); });
-                size_t pos = CheckResultCount(reply, items.size());
+                const std::vector<TItemResult> entries = SendToMeter([&] { return ReadItems(*client, items); });
                 answered = true;
+                const TBytes& value = entries[0].Value();
+                size_t at = 0;
                 if (job.Taker) {
                     // The page keeps the value itself: it has no text of its own.
-                    if (pos < reply.size()) dataType = reply[pos];
-                    job.Taker->Take(reply, pos, *fresh, job.Index);
-                    if (scalerUnit > 0) fresh->DecodeAttribute(reply, pos, scalerUnit);
+                    if (!value.empty()) dataType = value[0];
+                    job.Taker->Take(value, at, *fresh, job.Index);
                 } else {
-                    fresh->DecodeAttribute(reply, pos, job.Index);
+                    fresh->DecodeAttribute(value, at, job.Index);
                     dataType = fresh->GetAttributeType(job.Index);
                     text = TUserFrameLogic::FormatValue(fresh.get(), &shape);
-                    if (scalerUnit > 0) fresh->DecodeAttribute(reply, pos, scalerUnit);
-                    text = fresh->ScaleText(text, job.Index);
                 }
+                if (scalerUnit > 0) {
+                    at = 0;
+                    fresh->DecodeAttribute(entries[1].Value(), at, scalerUnit);
+                }
+                if (!job.Taker) text = fresh->ScaleText(text, job.Index);
                 decoded = true;
             } catch (const TLinkFailure&) {
                 throw;
@@ -362,21 +366,14 @@ TFrameRunResult TUserFrameWriter::Run() {
             std::string rowError;
             try {
                 const uint8_t index = static_cast<uint8_t>(job.Index > 0 ? job.Index : -job.Index);
-                std::vector<TDLMSReadWriteObject> items;
-                items.emplace_back(job.ClassId, job.LogicalName.data(), index);
-                items.back().Data = std::move(job.Data);
-                TBytes reply;
+                TDLMSReadWriteObject item(job.ClassId, job.LogicalName.data(), index);
+                item.Data = std::move(job.Data);
                 SendToMeter([&] {
                     if (job.Index > 0)
-                        client->Set(items, reply);
+                        WriteOne(*client, std::move(item));
                     else
-                        client->Action(items, reply);
+                        RunOne(*client, std::move(item));  // a method may return data: it ran
                 });
-                size_t pos = CheckResultCount(reply, 1);
-                if (job.Index > 0)
-                    CheckWriteResult(reply, pos);
-                else
-                    CheckActionResult(reply, pos);  // a method may return data: it ran
             } catch (const TLinkFailure&) {
                 throw;
             } catch (const Exception& e) {

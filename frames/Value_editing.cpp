@@ -1,9 +1,10 @@
 // Choosing the editor of a value and the integer <-> bit string conversion.
 
+#include "Cosem_classes.h"
 #include "Value_editing.h"
 
 TValueEditWay ValueEditWay(int classId, int attributeIndex, int dataType, bool hasElementNames) {
-    if (classId == 7 && attributeIndex == 3) return TValueEditWay::CaptureObjects;
+    if (classId == kClassProfileGeneric && attributeIndex == 3) return TValueEditWay::CaptureObjects;
     if (dataType == dtArray || dataType == dtStructure || dataType == dtBitString) return TValueEditWay::Structure;
     if (UnsignedBitCount(dataType) > 0 && hasElementNames) return TValueEditWay::IntegerBits;
     return TValueEditWay::InPlace;

@@ -15,10 +15,23 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Paints one cell of a page's list.
+// Paints one cell of a page's list as its model's roles say.
 class TValueListDelegate : public QStyledItemDelegate {
 public:
-    TValueListDelegate(TValueList* list, TBaseFrame* page) : QStyledItemDelegate(list), list_(list), page_(page) {}
+    explicit TValueListDelegate(TValueList* list) : QStyledItemDelegate(list), list_(list) {}
+
+    // A cell is measured (and edited) by its text in the list's font; its
+    // colours and weight are for painting only.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        option->index = index;
+        const QVariant text = index.data(Qt::DisplayRole);
+        if (text.isValid() && !text.isNull()) {
+            option->features |= QStyleOptionViewItem::HasDisplay;
+            option->text = displayText(text, option->locale);
+        }
+        option->backgroundBrush = QBrush();
+        option->styleObject = nullptr;
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
@@ -29,19 +42,16 @@ public:
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const TValueRow* row = list_->Model().RowOf(index);
-        if (!row) return;
+        if (!list_->Model().RowOf(index)) return;
         const int column = index.column();
         const QRect r = option.rect;
-        const bool focused = index == list_->currentIndex() && column != 0;
-        TCellPaint look;
-        page_->ValueListCellPaint(*row, column, focused, look);
         p->save();
-        p->fillRect(r, look.Background);
+        p->fillRect(r, index.data(Qt::BackgroundRole).value<QColor>());
         QFont f = option.font;
-        if (look.Bold) f.setBold(true);
+        if (const QVariant weight = index.data(Qt::FontRole); weight.isValid())
+            f = weight.value<QFont>().resolve(option.font);
         p->setFont(f);
-        p->setPen(look.Text);
+        p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
         p->drawText(r.adjusted(5, 0, -2, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     index.data(Qt::DisplayRole).toString());
         // Grid lines: silver right and bottom edges; column 0 raised.
@@ -56,16 +66,9 @@ public:
             p->drawLine(r.left() + 1, r.bottom() - 1, r.right(), r.bottom() - 1);
             p->drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom());
         }
-        // The write mark: three vertical lines at the cell's left.
-        const TWriteMark mark = page_->ValueListWriteMark(*row, column);
-        if (mark != TWriteMark::None) {
-            const QColor c = mark == TWriteMark::Marked    ? frame_colours::kMarkMarked
-                             : mark == TWriteMark::Method ? frame_colours::kMarkMethod
-                                                          : frame_colours::kMarkAttribute;
-            p->setPen(c);
-            for (int x = 1; x <= 3; ++x) p->drawLine(r.left() + x, r.top() + 4, r.left() + x, r.bottom() - 4);
-        } else if (look.Bar.isValid()) {
-            p->setPen(look.Bar);
+        // The bar (a write mark): three vertical lines at the cell's left.
+        if (const QVariant bar = index.data(TValueListModel::BarRole); bar.isValid()) {
+            p->setPen(bar.value<QColor>());
             for (int x = 1; x <= 3; ++x) p->drawLine(r.left() + x, r.top() + 4, r.left() + x, r.bottom() - 4);
         }
         p->restore();
@@ -73,7 +76,6 @@ public:
 
 private:
     TValueList* list_;
-    TBaseFrame* page_;
 };
 
 }  // namespace
@@ -255,7 +257,21 @@ QVariant TValueListModel::data(const QModelIndex& index, int role) const {
     if (!row) return {};
     if (role == Qt::EditRole) return Q(CellText(*row, index.column()));
     if (role == Qt::DisplayRole) return Q(ShownText(*row, index.column()));
-    return {};
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole && role != BarRole) return {};
+    if (!Look) return {};
+    TCellPaint look;
+    Look(*row, index.column(), index.column() != 0 && focused_ == index, look);
+    switch (role) {
+    case Qt::BackgroundRole: return look.Background;
+    case Qt::ForegroundRole: return look.Text;
+    case Qt::FontRole: {
+        if (!look.Bold) return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    default: return look.Bar.isValid() ? QVariant(look.Bar) : QVariant();
+    }
 }
 
 std::string TValueListModel::ShownText(const TValueRow& row, int column) const {
@@ -343,7 +359,7 @@ TValueList::TValueList(TBaseFrame* page) : QTreeView(page), page_(page), header_
     setObjectName("ValueList");
     setHeader(header_);
     setModel(&model_);
-    setItemDelegate(new TValueListDelegate(this, page));
+    setItemDelegate(new TValueListDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
@@ -364,7 +380,10 @@ TValueList::TValueList(TBaseFrame* page) : QTreeView(page), page_(page), header_
     });
     connect(header_, &QHeaderView::sectionHandleDoubleClicked, this,
             [this](int section) { resizeColumnToContents(section); });
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { viewport()->update(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        model_.SetFocusedCell(current);
+        viewport()->update();
+    });
     connect(&model_, &TValueListModel::Refreshed, this, [this] { viewport()->update(); });
     // Room for the expand buttons only when some row has rows below it.
     const auto decorate = [this] { setRootIsDecorated(model_.HasChildRows()); };

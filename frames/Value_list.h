@@ -6,9 +6,13 @@
 // header column, the focused cell highlighted, odd rows on the info colour,
 // grid lines, the write mark of a frame parameter), draws its own header,
 // handles the page's keys, reports the mouse for the hints and opens the
-// page's popup menu. The view asks its page (TBaseFrame) for all of it.
+// page's popup menu. What a cell shows and how it is painted (its text,
+// colours, weight and bar) the view reads from the model's roles, which the
+// model has from its page; for keys, edits, hints and the popup it asks its
+// page (TBaseFrame).
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -18,6 +22,14 @@
 #include <vector>
 
 class TBaseFrame;
+
+// How one cell is painted.
+struct TCellPaint {
+    QColor Background;
+    QColor Text;
+    bool Bold = false;
+    QColor Bar;  // a bar three pixels wide at the cell's left; invalid: none
+};
 
 struct TValueRow {
     int32_t Kind = 0;  // the page's own kind; 5: a frame row, Id its grid row
@@ -41,6 +53,14 @@ public:
     std::function<std::string(const TValueRow& row, int column)> Text;
     std::function<bool(const TValueRow& row, int column)> Editable;
     std::function<void(const TValueRow& row, int column, const std::string& text)> NewText;
+    // How a cell is painted (focused: the list's focused cell, never one in
+    // column 0). The model gives it as the cell's background, foreground,
+    // font (bold or none) and bar roles.
+    std::function<void(const TValueRow& row, int column, bool focused, TCellPaint& paint)> Look;
+    // The role of the colour of the bar at a cell's left (none: no bar).
+    static constexpr int BarRole = Qt::UserRole + 1;
+    // The focused cell, as the list has it.
+    void SetFocusedCell(const QModelIndex& index) { focused_ = index; }
 
     void SetColumns(std::vector<std::string> titles);
     const std::vector<std::string>& Columns() const { return columns_; }
@@ -107,6 +127,7 @@ private:
 
     TValueRow root_;
     std::vector<std::string> columns_;
+    QPersistentModelIndex focused_;
     int rebuilding_ = 0;
     mutable TBulkRows bulk_;
 };

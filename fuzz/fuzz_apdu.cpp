@@ -22,6 +22,7 @@
 #include "Fuzz_support.h"
 #include "Hdlc.h"
 #include "Hdlc_frame.h"
+#include "Hdlc_test_access.h"
 #include "Profile.h"
 #include "Read_write_object.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 using fuzz::Bytes;
 using fuzz::Input;
+using Access = THDLCTestAccess;
 
 void Check(bool condition) {
     if (!condition) __builtin_trap();
@@ -87,7 +89,7 @@ public:
         const bool segment = (f[1] & hdlc::kFormatSegmented) != 0;
         if ((control & 0xEF) == hdlc::kTypeSNRM || (control & 0xEF) == hdlc::kTypeDISC) return Frame(0x73, {}, false);
         if ((control & 0x01) == 0) {  // I
-            if (segment) return Rr(link->AcknowledgingNR());
+            if (segment) return Rr(Access::AcknowledgingNR(*link));
             queue_.clear();
             if (in_.Empty()) return {};
             const uint8_t mode = in_.Byte();
@@ -106,8 +108,10 @@ public:
             if (!queue_.empty()) return Next();
             // The closing poll: a meter that counts it answers one above what
             // it acknowledged, with an RR or with an I frame without information.
-            const int nr = countPoll_ ? (link->AcknowledgingNR() + 1) & 7 : link->AcknowledgingNR();
-            if (emptyIFrame_) return Frame(static_cast<uint8_t>(nr << 5 | 0x10 | link->ReceiveSequence << 1), {}, false);
+            const int ack = Access::AcknowledgingNR(*link);
+            const int nr = countPoll_ ? (ack + 1) & 7 : ack;
+            if (emptyIFrame_)
+                return Frame(static_cast<uint8_t>(nr << 5 | 0x10 | Access::ReceiveSequence(*link) << 1), {}, false);
             return Rr(nr);
         }
         return {};
@@ -117,7 +121,8 @@ private:
     Bytes Next() {
         Bytes info = std::move(queue_.front());
         queue_.pop_front();
-        const uint8_t control = static_cast<uint8_t>(link->AcknowledgingNR() << 5 | 0x10 | link->ReceiveSequence << 1);
+        const uint8_t control =
+            static_cast<uint8_t>(Access::AcknowledgingNR(*link) << 5 | 0x10 | Access::ReceiveSequence(*link) << 1);
         return Frame(control, info, !queue_.empty());
     }
     Bytes Rr(int nr) { return Frame(static_cast<uint8_t>(nr << 5 | 0x11), {}, false); }
@@ -232,7 +237,7 @@ void Client(Input& in, uint8_t mode) {
     } catch (const Exception& e) {
         Check(!e.IsAbort());  // a failed reconnect ends the call
     }
-    Check(link.SendSequence < 8 && link.ReceiveSequence < 8);
+    Check(Access::SendSequence(link) < 8 && Access::ReceiveSequence(link) < 8);
 }
 
 }  // namespace

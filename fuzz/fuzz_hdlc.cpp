@@ -19,6 +19,7 @@
 #include "Fuzz_support.h"
 #include "Hdlc.h"
 #include "Hdlc_frame.h"
+#include "Hdlc_test_access.h"
 #include "Profile.h"
 #include "Read_write_object.h"
 
@@ -31,8 +32,10 @@ void Check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
+using Access = THDLCTestAccess;
+
 void CheckLink(const THDLC& link, int32_t received) {
-    Check(link.SendSequence < 8 && link.ReceiveSequence < 8);
+    Check(Access::SendSequence(link) < 8 && Access::ReceiveSequence(link) < 8);
     if (link.InfoLength > 0 && link.InfoStart != 0) Check(link.InfoStart + link.InfoLength <= received);
     Check(link.MaxInfoTx <= link.ProposedMaxInfoTx && link.MaxInfoRx <= link.ProposedMaxInfoRx);
 }
@@ -52,9 +55,9 @@ void ParseOnly(Input& in, uint8_t) {
     Addresses(in, profile);
     THDLC link(&profile, nullptr);
     const uint8_t state = in.Byte();
-    link.SendSequence = state & 7;
-    link.ReceiveSequence = (state >> 3) & 7;
-    link.ClosingPoll = (state & 0x40) != 0;
+    Access::SetSendSequence(link, state & 7);
+    Access::SetReceiveSequence(link, (state >> 3) & 7);
+    Access::SetClosingPoll(link, (state & 0x40) != 0);
     link.ProposedMaxInfoTx = in.Word() & 0x7FF;
     link.ProposedMaxInfoRx = in.Word() & 0x7FF;
     const Bytes b = in.Rest();
@@ -68,7 +71,7 @@ void ParseOnly(Input& in, uint8_t) {
         link.ParseFrame(b.data(), n);
     } catch (const Exception& e) {
         Check(!e.IsAbort());
-        Check(link.SendSequence < 8 && link.ReceiveSequence < 8);
+        Check(Access::SendSequence(link) < 8 && Access::ReceiveSequence(link) < 8);
         return;
     }
     CheckLink(link, n);

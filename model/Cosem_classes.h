@@ -4,7 +4,8 @@
 // translated) and its class_id. Row 0 is the empty entry; the rows are in
 // ascending class_id order, so a combo box filled in row order has the row as
 // its item index. The class-name table of the data model (Dlms_names.h) is
-// derived from it.
+// derived from it. Below the table: the class ids the program treats by
+// name, and which attribute of a class holds the scaler and unit.
 
 #include <cstdint>
 #include <string_view>
@@ -102,3 +103,36 @@ int GetCosemClassCount();
 int GetCosemClassIndex(int classId);
 // The class_id of a row; 0 for a row outside the table.
 int GetCosemClassId(int row);
+
+// The class ids the program treats by name.
+constexpr uint16_t kClassData = 1;
+constexpr uint16_t kClassRegister = 3;
+constexpr uint16_t kClassExtendedRegister = 4;
+constexpr uint16_t kClassDemandRegister = 5;
+constexpr uint16_t kClassProfileGeneric = 7;
+constexpr uint16_t kClassClock = 8;
+constexpr uint16_t kClassScriptTable = 9;
+constexpr uint16_t kClassSpecialDaysTable = 11;
+constexpr uint16_t kClassAssociationLN = 15;
+constexpr uint16_t kClassSapAssignment = 17;
+constexpr uint16_t kClassImageTransfer = 18;
+constexpr uint16_t kClassLocalPortSetup = 19;
+constexpr uint16_t kClassActivityCalendar = 20;
+constexpr uint16_t kClassSingleActionSchedule = 22;
+constexpr uint16_t kClassHdlcSetup = 23;
+constexpr uint16_t kClassAutoConnect = 29;
+constexpr uint16_t kClassGprsSetup = 45;
+constexpr uint16_t kClassGsmDiagnostic = 47;
+constexpr uint16_t kClassSecuritySetup = 64;
+constexpr uint16_t kClassDisconnectControl = 70;
+
+// The scaler_unit attribute of an object of the class: 3 for a register and
+// an extended register, 4 for a demand register; 0 for a class without one.
+constexpr int ScalerUnitAttribute(int classId) {
+    if (classId == kClassRegister || classId == kClassExtendedRegister) return 3;
+    if (classId == kClassDemandRegister) return 4;
+    return 0;
+}
+
+// Whether objects of the class have a scaler and unit.
+constexpr bool HasScalerUnit(int classId) { return ScalerUnitAttribute(classId) != 0; }

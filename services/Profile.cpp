@@ -3,6 +3,8 @@
 #include <atomic>
 #include <climits>
 
+#include "Cosem_classes.h"
+
 TParamElement::TParamElement() = default;
 TParamElement::~TParamElement() = default;
 
@@ -127,7 +129,7 @@ int64_t StoredObjectListSize(const TDLMSObjectList& list) {
         n += Attribute(12, static_cast<int64_t>(entry->GetLogicalName().ToText().size()));
         n += Attribute(8, Digits(classId));
         n += Attribute(7, Digits(entry->GetVersion()));
-        if (classId == 3 || classId == 4 || classId == 5) n += Attribute(6, 4) + Attribute(4, 3);  // "-128", "255"
+        if (HasScalerUnit(classId)) n += Attribute(6, 4) + Attribute(4, 3);  // "-128", "255"
         const int attributes = entry->GetAttributeAccessCount();
         const int methods = entry->GetMethodAccessCount();
         if (attributes + methods == 0) {

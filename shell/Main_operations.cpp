@@ -15,7 +15,6 @@
 #include "Dlms.h"
 #include "Frame_page.h"
 #include "Frame_thread.h"
-#include "Hdlc.h"
 #include "Language.h"
 #include "Main_host.h"
 #include "Main_tree.h"
@@ -358,12 +357,11 @@ void TMainOperations::TimerTick() {
             ApplyTimerRules(actions_, focused, alive, IsMeterBusy(profile));
             if (actions_ != before) emit ActionsChanged();
             if (const TDLMS* client = profile->DLMS.get()) {
+                const TClientCounters c = client->Counters();
                 counters.HasClient = true;
-                counters.RetryCount = client->RetryCount.load(std::memory_order_acquire);
-                if (client->HDLC) {
-                    counters.HasLink = true;
-                    counters.RepeatCount = client->HDLC->RepeatCount.load(std::memory_order_acquire);
-                }
+                counters.RetryCount = c.RetryCount;
+                counters.HasLink = c.HasLink;
+                counters.RepeatCount = c.RepeatCount;
             }
         }
         std::string text = ::ErrorPanelText(errorPanelOn_, counters, traceExceptions_, exceptionCount_);
@@ -386,10 +384,7 @@ void TMainOperations::ErrorPanelDoubleClick(bool ctrl) {
         exceptionCount_ = 0;
         TMeterNode* focused = FocusedNode();
         TProfileElement* profile = focused ? focused->Data.Profile : nullptr;
-        if (profile && profile->DLMS) {
-            profile->DLMS->RetryCount.store(0, std::memory_order_release);
-            if (profile->DLMS->HDLC) profile->DLMS->HDLC->RepeatCount.store(0, std::memory_order_release);
-        }
+        if (profile && profile->DLMS) profile->DLMS->ResetCounters();
         return;
     }
     errorPanelOn_ = !errorPanelOn_;

@@ -1,11 +1,12 @@
-// The family pages: rows from the family table for the node's meter, and the
-// Morvask model name.
+// The family pages: rows from the family table for the node's meter.
 
 #include "Frame_family.h"
 
 #include "Meter_tree.h"
 
-TFamilyFrame::TFamilyFrame(QWidget* owner, int scale, TFamily family) : TUserFrame(owner, scale), family_(family) {
+TFamilyFrame::TFamilyFrame(QWidget* owner, int scale, TFamily family, std::unique_ptr<TFamilyFrameLogic> logic)
+    : TUserFrame(owner, scale, logic ? std::move(logic) : std::make_unique<TFamilyFrameLogic>(family)),
+      family_(family) {
     const std::span<const TConstParamDescr> table = FamilyParamTable(family);
     ParamTable = table.data();
     ParamCount = static_cast<int>(table.size());
@@ -17,19 +18,13 @@ void TFamilyFrame::SetNode(TMeterNode* node) {
     TProfileElement* profile = Node->Data.Profile;
     TFrameElement* frame = Node->Data.FrameElement();
     // Rows bound to the old parameters let go before the list is rebuilt.
-    ResetData();
+    Logic().ResetData();
     if (!profile || !frame) {
         // Nothing to build: the page lets go of the old meter and frame.
-        SetNodeData(nullptr, nullptr);
+        Logic().SetNodeData(nullptr, nullptr);
         return;
     }
     AccessMask = FamilyAccessMask(family_, profile->ClientAddress);
-    SetNodeData(profile, frame);
+    Logic().SetNodeData(profile, frame);
     BuildRows(ParamTable, ParamCount, AccessMask);
-}
-
-int TMorvaskFrame::ShowValue(TParamElement* param, std::string& text) {
-    if (!param) return 0;
-    if (MorvaskMeterTypeText(param->Kind, text)) return 1;
-    return TUserFrame::ShowValue(param, text);
 }

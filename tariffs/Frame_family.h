@@ -6,17 +6,25 @@
 // every other client only the rows that identify the meter.
 //
 // A page builds its rows once, for the node it is given first; the same node
-// again changes nothing. The tariff editors derive from these pages.
+// again changes nothing. Its logic is a TFamilyFrameLogic
+// (Family_frame_logic.h), or the one a tariff editor gives it. The tariff
+// editors derive from these pages.
 
+#include <memory>
+
+#include "Family_frame_logic.h"
 #include "Frame_user.h"
 #include "Tariff_tables.h"
 
 class TFamilyFrame : public TUserFrame {
     Q_OBJECT
 public:
-    TFamilyFrame(QWidget* owner, int scale, TFamily family);
+    // With the page's logic (null: a TFamilyFrameLogic of the family).
+    TFamilyFrame(QWidget* owner, int scale, TFamily family, std::unique_ptr<TFamilyFrameLogic> logic = nullptr);
 
     TFamily Family() const { return family_; }
+    // The page's logic.
+    TFamilyFrameLogic& Logic() const { return static_cast<TFamilyFrameLogic&>(TUserFrame::Logic()); }
 
     const TConstParamDescr* ParamTable = nullptr;  // static, not owned
     int ParamCount = 0;
@@ -35,12 +43,16 @@ private:
 // The family pages, each the base of its family's tariff editor.
 class TTibenFrame : public TFamilyFrame {
 public:
-    TTibenFrame(QWidget* owner, int scale) : TFamilyFrame(owner, scale, TFamily::Tiben) {}
+    static constexpr TFamily kFamily = TFamily::Tiben;
+    TTibenFrame(QWidget* owner, int scale, std::unique_ptr<TFamilyFrameLogic> logic = nullptr)
+        : TFamilyFrame(owner, scale, kFamily, std::move(logic)) {}
 };
 
 class TUlvetFrame : public TFamilyFrame {
 public:
-    TUlvetFrame(QWidget* owner, int scale) : TFamilyFrame(owner, scale, TFamily::Ulvet) {}
+    static constexpr TFamily kFamily = TFamily::Ulvet;
+    TUlvetFrame(QWidget* owner, int scale, std::unique_ptr<TFamilyFrameLogic> logic = nullptr)
+        : TFamilyFrame(owner, scale, kFamily, std::move(logic)) {}
 };
 
 // Morvask meters show their model name ("Morvask1", "Morvask3") in the
@@ -48,6 +60,7 @@ public:
 // whole.
 class TMorvaskFrame : public TFamilyFrame {
 public:
-    TMorvaskFrame(QWidget* owner, int scale) : TFamilyFrame(owner, scale, TFamily::Morvask) {}
-    int ShowValue(TParamElement* param, std::string& text) override;
+    static constexpr TFamily kFamily = TFamily::Morvask;
+    TMorvaskFrame(QWidget* owner, int scale, std::unique_ptr<TFamilyFrameLogic> logic = nullptr)
+        : TFamilyFrame(owner, scale, kFamily, std::move(logic)) {}
 };

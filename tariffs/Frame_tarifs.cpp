@@ -1,6 +1,5 @@
-// The tariff editor pages: the editor and its widgets inside the family
-// page, the page's hooks, the CFG load, the reports, the gated write worker
-// and the page makers.
+// The tariff editor pages: the editor's widgets inside the family page, the
+// reports, the gated write worker and the page makers.
 
 #include "Frame_tarifs.h"
 
@@ -16,15 +15,16 @@
 #include "Meter_tree.h"
 #include "Page_factory.h"
 #include "Scale.h"
-#include "Tariff_session.h"
 #include "Tariff_text_report.h"
 #include "Tariff_view.h"
+#include "Tariff_write_gate.h"
 #include "Tariff_xls_layout.h"
 #include "User_frame_worker.h"
 
 // ---------------------------------------------------------------- the parts
 
-TTariffPageParts::TTariffPageParts(TUserFrame& page, TFamily family) : Editor(family), page_(page) {
+TTariffPageParts::TTariffPageParts(TUserFrame& page, TTariffEditor& editor) : Editor(editor), page_(page) {
+    const TFamily family = editor.Family();
     // No edit and no rebuild while an operation works on the page's meter.
     Editor.OperationRunning = [&page] {
         return page.Running() || (page.Node && (page.Node->Data.Flags & kNodeActivePath) != 0);
@@ -70,33 +70,7 @@ void TTariffPageParts::FitValueList() {
     list.setFixedHeight(std::max(designHeight_, needed));
 }
 
-void TTariffPageParts::ResetData() {
-    View->CommitEdits();
-    Editor.ResetData();
-    View->Refresh();
-}
-
-void TTariffPageParts::ProcessData() {
-    View->CommitEdits();
-    if (TFrameElement* frame = page_.Frame()) Editor.ProcessData(frame->Params);
-    Refresh();
-}
-
-void TTariffPageParts::BeforeWrite() {
-    View->CommitEdits();
-    if (TFrameElement* frame = page_.Frame()) Editor.BeforeWrite(frame->Params);
-}
-
-void TTariffPageParts::AfterWrite() {
-    Editor.AfterWrite();
-    View->Refresh();
-}
-
-void TTariffPageParts::LoadCfg(const std::function<void()>& load) {
-    ResetData();
-    load();
-    ProcessData();
-}
+void TTariffPageParts::CommitEdits() { View->CommitEdits(); }
 
 void TTariffPageParts::Forget() {
     View->CommitEdits();
@@ -131,8 +105,8 @@ void TTariffPageParts::SaveXls(const std::string& fileName) {
 
 // ---------------------------------------------------------------- the write
 
-TTariffWriteThread::TTariffWriteThread(TUserFrame* page, TFamily family, const TTariffEditor* editor)
-    : TUserFrameWriteThread(page), family_(family), editor_(editor) {}
+TTariffWriteThread::TTariffWriteThread(TUserFrame* page, const TTariffPageLogic& logic)
+    : TUserFrameWriteThread(page), family_(logic.Family()), editor_(&logic.Editor) {}
 
 void TTariffWriteThread::Execute() {
     // Asked and told on the window thread only (inside the run's steps).

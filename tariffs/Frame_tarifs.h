@@ -4,6 +4,7 @@
 // activation rows), below it the schedule panel and the grids of the active
 // or passive schedule (Tariff_view.h over a TTariffEditor).
 //
+// The page's logic (TTariffPageLogic, Family_frame_logic.h) holds the editor.
 // The page's read binds the calendar and special-day rows to the editor at
 // its end and shows the active schedule; the user edits the passive one; the
 // page's write sends the schedule rows when "Write tariff schedule" is
@@ -13,39 +14,37 @@
 // TTarifsTibenFrame, TTarifsUlvetFrame and TTarifsMorvaskFrame are the pages
 // the main window makes for frame types 151, 152 and 150.
 
+#include <memory>
 #include <string>
 
+#include "Family_frame_logic.h"
 #include "Frame_family.h"
 #include "Tariff_editor.h"
 #include "Tariff_report.h"
 
 class TTariffView;
 
-// What the three editor pages share: the editor, its widgets, and the work
-// of the page's hooks, CFG load and reports. The page owns it.
+// What the three editor pages share: the widgets of the editor (the page's
+// logic holds the editor itself), and the work of the page's reports. The
+// page owns it.
 class TTariffPageParts {
 public:
-    TTariffPageParts(TUserFrame& page, TFamily family);
+    TTariffPageParts(TUserFrame& page, TTariffEditor& editor);
     ~TTariffPageParts();
     TTariffPageParts(const TTariffPageParts&) = delete;
     TTariffPageParts& operator=(const TTariffPageParts&) = delete;
 
-    TTariffEditor Editor;
+    TTariffEditor& Editor;        // the page logic's
     TTariffView* View = nullptr;  // in the page's main panel, below the value list
 
-    // The hooks of the page's read, CFG load and write.
-    void ResetData();
-    void ProcessData();
-    void BeforeWrite();
-    void AfterWrite();
-    // ResetData, the frame's CFG load (load), ProcessData.
-    void LoadCfg(const std::function<void()>& load);
     void SaveTxt(const std::string& fileName);
     void SaveXls(const std::string& fileName);
     // The node went away: the rows are let go.
     void Forget();
     // Shows the editor and the page's rows again.
     void Refresh();
+    // The grids' open edits go into the editor.
+    void CommitEdits();
     // The value list as the reports take it.
     TValueListSnapshot Snapshot() const;
 
@@ -65,26 +64,30 @@ private:
 template <class FamilyPage>
 class TTarifsFrame : public FamilyPage {
 public:
-    TTarifsFrame(QWidget* owner, int scale) : FamilyPage(owner, scale), Parts(*this, this->Family()) {}
+    TTarifsFrame(QWidget* owner, int scale)
+        : FamilyPage(owner, scale, std::make_unique<TTariffPageLogic>(FamilyPage::kFamily)),
+          Parts(*this, Logic().Editor) {}
     ~TTarifsFrame() override {
         // Hidden while whole: hiding lays the value list out, which asks
         // the page for its texts.
-        // The workers call the hooks, which reach the editor: they end first.
+        // The workers call the hooks, which reach the editor and its view:
+        // they end first.
         this->StopAndWait();
     }
 
     TTariffPageParts Parts;
 
-    void ResetData() override { Parts.ResetData(); }
-    void ProcessData() override { Parts.ProcessData(); }
-    void BeforeWrite() override { Parts.BeforeWrite(); }
-    void AfterWrite() override { Parts.AfterWrite(); }
+    // The page's logic.
+    TTariffPageLogic& Logic() const { return static_cast<TTariffPageLogic&>(TUserFrame::Logic()); }
+
     void LoadCfg(const std::string& fileName) override {
         if (this->Running()) {
             FamilyPage::LoadCfg(fileName);  // refused while a worker holds the rows
             return;
         }
-        Parts.LoadCfg([&] { FamilyPage::LoadCfg(fileName); });
+        Logic().ResetData();
+        FamilyPage::LoadCfg(fileName);
+        Logic().ProcessData();
     }
     void SaveTxt(const std::string& fileName) override { Parts.SaveTxt(fileName); }
     void SaveXls(const std::string& fileName) override { Parts.SaveXls(fileName); }
@@ -97,6 +100,19 @@ public:
         FamilyPage::NodeForgotten();
     }
     int Write() override;
+
+protected:
+    // The grids' open edits go into the editor before a hook takes its
+    // values (TakeInput); the value list and the grids show the editor
+    // again after (Values).
+    void LogicChanged(TFrameChange change) override {
+        if (change == TFrameChange::TakeInput)
+            Parts.CommitEdits();
+        else if (change == TFrameChange::Values)
+            Parts.Refresh();
+        else
+            FamilyPage::LogicChanged(change);
+    }
 };
 
 class TTarifsTibenFrame : public TTarifsFrame<TTibenFrame> {
@@ -119,7 +135,8 @@ public:
 // skipped, logged and marked with the reason.
 class TTariffWriteThread : public TUserFrameWriteThread {
 public:
-    TTariffWriteThread(TUserFrame* page, TFamily family, const TTariffEditor* editor);
+    // The family and the editor are the page logic's.
+    TTariffWriteThread(TUserFrame* page, const TTariffPageLogic& logic);
 
 protected:
     void Execute() override;
@@ -133,7 +150,7 @@ template <class FamilyPage>
 int TTarifsFrame<FamilyPage>::Write() {
     this->BreakFlag = false;
     if (!this->HasFrameToRun()) return -1;
-    return this->StartFrameWorker(new TTariffWriteThread(this, this->Family(), &Parts.Editor));
+    return this->StartFrameWorker(new TTariffWriteThread(this, Logic()));
 }
 
 // Registers the tariff editors for their frame types with the main window's

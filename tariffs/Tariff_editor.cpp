@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "Cosem_classes.h"
 #include "Dlmsactivitycalendar.h"
 #include "Dlmsholidaystable.h"
 #include "Exception.h"
@@ -243,7 +244,7 @@ TDLMSDataType* TTariffEditor::Value(uint8_t kind) const {
     TParamElement* row = BoundRow(kind);
     if (row == nullptr || !row->Object) return nullptr;
     const bool special = kind == TariffKind::SpecialDays;
-    if (row->Object->GetClassId() != (special ? 11 : 20)) return nullptr;
+    if (row->Object->GetClassId() != (special ? kClassSpecialDaysTable : kClassActivityCalendar)) return nullptr;
     return AttributeAs<TDLMSDataType>(row->Object->GetAttributeValue(special ? 2 : kind - 1));
 }
 

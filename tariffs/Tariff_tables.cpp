@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "Cosem_classes.h"
 #include "Text_codec.h"
 
 namespace {
@@ -38,24 +39,24 @@ TConstParamDescr Row(uint8_t visibility, uint8_t kind, uint16_t flags, const std
 // Rows 2 to 14, the same in every family but for the keys' group.
 void AppendCommonRows(std::vector<TConstParamDescr>& t, const std::string& g) {
     using namespace TariffKind;
-    t.push_back(Row(0x0F, Plain, 0x0003, g + "/CurrentTimeTitle", "Current time", kClock, 8, 2));
-    t.push_back(Row(0x06, CurrentTariff, 0x0003, g + "/CurrentTariffTitle", "Current tariff", kCurrentTariff, 1, 2));
+    t.push_back(Row(0x0F, Plain, 0x0003, g + "/CurrentTimeTitle", "Current time", kClock, kClassClock, 2));
+    t.push_back(Row(0x06, CurrentTariff, 0x0003, g + "/CurrentTariffTitle", "Current tariff", kCurrentTariff, kClassData, 2));
     t.push_back(Row(0x0F, Plain, 0x0003, "", "", kNoObject, 0, 2));
     t.push_back(Row(0x06, WriteCheck, 0x0013, g + "/WriteTariffScheduleCaption", "Write tariff schedule",
                     kWriteCheck, 0, 0));
     for (uint8_t kind = ActiveName; kind <= PassiveDays; ++kind)
-        t.push_back(Row(0x06, kind, 0x0021, "", "", kCalendar, 20, kind - 1));
-    t.push_back(Row(0x06, SpecialDays, 0x0021, "", "", kSpecialDays, 11, 2));
+        t.push_back(Row(0x06, kind, 0x0021, "", "", kCalendar, kClassActivityCalendar, kind - 1));
+    t.push_back(Row(0x06, SpecialDays, 0x0021, "", "", kSpecialDays, kClassSpecialDaysTable, 2));
 }
 
 std::vector<TConstParamDescr> TibenTable() {
     using namespace TariffKind;
     std::vector<TConstParamDescr> t;
-    t.push_back(Row(0x0F, Plain, 0x0003, "Tiben/MeterTypeTitle", "Meter type", {0, 0, 96, 1, 11, 255}, 1, 2));
-    t.push_back(Row(0x0F, Plain, 0x0003, "Tiben/MeterNumberTitle", "Meter number", kSerialNumber, 1, 2));
+    t.push_back(Row(0x0F, Plain, 0x0003, "Tiben/MeterTypeTitle", "Meter type", {0, 0, 96, 1, 11, 255}, kClassData, 2));
+    t.push_back(Row(0x0F, Plain, 0x0003, "Tiben/MeterNumberTitle", "Meter number", kSerialNumber, kClassData, 2));
     AppendCommonRows(t, "Tiben");
     t.push_back(Row(0x06, Plain, 0x0003, "Tiben/ActivateDateCaption", "Activate date of passive calendar",
-                    kCalendar, 20, 10));
+                    kCalendar, kClassActivityCalendar, 10));
     return t;
 }
 
@@ -64,14 +65,14 @@ std::vector<TConstParamDescr> TibenTable() {
 std::vector<TConstParamDescr> UlvetLikeTable(const std::string& g, const Ln& meterType) {
     using namespace TariffKind;
     std::vector<TConstParamDescr> t;
-    t.push_back(Row(0x0F, MeterType, 0x0003, g + "/MeterTypeTitle", "Meter type", meterType, 1, 2));
-    t.push_back(Row(0x0F, MeterNumber, 0x0003, g + "/MeterNumberTitle", "Meter number", kSerialNumber, 1, 2));
+    t.push_back(Row(0x0F, MeterType, 0x0003, g + "/MeterTypeTitle", "Meter type", meterType, kClassData, 2));
+    t.push_back(Row(0x0F, MeterNumber, 0x0003, g + "/MeterNumberTitle", "Meter number", kSerialNumber, kClassData, 2));
     AppendCommonRows(t, g);
     t.push_back(Row(0x06, Plain, 0x0003, g + "/ActivateDateCaption", "Activate date of passive calendar",
-                    kCalendar, 20, 10));
+                    kCalendar, kClassActivityCalendar, 10));
     t.push_back(Row(0x0F, Plain, 0x0003, "", "", kNoObject, 0, 2));
     t.push_back(Row(0x06, Plain, 0x0003, g + "/ActivateNowCaption", "Activate now of passive calendar",
-                    kCalendar, 20, -1));
+                    kCalendar, kClassActivityCalendar, -1));
     return t;
 }
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <variant>
 
+#include "Cosem_classes.h"
 #include "Dialogs.h"
 #include "Dlmsobjectlist.h"
 #include "Exception.h"
@@ -276,7 +277,7 @@ void WriteObjectList(TMyXmlFile& doc, const TProfileElement& profile) {
         const uint16_t classId = entry->GetClassId();
         doc.WriteInt(o, "class_id", classId);
         doc.WriteInt(o, "version", entry->GetVersion());
-        if (classId == 3 || classId == 4 || classId == 5) {
+        if (HasScalerUnit(classId)) {
             doc.WriteInt(o, "scaler", entry->GetScaler());
             doc.WriteInt(o, "unit", entry->GetUnit());
         }
@@ -685,7 +686,7 @@ void TMeterStorage::ReadObjects(const TMyXmlFile& doc, TProfileElement& profile,
                 if (++id > 127) throw TBadObject{};
                 e->AddMethodAccess(static_cast<int8_t>(id), static_cast<uint8_t>(access));
             }
-            if (classId == 3 || classId == 4 || classId == 5) {
+            if (HasScalerUnit(classId)) {
                 const int scaler = CheckedInt(doc, o, "scaler", 0, -128, 127);
                 const int unit = CheckedInt(doc, o, "unit", 0, 0, 255);
                 e->SetScalerUnit(static_cast<int8_t>(scaler), static_cast<uint8_t>(unit));

@@ -97,21 +97,32 @@ public:
     void ShowChart() override {}
 };
 
-// The page with stop-watches on its records and its table.
-class TimedFrame : public TProfileFrame {
+// The page's logic with a stop-watch on its records.
+class TimedLogic : public TProfilePage {
 public:
-    using TProfileFrame::TProfileFrame;
-    Clock::time_point processStart, shownStart, filled;
+    Clock::time_point processStart;
 
     void ProcessData() override {
         processStart = Clock::now();
-        TProfileFrame::ProcessData();
+        TProfilePage::ProcessData();
     }
+};
+
+// The page with stop-watches on its records and its table.
+class TimedFrame : public TProfileFrame {
+public:
+    TimedFrame(QWidget* owner, int scale) : TProfileFrame(owner, scale, std::make_unique<TimedLogic>()) {}
+    Clock::time_point& processStart = static_cast<TimedLogic&>(Logic()).processStart;
+    Clock::time_point shownStart, filled;
 
 protected:
-    void RowsRebuilt() override {
+    void LogicChanged(TFrameChange change) override {
+        if (change != TFrameChange::Rows) {
+            TProfileFrame::LogicChanged(change);
+            return;
+        }
         shownStart = Clock::now();
-        TProfileFrame::RowsRebuilt();
+        TProfileFrame::LogicChanged(change);
         filled = Clock::now();
     }
 };
@@ -190,8 +201,8 @@ void BM_ProfileFrameRead(benchmark::State& state) {
             const uint64_t held = HeldBytes();
             const double arena = ArenaBytes();
             cellBytes += static_cast<double>(TProfileCell::BlockBytes());
-            keptBytes += static_cast<double>(page->KeptBufferBytes());
-            page->ResetData();
+            keptBytes += static_cast<double>(page->Logic().KeptBufferBytes());
+            page->Logic().ResetData();
             QCoreApplication::processEvents();
             pageBytes += static_cast<double>(held) - static_cast<double>(HeldBytes());
             arenaBytes += arena - ArenaBytes();

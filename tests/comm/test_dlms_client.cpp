@@ -642,3 +642,62 @@ TEST(DlmsClient, BlocksThatCannotCarryDataAreNotSent) {
     EXPECT_EQ(ErrorText(SplitEntries(result, 1)[0]), "Action error: PDU size too short");
     EXPECT_EQ(s.meter.stats().apdus, 1u);  // the association only
 }
+
+// What the window reads of a client: its snapshot of the association and the
+// link, its counters and their reset, and settings it is rebound to.
+TEST(DlmsClient, WhatTheWindowReadsAndRebinds) {
+    TcpSession s;
+    s.profile.ResponseTimeout = 200;
+    s.host.traceHdlc = true;
+    TDLMS& c = s.Client();
+    const TAssociationSnapshot before = c.AssociationSnapshot();
+    EXPECT_EQ(before.Alive, -1);
+    EXPECT_EQ(before.Response.Result, 1);
+    c.Connect();
+    const TAssociationSnapshot a = c.AssociationSnapshot();
+    EXPECT_EQ(a.Alive, 1);
+    EXPECT_EQ(a.Request.MaxPDU, 256);
+    EXPECT_EQ(a.Response.Result, 0);
+    EXPECT_EQ(a.Response.VAAName, 7);
+    EXPECT_EQ(a.SentClient, 16);
+    EXPECT_EQ(a.SentServerUpper, 1);
+    EXPECT_EQ(a.ReceivedClient, 16);
+    EXPECT_EQ(a.ReceivedServerUpper, 1);
+    EXPECT_EQ(a.ProposedMaxInfoTx, 128);
+    EXPECT_EQ(a.ProposedMaxInfoRx, 128);
+    EXPECT_GE(a.PeerMaxInfoTx, 128);
+    EXPECT_GE(a.PeerMaxInfoRx, 128);
+
+    // A lost reply: the link repeats; the reset clears both counters.
+    s.meter.faults().DropSentFrame(1);
+    std::vector<TDLMSReadWriteObject> items{Item(3, kVoltage, 2)};
+    Bytes result;
+    c.Get(items, result);
+    TClientCounters counters = c.Counters();
+    EXPECT_TRUE(counters.HasLink);
+    EXPECT_GE(counters.RepeatCount, 1);
+    EXPECT_EQ(counters.RetryCount, 0);
+    c.RetryCount = 3;
+    c.ResetCounters();
+    counters = c.Counters();
+    EXPECT_EQ(counters.RepeatCount, 0);
+    EXPECT_EQ(counters.RetryCount, 0);
+
+    // Rebound to other settings, the client and its link read only those: the
+    // next association is the management client's, with its password.
+    c.Disconnect();
+    TProfileElement other;
+    static_cast<TProfileSettings&>(other) = static_cast<const TProfileSettings&>(s.profile);
+    other.ClientAddress = 1;
+    other.Authentication = 1;
+    other.AssociationPassword = "12345678";
+    c.RebindSettings(&other);
+    s.profile.IPPort = 1;  // no longer read
+    s.host.Clear();
+    c.Connect();
+    EXPECT_TRUE(s.host.Logged("HDLC -> 7E A0 20 03 03 93"));
+    EXPECT_TRUE(c.AssociationSnapshot().Request.PasswordPresent);
+    EXPECT_EQ(c.AssociationSnapshot().SentClient, 1);
+    c.Disconnect();
+    c.RebindSettings(&s.profile);
+}

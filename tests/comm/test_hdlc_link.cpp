@@ -9,12 +9,14 @@
 #include "Exception.h"
 #include "Hdlc.h"
 #include "Hdlc_frame.h"
+#include "Hdlc_test_access.h"
 #include "Profile.h"
 #include "TestHost.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using Access = THDLCTestAccess;
 
 // A frame as the meter sends it: the client address first, then the server's.
 Bytes Reply(uint8_t control, const Bytes& info = {}, uint8_t client = 16, Bytes server = {0x03},
@@ -164,29 +166,29 @@ TEST(HdlcLink, DamagedFramesAreWrongAnswers) {
 
 TEST(HdlcLink, SequenceNumbersOfInformationFrames) {
     Link l;
-    l.link.SendSequence = 1;  // one I frame sent
+    Access::SetSendSequence(l.link, 1);  // one I frame sent
     // N(R) 1, N(S) 0, final: taken; V(R) becomes 1.
     EXPECT_EQ(l.Parse(Reply(0x30, {0x01})), "");
     EXPECT_EQ(l.link.FrameType, hdlc::kTypeI);
     EXPECT_FALSE(l.link.Segmented);
-    EXPECT_EQ(l.link.ReceiveSequence, 1);
+    EXPECT_EQ(Access::ReceiveSequence(l.link), 1);
     // The same frame again: seen before, comes back as RR, V(R) stays.
     EXPECT_EQ(l.Parse(Reply(0x30, {0x01})), "");
     EXPECT_EQ(l.link.FrameType, hdlc::kTypeRR);
-    EXPECT_EQ(l.link.ReceiveSequence, 1);
+    EXPECT_EQ(Access::ReceiveSequence(l.link), 1);
     // N(S) 1 without the final bit: more segments follow.
     EXPECT_EQ(l.Parse(Reply(0x22, {0x02})), "");
     EXPECT_TRUE(l.link.Segmented);
-    EXPECT_EQ(l.link.ReceiveSequence, 2);
+    EXPECT_EQ(Access::ReceiveSequence(l.link), 2);
     // The segmentation bit of the format field says the same.
     EXPECT_EQ(l.Parse(Reply(0x34, {0x03}, 16, {0x03}, true)), "");
     EXPECT_TRUE(l.link.Segmented);
     // An I frame without information is an RR.
     EXPECT_EQ(l.Parse(Reply(0x36)), "");
     EXPECT_EQ(l.link.FrameType, hdlc::kTypeRR);
-    EXPECT_EQ(l.link.ReceiveSequence, 3);
+    EXPECT_EQ(Access::ReceiveSequence(l.link), 3);
     // N(R) = V(S) - 1 passes (not yet acknowledged); V(S) - 2 does not.
-    l.link.SendSequence = 3;
+    Access::SetSendSequence(l.link, 3);
     EXPECT_EQ(l.Parse(Reply(0x51)), "");
     EXPECT_EQ(l.link.RxNR, 2);
     EXPECT_EQ(l.Parse(Reply(0x31)), kIncorrect);
@@ -231,13 +233,13 @@ TEST(HdlcLink, AnswerToTheClosingPoll) {
     };
     for (const Case& c : cases) {
         Link l;
-        l.link.SendSequence = c.sendSequence;
-        l.link.ReceiveSequence = 1;
-        l.link.ClosingPoll = c.closingPoll;
+        Access::SetSendSequence(l.link, c.sendSequence);
+        Access::SetReceiveSequence(l.link, 1);
+        Access::SetClosingPoll(l.link, c.closingPoll);
         EXPECT_EQ(l.Parse(c.frame), c.error) << c.name;
         EXPECT_EQ(l.link.PollsCounted(), c.counted) << c.name;
-        EXPECT_EQ(l.link.SendSequence, c.sendSequence) << c.name;
-        EXPECT_EQ(l.link.ReceiveSequence, c.receiveAfter) << c.name;
+        EXPECT_EQ(Access::SendSequence(l.link), c.sendSequence) << c.name;
+        EXPECT_EQ(Access::ReceiveSequence(l.link), c.receiveAfter) << c.name;
         if (c.error.empty()) {
             EXPECT_EQ(l.link.FrameType, hdlc::kTypeRR) << c.name;
         }
@@ -249,35 +251,35 @@ TEST(HdlcLink, AnswerToTheClosingPoll) {
 TEST(HdlcLink, MeterThatCountsTheClosingPoll) {
     Link l;
     const auto parse = [&](const Bytes& frame, bool closingPoll = false) {
-        l.link.ClosingPoll = closingPoll;
+        Access::SetClosingPoll(l.link, closingPoll);
         return l.Parse(frame);
     };
-    l.link.SendSequence = 1;  // the AARQ went out as N(S) 0
+    Access::SetSendSequence(l.link, 1);  // the AARQ went out as N(S) 0
     EXPECT_EQ(parse(Reply(0x30, {0xE6, 0xE7, 0x00, 0x61})), "");        // AARE: N(S) 0, N(R) 1
     EXPECT_EQ(parse(Hex("7E A0 07 21 03 51 11 42 7E"), true), "");     // RR N(R) 2 to the poll
     EXPECT_EQ(l.link.PollsCounted(), 1);
-    EXPECT_EQ(l.link.SendSequence, 1);  // the GET goes out as N(S) 1
-    EXPECT_EQ(l.link.AcknowledgingNR(), 2);
+    EXPECT_EQ(Access::SendSequence(l.link), 1);  // the GET goes out as N(S) 1
+    EXPECT_EQ(Access::AcknowledgingNR(l.link), 2);
 
-    l.link.SendSequence = 2;
+    Access::SetSendSequence(l.link, 2);
     EXPECT_EQ(parse(Reply(0x72, {0xE6, 0xE7, 0x00}, 16, {0x03}, true)), "");  // N(S) 1, N(R) 3
     EXPECT_TRUE(l.link.Segmented);
     EXPECT_EQ(parse(Reply(0x74, {0x01}, 16, {0x03}, true)), "");              // N(S) 2
     EXPECT_EQ(parse(Reply(0x76, {0x02})), "");                                // N(S) 3, last
     EXPECT_FALSE(l.link.Segmented);
-    EXPECT_EQ(l.link.ReceiveSequence, 4);
+    EXPECT_EQ(Access::ReceiveSequence(l.link), 4);
     EXPECT_EQ(parse(Hex("7E A0 07 21 03 98 DC 19 7E"), true), "");            // empty I N(S) 4, N(R) 4
     EXPECT_EQ(l.link.FrameType, hdlc::kTypeRR);
     EXPECT_EQ(l.link.PollsCounted(), 2);
-    EXPECT_EQ(l.link.ReceiveSequence, 5);
-    EXPECT_EQ(l.link.SendSequence, 2);
+    EXPECT_EQ(Access::ReceiveSequence(l.link), 5);
+    EXPECT_EQ(Access::SendSequence(l.link), 2);
 
     // The next request goes out as N(S) 2 with N(R) 5; the reply acknowledges
     // it two ahead. The count of a meter that counted nothing is refused.
-    l.link.SendSequence = 3;
+    Access::SetSendSequence(l.link, 3);
     EXPECT_EQ(parse(Reply(0x7A, {0x03})), kIncorrect);  // N(R) 3
     EXPECT_EQ(parse(Reply(0xBA, {0x03})), "");          // N(S) 5, N(R) 5
-    EXPECT_EQ(l.link.ReceiveSequence, 6);
+    EXPECT_EQ(Access::ReceiveSequence(l.link), 6);
     // A second poll answer of the same kind outside a closing poll is refused.
     EXPECT_EQ(parse(Reply(0xD1)), kIncorrect);
 }

@@ -9,6 +9,7 @@
 #include "Exception.h"
 #include "Hdlc.h"
 #include "Hdlc_frame.h"
+#include "Hdlc_test_access.h"
 #include "Profile.h"
 #include "Zport.h"
 
@@ -54,7 +55,7 @@ Outcome SendOneFrame(ScriptedPort& port) {
     THDLC link(&profile, &port);
     Outcome o;
     try {
-        link.SendFrame(hdlc::kCtrlRR, nullptr, false, 0);
+        THDLCTestAccess::SendFrame(link, hdlc::kCtrlRR, nullptr, false, 0);
         o.message = "(sent)";
     } catch (const Exception& e) {
         o.message = e.Message();

@@ -7,6 +7,7 @@
 #include <set>
 #include <typeinfo>
 
+#include "Cosem_classes.h"
 #include "Cosem_test_util.h"
 #include "Dlms_names.h"
 
@@ -153,6 +154,18 @@ TEST_P(ClassContract, NewObjectAndIndexChecks) {
     for (int k = 1; k <= m; ++k) {
         o->SetMethodError("refused", k);
         EXPECT_EQ(o->GetMethodError(k), "refused");
+    }
+
+    // The model's scaler_unit rule names the attribute the class's objects
+    // take their scaler and unit from, and only for the register family.
+    const int scalerUnit = ScalerUnitAttribute(def.classId);
+    EXPECT_EQ(HasScalerUnit(def.classId), def.group == 'D');
+    for (int i = 0; i <= n + 1; ++i) {
+        const int by = o->GetScalerUnitAttribute(i);
+        EXPECT_TRUE(by == 0 || by == scalerUnit) << i;
+    }
+    if (scalerUnit != 0) {
+        EXPECT_EQ(o->GetScalerUnitAttribute(2), scalerUnit);
     }
 
     // The scaler and unit operations: only the register family has a scaler_unit.

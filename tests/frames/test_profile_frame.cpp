@@ -152,7 +152,7 @@ TEST(ProfileFrame, ANewPageAndItsSelectionPanel) {
     EXPECT_EQ(page.PeriodDatePickerFrom->date(), QDate::currentDate());
     EXPECT_EQ(page.PeriodDatePickerTo->date(), page.PeriodDatePickerFrom->date());
     EXPECT_EQ(page.PeriodTimePickerTo->time(), page.PeriodTimePickerFrom->time());
-    EXPECT_EQ(page.Selection.From, page.Selection.To);
+    EXPECT_EQ(page.Logic().Selection.From, page.Logic().Selection.To);
 
     // Each item shows its panel; the controls write the selection.
     const struct {
@@ -163,15 +163,15 @@ TEST(ProfileFrame, ANewPageAndItsSelectionPanel) {
         page.cbSelection->setCurrentIndex(c.item);
         EXPECT_EQ(page.PeriodPanel->isVisible(), c.period) << c.item;
         EXPECT_EQ(page.EntryPanel->isVisible(), c.entries) << c.item;
-        EXPECT_EQ(page.Selection.Mode, c.item);
+        EXPECT_EQ(page.Logic().Selection.Mode, c.item);
     }
     page.FromEdit->setValue(5);
     page.ToEdit->setValue(7);
     page.PeriodDatePickerFrom->setDate(QDate(2020, 3, 15));
     page.PeriodTimePickerFrom->setTime(QTime(10, 20, 30));
-    EXPECT_EQ(page.Selection.EntryFrom, 5);
-    EXPECT_EQ(page.Selection.EntryTo, 7);
-    EXPECT_EQ(page.Selection.From, (TProfileStamp{2020, 3, 15, 10, 20, 30, 0}));
+    EXPECT_EQ(page.Logic().Selection.EntryFrom, 5);
+    EXPECT_EQ(page.Logic().Selection.EntryTo, 7);
+    EXPECT_EQ(page.Logic().Selection.From, (TProfileStamp{2020, 3, 15, 10, 20, 30, 0}));
 
     // Nothing to choose before a read took the capture objects over.
     int dialogs = 0;
@@ -210,7 +210,7 @@ TEST(ProfileFrame, ReadsByDateRangeAndByRecordsWithChosenColumns) {
     // the active import chosen in the Columns dialog.
     f.host.pageDialogs.Run = ChooseColumns({1, 2});
     p.ColumnsBtnClick();
-    EXPECT_EQ(p.ColumnSelection, [] {
+    EXPECT_EQ(p.Logic().ColumnSelection, [] {
         TColumnBits b(6);
         b.Set(1, true);
         b.Set(2, true);
@@ -252,7 +252,7 @@ TEST(ProfileFrame, ReadsByDateRangeAndByRecordsWithChosenColumns) {
     QTest::keyClicks(p.ToEdit, "6");
     ASSERT_TRUE(f.Read());
     EXPECT_EQ(f.Model().TopLevelCount(), 2 + 2);
-    EXPECT_EQ(p.EntryTo, 6u);
+    EXPECT_EQ(p.Logic().EntryTo, 6u);
 }
 
 TEST(ProfileFrame, ReportsAndChartOfARead) {
@@ -362,7 +362,7 @@ TEST(ProfileFrame, NoChartWhileAReadRunsAndACfgLoadResetsTheSelection) {
     EXPECT_FALSE(p.EntryPanel->isVisible());
     EXPECT_EQ(p.FromEdit->value(), 1);
     EXPECT_EQ(p.ToEdit->value(), 0);
-    EXPECT_TRUE(p.ColumnSelection.Empty());
+    EXPECT_TRUE(p.Logic().ColumnSelection.Empty());
     ASSERT_EQ(f.Model().TopLevelCount(), 2 + 200);
     EXPECT_EQ(f.Cell(201, 4), Expected(f.Meter(), 199, 2));
 }
@@ -456,9 +456,9 @@ TEST(ProfileFrame, TheTableShowsTheTextsOfTheRecordCells) {
     TDLMSObject* capture = Row(*f.frame, 3)->Object.get();
     ASSERT_NE(capture, nullptr);
     std::vector<TDLMSDataType> definitions = AttributeAs<TDLMSDataType>(capture->GetAttributeValue(3))->Items;
-    TProfilePage::TDecodedBuffer decoded(p);
-    ASSERT_NE(p.KeptBufferObject(), nullptr);
-    TDLMSDataType& buffer = *AttributeAs<TDLMSDataType>(p.KeptBufferObject()->GetAttributeValue(2));
+    TProfilePage::TDecodedBuffer decoded(p.Logic());
+    ASSERT_NE(p.Logic().KeptBufferObject(), nullptr);
+    TDLMSDataType& buffer = *AttributeAs<TDLMSDataType>(p.Logic().KeptBufferObject()->GetAttributeValue(2));
     ASSERT_EQ(buffer.Items.size(), 40u);
     TColumnBits every(definitions.size(), true);
     TRecordLayout layout;
@@ -466,7 +466,7 @@ TEST(ProfileFrame, TheTableShowsTheTextsOfTheRecordCells) {
     layout.ReadColumns = &every;
     TParamList cells;
     MakeRecordCells(buffer, layout, &f.s.profile.ObjectList,
-                    [&](TParamElement& cell, std::string& text) { p.StoreValue(&cell, text); }, cells);
+                    [&](TParamElement& cell, std::string& text) { p.Logic().StoreValue(&cell, text); }, cells);
     ASSERT_EQ(cells.size(), 40u * 6);
     const std::vector<std::string> titles = ShownColumnTitles(definitions, ShownColumns(layout));
     const std::vector<std::string>& columns = f.Model().Columns();

@@ -37,8 +37,12 @@ struct RecordingPage : TProfilePage {
         if (describe) text += " (described)";
         return describe ? 1 : 0;
     }
-    void RowsRebuilt() override { ++layouts; }
-    void ColumnsButtonChanged(bool on) override { buttons.push_back(on); }
+    RecordingPage() {
+        Changed = [this](TFrameChange change) {
+            if (change == TFrameChange::Rows) ++layouts;
+            if (change == TFrameChange::Controls) buttons.push_back(ColumnsButtonEnabled);
+        };
+    }
 };
 
 std::vector<Def> FiveColumns() {

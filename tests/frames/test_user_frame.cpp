@@ -1,7 +1,8 @@
 // The frame-of-parameters page, headless, against the test meter: its grid,
 // a read and a write on its own workers with errors kept per row, cell
 // painting, editing and write marks, the editor blocked while a worker
-// runs, a batch place's result, CFG files and reports of the page.
+// runs, a batch place's result, CFG files and reports of the page; the list
+// painting what its model's roles say.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -123,7 +124,7 @@ TEST(UserFramePage, ReadFillsTheRowsAndKeepsErrorsPerRow) {
     hit.Row = f.ListRow("Clock");
     EXPECT_EQ(f.page->GetCellStatusHint(hit), "No errors ");
     EXPECT_NE(f.page->GetCellInfoHint(hit).find("OBIS: 0-0:1.0.0*255"), std::string::npos);
-    EXPECT_EQ(f.page->ActiveRow, -1);
+    EXPECT_EQ(f.page->Logic().ActiveRow, -1);
     EXPECT_TRUE(f.s.host.Logged("Reading values"));
     EXPECT_TRUE(f.s.host.Logged("Data processing"));
     // The refused row has its red line, naming it; no other row has one.
@@ -131,6 +132,42 @@ TEST(UserFramePage, ReadFillsTheRowsAndKeepsErrorsPerRow) {
     for (const TestHost::Line& line : f.s.host.Lines())
         if (line.colour == clError) red.push_back(line.text);
     EXPECT_EQ(red, std::vector<std::string>{"-ERROR- Denied: " + e2e::kDeniedText});
+}
+
+// The list paints a cell as its model's roles say, and the roles are the
+// page's look: a failed cell's colours (darker when focused), the bold
+// caption, the write marks as the bar (none on a read-only cell).
+TEST(UserFramePage, TheListPaintsTheRolesOfItsModel) {
+    UserPage f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    TValueList& list = *f.page->ValueList;
+    auto at = [&](const std::string& title, int column) { return f.Model().IndexOf(f.ListRow(title), column); };
+    auto colour = [](const QModelIndex& i, int role) { return i.data(role).value<QColor>(); };
+    EXPECT_EQ(colour(at("Denied", 1), Qt::BackgroundRole), QColor(255, 0, 0));
+    EXPECT_EQ(colour(at("Denied", 1), Qt::ForegroundRole), QColor(Qt::white));
+    EXPECT_TRUE(at("Values:", 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(at("Clock", 0).data(Qt::FontRole).isValid());
+    EXPECT_EQ(colour(at("Counter", 1), TValueListModel::BarRole), QColor(0, 255, 0));
+    EXPECT_EQ(colour(at("Disconnect", 1), TValueListModel::BarRole), QColor(248, 184, 8));
+    EXPECT_FALSE(at("Voltage L1", 1).data(TValueListModel::BarRole).isValid());
+    list.setFocus();
+    list.FocusCell(f.ListRow("Denied"), 1);
+    EXPECT_EQ(colour(at("Denied", 1), Qt::BackgroundRole), QColor(128, 0, 0));
+    EXPECT_EQ(colour(at("Denied", 0), Qt::BackgroundRole), list.palette().color(QPalette::Button)) << "column 0 never focused";
+    list.FocusCell(f.ListRow("Counter"), 1);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(colour(at("Counter", 1), TValueListModel::BarRole), QColor(255, 0, 255));
+    EXPECT_EQ(colour(at("Denied", 1), Qt::BackgroundRole), QColor(255, 0, 0));
+
+    // What the list draws: the failed cell's background, the mark's bar.
+    const QImage shot = list.viewport()->grab().toImage();
+    const QRect denied = list.visualRect(at("Denied", 1));
+    EXPECT_EQ(shot.pixelColor(denied.right() - 5, denied.center().y()), QColor(255, 0, 0));
+    const QRect counter = list.visualRect(at("Counter", 1));
+    EXPECT_EQ(shot.pixelColor(counter.left() + 2, counter.center().y()), QColor(255, 0, 255));
+    const QRect voltage = list.visualRect(at("Voltage L1", 1));
+    EXPECT_EQ(shot.pixelColor(voltage.left() + 2, voltage.center().y()),
+              colour(at("Voltage L1", 1), Qt::BackgroundRole));
 }
 
 TEST(UserFramePage, WriteSendsTheMarkedRowsAndKeepsErrorsPerRow) {
@@ -193,16 +230,22 @@ TEST(UserFramePage, ABatchPlaceFailsOnAMarkedRowItCouldNotWrite) {
 
 namespace {
 
-// A page whose hook looks at the page while its read worker runs.
-class WatchingPage : public TUserFrame {
-public:
-    using TUserFrame::TUserFrame;
+// A page whose logic's hook looks at the page while its read worker runs.
+struct WatchingLogic : TUserFrameLogic {
     std::function<void()> duringRead;
     int resets = 0;
     void ResetData() override {
         ++resets;
         if (duringRead) duringRead();
     }
+};
+
+class WatchingPage : public TUserFrame {
+public:
+    WatchingPage(QWidget* owner, int scale) : TUserFrame(owner, scale, std::make_unique<WatchingLogic>()) {}
+    WatchingLogic& watching = static_cast<WatchingLogic&>(Logic());
+    std::function<void()>& duringRead = watching.duringRead;
+    int& resets = watching.resets;
 };
 
 }  // namespace

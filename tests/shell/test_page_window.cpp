@@ -238,7 +238,7 @@ TEST(PageWindow, AReadTheMeterDoesNotAnswerSaysWhyInItsRowsTheLogAndTheStatusPan
         EXPECT_EQ(w.WarningPanel->text().toStdString(), " " + lines[2].second) << "the status panel ends as the log";
 
         // Every row that is read carries the error; its hint says it.
-        for (const auto& p : page->Frame()->Params)
+        for (const auto& p : page->Logic().Frame()->Params)
             EXPECT_EQ(p->ErrorText, "Port error: Read timeout") << page->Caption() << ": " << p->Title;
         THitInfo hit;
         hit.Row = page->ValueList->Model().TopLevel(0);

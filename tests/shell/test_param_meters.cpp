@@ -105,9 +105,9 @@ struct Batch {
         TParamElement* limit = frameNode->Data.FrameElement()->Params.at(0).get();
         limit->Flags |= kParamWritable;
         limit->Access = 0x02;
-        const TUserRowData row = Page().Layout().Rows.at(0);
-        ASSERT_TRUE(Page().CommitEdit(row, 1, value));
-        ASSERT_TRUE(Page().ToggleWriteMark(row, 1, false));
+        const TUserRowData row = Page().Logic().Layout().Rows.at(0);
+        ASSERT_TRUE(Page().Logic().CommitEdit(row, 1, value));
+        ASSERT_TRUE(Page().Logic().ToggleWriteMark(row, 1, false));
     }
     void Places(const std::vector<std::string>& ports) {
         c->SetPlaceCount(static_cast<int>(ports.size()));

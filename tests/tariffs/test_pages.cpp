@@ -27,9 +27,9 @@
 #include "Meter_tree.h"
 #include "Page_factory.h"
 #include "Qt_test_app.h"
-#include "Tariff_session.h"
 #include "Tariff_test_support.h"
 #include "Tariff_view.h"
+#include "Tariff_write_gate.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ TEST(FamilyPages, RowsByClientAddress) {
         EXPECT_EQ(f.page->ValueList->Model().TopLevelCount(), c.shown);
         EXPECT_FALSE(f.frame->NoUserParams);
         // Only clients 1 and 2 bring rows that the editor binds after a read.
-        f.page->ProcessData();
+        f.page->Logic().ProcessData();
         TTariffEditor& e = PartsOf(f.page.get()).Editor;
         EXPECT_EQ(e.BoundRow(TK::PassiveSeasons) != nullptr, c.rows > 5);
         EXPECT_EQ(e.BoundRow(TK::SpecialDays) != nullptr, c.rows > 5);
@@ -263,7 +263,7 @@ TEST(FamilyPages, TheFirstNodeBuildsTheRows) {
     f.page->SetNode(folder);
     EXPECT_EQ(f.page->Node, folder);
     EXPECT_EQ(f.frame->Params.Count(), 18);
-    EXPECT_EQ(f.page->Frame(), nullptr);
+    EXPECT_EQ(f.page->Logic().Frame(), nullptr);
 }
 
 TEST(FamilyPages, MorvaskShowsTheModelName) {
@@ -283,11 +283,11 @@ TEST(FamilyPages, MorvaskShowsTheModelName) {
         TParamElement p;
         p.Kind = c.kind;
         std::string text = c.text;
-        EXPECT_EQ(page.ShowValue(&p, text), c.result) << c.text;
+        EXPECT_EQ(page.Logic().ShowValue(&p, text), c.result) << c.text;
         EXPECT_EQ(text, c.shown);
     }
     std::string text = "x";
-    EXPECT_EQ(page.ShowValue(nullptr, text), 0);
+    EXPECT_EQ(page.Logic().ShowValue(nullptr, text), 0);
 }
 
 TEST(TariffPages, TheMakersOfTheEditors) {

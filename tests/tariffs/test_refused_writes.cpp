@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 
 #include "Tariff_page_on_meter.h"
-#include "Tariff_session.h"
+#include "Tariff_write_gate.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "../common/TestHost.h"
 #include "Dlmsactivitycalendar.h"
 #include "Dlmsholidaystable.h"
-#include "Tariff_session.h"
 #include "Tariff_test_support.h"
+#include "Tariff_write_gate.h"
 
 namespace {
 
