@@ -95,22 +95,27 @@ QSize TLegendDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 
 // ---------------------------------------------------------------- plot
 
-TChartPlot::TChartPlot(QChart* chart, QWidget* parent, IOwner& owner) : QChartView(chart, parent), owner_(owner) {
+TChartPlot::TChartPlot(QChart* chart, QWidget* parent, TCalls calls)
+    : QChartView(chart, parent), calls_(std::move(calls)) {
     setMouseTracking(true);
     setObjectName(QStringLiteral("Chart"));
+}
+
+std::pair<double, double> TChartPlot::Shown() const {
+    return calls_.ShownRange ? calls_.ShownRange() : std::pair<double, double>(0, 1);
 }
 
 double TChartPlot::ValueAt(const QPointF& pos) const {
     const QPointF p = chart()->mapFromScene(mapToScene(pos.toPoint()));
     const QRectF plot = chart()->plotArea();
-    const double from = owner_.ViewFrom();
+    const auto [from, to] = Shown();
     if (plot.width() <= 0) return from;
-    return from + (p.x() - plot.left()) / plot.width() * (owner_.ViewTo() - from);
+    return from + (p.x() - plot.left()) / plot.width() * (to - from);
 }
 
 void TChartPlot::wheelEvent(QWheelEvent* event) {
     const double steps = event->angleDelta().y() / 120.0;
-    if (steps != 0) owner_.ZoomAt(ValueAt(event->position()), std::pow(0.8, steps));
+    if (steps != 0 && calls_.WheelZoom) calls_.WheelZoom(ValueAt(event->position()), std::pow(0.8, steps));
     event->accept();
 }
 
@@ -128,10 +133,11 @@ void TChartPlot::mouseMoveEvent(QMouseEvent* event) {
     if (panning_) {
         const QRectF plot = chart()->plotArea();
         const double x = event->position().x();
-        if (plot.width() > 0) owner_.PanBy((panFrom_ - x) / plot.width() * (owner_.ViewTo() - owner_.ViewFrom()));
+        const auto [from, to] = Shown();
+        if (plot.width() > 0 && calls_.DragPan) calls_.DragPan((panFrom_ - x) / plot.width() * (to - from));
         panFrom_ = x;
     }
-    owner_.ChartMouseMove(event);
+    if (calls_.PointerMove) calls_.PointerMove(event);
     QChartView::mouseMoveEvent(event);
 }
 

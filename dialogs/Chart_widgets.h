@@ -2,13 +2,13 @@
 // The chart window's widgets apart from the window: the legend list's rows
 // (a tick per curve) and their look, and the plot view, whose mouse wheel
 // zooms the horizontal axis and whose right button drags it. They reach the
-// window only through what they are given: the legend its tick callback,
-// the plot the window as its owner.
+// window only through the calls they are given.
 
 #include <QAbstractListModel>
 #include <QChartView>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <utility>
 
 #include "Dlg_chart_data.h"
 
@@ -50,25 +50,21 @@ private:
 };
 
 // The chart view: the wheel zooms the horizontal axis, the right button
-// drags it, every move goes to the owner (which shows the hint of the
-// curves there while Ctrl is held).
+// drags it, every move is handed on (the window shows the hint of the
+// curves there while Ctrl is held). It works through the calls it is given.
 class TChartPlot : public QChartView {
 public:
-    // What the plot asks of its window.
-    class IOwner {
-    public:
-        virtual ~IOwner() = default;
-        // The horizontal axis range shown.
-        virtual double ViewFrom() const = 0;
-        virtual double ViewTo() const = 0;
-        // Zooms by factor (below 1: in) around axis value x.
-        virtual void ZoomAt(double x, double factor) = 0;
-        // Moves the shown range by dx axis units.
-        virtual void PanBy(double dx) = 0;
-        virtual void ChartMouseMove(QMouseEvent* event) = 0;
+    struct TCalls {
+        // The horizontal axis range shown, first and last.
+        std::function<std::pair<double, double>()> ShownRange;
+        // A wheel turn: zoom by factor (below 1: in) around axis value x.
+        std::function<void(double x, double factor)> WheelZoom;
+        // A drag with the right button: move the shown range by dx axis units.
+        std::function<void(double dx)> DragPan;
+        std::function<void(QMouseEvent* event)> PointerMove;
     };
 
-    TChartPlot(QChart* chart, QWidget* parent, IOwner& owner);
+    TChartPlot(QChart* chart, QWidget* parent, TCalls calls);
 
     // The horizontal axis value at a point of the view.
     double ValueAt(const QPointF& pos) const;
@@ -80,7 +76,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    IOwner& owner_;
+    std::pair<double, double> Shown() const;
+
+    TCalls calls_;
     bool panning_ = false;
     double panFrom_ = 0;
 };

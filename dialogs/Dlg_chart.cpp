@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -29,11 +30,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Chart_output.h"
 #include "Chart_points.h"
 #include "Dialog_hints.h"
 #include "Dialog_icons.h"
 #include "Dialog_layout.h"
 #include "Dialog_texts.h"
+#include "Host.h"
+#include "Printing.h"
 #include "Scale.h"
 #include "Shell_icons.h"
 
@@ -152,7 +156,12 @@ void TChartForm::Build() {
     axisY_->setMinorTickCount(0);
     chart_->addAxis(axisX_, Qt::AlignBottom);
     chart_->addAxis(axisY_, Qt::AlignLeft);
-    Chart = plot_ = new TChartPlot(chart_, this, *this);
+    TChartPlot::TCalls calls;
+    calls.ShownRange = [this] { return std::pair<double, double>(viewFrom_, viewTo_); };
+    calls.WheelZoom = [this](double x, double factor) { ZoomAt(x, factor); };
+    calls.DragPan = [this](double dx) { PanBy(dx); };
+    calls.PointerMove = [this](QMouseEvent* event) { ChartMouseMove(event); };
+    Chart = plot_ = new TChartPlot(chart_, this, std::move(calls));
     Chart->setParent(Splitter);
     Chart->setBackgroundBrush(Qt::white);
     Chart->setRenderHint(QPainter::Antialiasing);
@@ -586,6 +595,78 @@ void TChartForm::Settle() {
     for (int round = 0; round < 4; ++round)
         for (QGraphicsWidget* w : {static_cast<QGraphicsWidget*>(chart_->legend()), static_cast<QGraphicsWidget*>(chart_)})
             if (w->layout()) w->layout()->activate();
+}
+
+// ---------------------------------------------------------------- image and print
+
+void TChartForm::SaveImageBtnClick() {
+    const std::string title = DlgText("Frame/SaveToFileCaption");
+    const std::string file = ChooseImageFile ? ChooseImageFile(title, ImageStartFolder()) : std::string();
+    if (file.empty()) return;
+    Host().ReportMessage(title + ": " + file, clWindow, kLogKindNormal);
+    if (!SaveImage(file)) {
+        Host().ReportMessage(DlgText("Common/ErrorText") + ": " + file, clError, kLogKindNormal);
+        return;
+    }
+    Host().ReportMessage(DlgText("MainForm/ReadyText"), clWarningPanel, kLogKindNormal);
+    Host().ReportMessage(std::string(), clWindow, kLogKindNormal);
+}
+
+bool TChartForm::SaveImage(const std::string& fileName) {
+    Settle();
+    return SaveChartImage(Chart, fileName);
+}
+
+QPrinter& TChartForm::Printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageOrientation(QPageLayout::Landscape);
+        printer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+    return *printer_;
+}
+
+bool TChartForm::PrintChart(QPrinter& printer) {
+    return PrintChartPage(chart_, printer, [this] {
+        Redraw();
+        Settle();
+    });
+}
+
+void TChartForm::ReportPrintError(const QPrinter& printer) {
+    std::string why = PrinterProblem(printer);
+    if (why.empty()) why = "the printer did not take the job";
+    Host().ReportMessage("Ошибка печати: " + why, clError, kLogKindNormal);
+}
+
+void TChartForm::PrintBtnClick() {
+    // Until the preview chose otherwise the chart prints in landscape; the
+    // print dialog shows that and may change it.
+    if (Tag == 0) Printer().setPageOrientation(QPageLayout::Landscape);
+    if (!ChoosePrinter(this, Printer())) return;
+    // A job that cannot begin is not started: Qt would keep the printer busy.
+    if (!PrinterProblem(Printer()).empty() || !PrintChart(Printer())) {
+        ReportPrintError(Printer());
+        printer_ = CopyPrinter(Printer());
+    }
+}
+
+void TChartForm::PrintSettingsBtnClick() {
+    Tag = 1;
+    bool failed = false;
+    {
+        QPrintPreviewDialog preview(&Printer(), this);
+        preview.setWindowTitle(QStringLiteral("Print Preview"));
+        // The preview draws its pages through the same call, and so does its
+        // Print button once the print dialog has chosen the printer or file.
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* printer) {
+            if (PrintChart(*printer)) return;
+            failed = true;
+            ReportPrintError(*printer);
+        });
+        if (RunPreview) RunPreview(preview);
+    }
+    if (failed) printer_ = CopyPrinter(Printer());
 }
 
 // ---------------------------------------------------------------- the Graph command

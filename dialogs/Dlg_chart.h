@@ -23,8 +23,8 @@
 // ShowChartWindow and, while it is shown, refreshes it with
 // ReloadChartWindow each time a read of the charted frame ends.
 //
-// The legend list and the plot view are Chart_widgets.h's; the picture and
-// printing commands are in Dlg_chart_print.cpp.
+// The legend list and the plot view are Chart_widgets.h's; the chart as a
+// picture and on paper is Chart_output.h's.
 
 #include <QDialog>
 #include <functional>
@@ -55,7 +55,7 @@ class QToolButton;
 class QValueAxis;
 class QXYSeries;
 
-class TChartForm : public QDialog, public TScalable, private TChartPlot::IOwner {
+class TChartForm : public QDialog, public TScalable {
     Q_OBJECT
 public:
     // title: the frame's caption (a trailing ":" is dropped). The window
@@ -105,12 +105,12 @@ public:
     void Settle();
 
     // The horizontal axis range shown (zoom and pan change it).
-    double ViewFrom() const override { return viewFrom_; }
-    double ViewTo() const override { return viewTo_; }
+    double ViewFrom() const { return viewFrom_; }
+    double ViewTo() const { return viewTo_; }
     // Zooms the horizontal axis by factor (below 1: in) around axis value x.
-    void ZoomAt(double x, double factor) override;
+    void ZoomAt(double x, double factor);
     // Moves the shown range by dx axis units (kept inside the curves).
-    void PanBy(double dx) override;
+    void PanBy(double dx);
     // The labels on the horizontal axis: point index and text.
     const std::vector<std::pair<long, std::string>>& AxisLabels() const { return labels_; }
     // The Qt series that draws a curve: its bar series for bars.
@@ -163,7 +163,7 @@ private:
     void DrawAxes();
     void DrawLabels();
     void LegendMouseMove(QMouseEvent* event);
-    void ChartMouseMove(QMouseEvent* event) override;
+    void ChartMouseMove(QMouseEvent* event);
     // The whole horizontal range of the curves.
     std::pair<double, double> FullRange() const;
 
@@ -199,7 +199,3 @@ int ShowChartWindow(QWidget* owner, int scale, TProfileElement* meter, TFrameEle
                     const std::string& title, bool load);
 // A read of the charted frame ended: the shown window takes its values.
 void ReloadChartWindow(TProfileElement* meter, const TFrameElement* frame);
-
-// Where the image file dialog starts: the program folder when it can be
-// written to, else the home folder, else the temporary folder.
-std::string ImageStartFolder();

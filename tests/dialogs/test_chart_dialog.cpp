@@ -40,6 +40,7 @@
 #include "Chart_test_util.h"
 #include "../model/Model_test_util.h"
 #include "Dialog_hints.h"
+#include "Chart_output.h"
 #include "Dlg_chart.h"
 #include "Print_test_util.h"
 #include "Qt_test_app.h"
