@@ -590,7 +590,9 @@ void TTariffEditor::BeforeWrite(TParamList& params) {
             Host().ReportMessage(head + problem.Text, clError, kLogKindNormal);
         // A row carries the first problem of its own grid (the day grids are
         // one part), else of the next grid named, else the first problem.
-        auto part = [](TGridId grid) { return grid == TGridId::Workdays || grid == TGridId::Weekdays ? TGridId::Days : grid; };
+        auto part = [](TGridId grid) {
+            return grid == TGridId::Workdays || grid == TGridId::Weekdays ? TGridId::Days : grid;
+        };
         auto reasonFor = [&](std::initializer_list<TGridId> grids) {
             for (TGridId grid : grids)
                 for (const TCalendarProblem& problem : problems)

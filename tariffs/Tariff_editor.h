@@ -283,8 +283,6 @@ private:
     void NoteSpecialDaysCut();
     // The calendar tables of a row kind (3 .. 10) that do not fit their grid.
     std::vector<TCalendarProblem> TableCuts(uint8_t kind) const;
-    // The text a grid shows for a table of the shown schedule that does not fit.
-    std::string CutNote(const TCalendarProblem& cut) const;
     // The tables of the shown schedule that do not fit: their grids' errors
     // while nothing else is wrong.
     void NoteCalendarCuts();

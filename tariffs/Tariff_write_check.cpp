@@ -108,15 +108,12 @@ std::vector<TTariffEditor::TCalendarProblem> TTariffEditor::CalendarCuts(bool pa
     return cuts;
 }
 
-std::string TTariffEditor::CutNote(const TCalendarProblem& cut) const {
-    // In the passive view the note says what it means for the write.
-    return PassiveShown() ? Text("CalendarNotWrittenText") + ": " + cut.Text : cut.Text;
-}
-
 void TTariffEditor::NoteCalendarCuts() {
+    // In the passive view the note says what it means for the write.
+    const std::string head = PassiveShown() ? Text("CalendarNotWrittenText") + ": " : std::string();
     for (const TCalendarProblem& cut : CalendarCuts(PassiveShown())) {
         std::string& error = ErrorOf(cut.Grid);
-        if (error.empty()) error = CutNote(cut);
+        if (error.empty()) error = head + cut.Text;
     }
 }
 

@@ -330,12 +330,15 @@ TEST(TariffWriteCheck, CalendarTablesBeyondTheGridsAreNeverWrittenCut) {
         EXPECT_EQ(e.GridHint(cutGrid, 1, 0, true), c.cut ? head + c.cut : "No errors");
 
         // An edit leaves a cut table as read.
-        std::vector<std::string> read;
-        for (uint8_t kind = TK::PassiveSeasons; kind <= TK::PassiveDays; ++kind) read.push_back(EncodedHex(p.Row(kind)));
+        auto passiveTables = [&] {
+            std::vector<std::string> tables;
+            for (uint8_t kind = TK::PassiveSeasons; kind <= TK::PassiveDays; ++kind)
+                tables.push_back(EncodedHex(p.Row(kind)));
+            return tables;
+        };
+        const std::vector<std::string> read = passiveTables();
         ASSERT_EQ(e.EnterText(c.grid, c.col, c.row, c.text), TCellOutcome::Valid);
-        std::vector<std::string> edited;
-        for (uint8_t kind = TK::PassiveSeasons; kind <= TK::PassiveDays; ++kind)
-            edited.push_back(EncodedHex(p.Row(kind)));
+        const std::vector<std::string> edited = passiveTables();
         if (c.cut) {
             EXPECT_EQ(edited, read);
             EXPECT_EQ(e.GridHint(cutGrid, 1, 0, true), head + c.cut);
