@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "Frame_cfg.h"
 #include "Tariff_editor.h"
 #include "Tariff_tables.h"
 #include "User_frame_logic.h"
@@ -38,6 +39,14 @@ public:
     // Read and CFG load: the rows let go before, bound after.
     void ResetData() override;
     void ProcessData() override;
+    // A CFG file into the page. It is loaded into a stand-in of the frame
+    // (copies of the rows, the family's ShowValue) and checked there; only
+    // when all of it loaded does the page take the values, bind the rows
+    // again and show the active schedule. A failure is the one red "Load
+    // configuration error: ..." line and leaves the page as it was: its rows,
+    // the grids, the schedule shown, the chosen day profiles and the error
+    // texts.
+    bool LoadCfg(const std::string& fileName, const TCfgProgress& progress = {});
     // Write: the schedule rows marked with the write check before, the rows'
     // error texts taken after.
     void BeforeWrite() override;

@@ -103,6 +103,13 @@ void TTariffPageParts::SaveXls(const std::string& fileName) {
     QApplication::restoreOverrideCursor();
 }
 
+void TTariffPageParts::LoadCfg(TTariffPageLogic& logic, const std::string& fileName) {
+    page_.CancelInPlaceEdit();
+    const int count = logic.Frame() ? logic.Frame()->Params.Count() : 0;
+    auto progress = PageHost().Dialogs().ShowProgress(Translate("MainForm/LoadingCfgText"), count);
+    logic.LoadCfg(fileName, [&](int done) { progress->SetPosition(done); });
+}
+
 // ---------------------------------------------------------------- the write
 
 TTariffWriteThread::TTariffWriteThread(TUserFrame* page, const TTariffPageLogic& logic)

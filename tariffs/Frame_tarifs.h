@@ -39,6 +39,9 @@ public:
 
     void SaveTxt(const std::string& fileName);
     void SaveXls(const std::string& fileName);
+    // A CFG file into the page under the progress window (the page's logic
+    // loads it; a failure changes nothing).
+    void LoadCfg(TTariffPageLogic& logic, const std::string& fileName);
     // The node went away: the rows are let go.
     void Forget();
     // Shows the editor and the page's rows again.
@@ -85,9 +88,7 @@ public:
             FamilyPage::LoadCfg(fileName);  // refused while a worker holds the rows
             return;
         }
-        Logic().ResetData();
-        FamilyPage::LoadCfg(fileName);
-        Logic().ProcessData();
+        Parts.LoadCfg(Logic(), fileName);
     }
     void SaveTxt(const std::string& fileName) override { Parts.SaveTxt(fileName); }
     void SaveXls(const std::string& fileName) override { Parts.SaveXls(fileName); }

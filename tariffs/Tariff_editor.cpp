@@ -279,6 +279,7 @@ void TTariffEditor::ShowSchedule(int index) {
         SpecialDaysError = BoundRow(SpecialDays)->ErrorText;
         ShowSpecialDays();
     }
+    NoteCalendarCuts();
     NoteSpecialDaysCut();
 }
 
@@ -541,6 +542,12 @@ void TTariffEditor::ProcessData(TParamList& params) {
         SeasonsError = WeeksError = DaysError = SpecialDaysError = note;
         Host().ReportMessage(note, clError, kLogKindNormal);
     }
+    // Calendar tables beyond their grids: shown cut, never rebuilt, the
+    // passive calendar never written.
+    for (const TCalendarProblem& cut : CalendarCuts(false))
+        Host().ReportMessage(ScheduleType.Items[0] + ", " + cut.Text, clError, kLogKindNormal);
+    for (const TCalendarProblem& cut : CalendarCuts(true))
+        Host().ReportMessage(Text("CalendarNotWrittenText") + ": " + cut.Text, clError, kLogKindNormal);
     if (specialDaysCut_)
         Host().ReportMessage(GroupCaption(TGridId::Holidays) + ": " + SpecialDaysCutText(), clError, kLogKindNormal);
 }
@@ -581,16 +588,22 @@ void TTariffEditor::BeforeWrite(TParamList& params) {
         const std::string head = Text("CalendarNotWrittenText") + ": ";
         for (const TCalendarProblem& problem : problems)
             Host().ReportMessage(head + problem.Text, clError, kLogKindNormal);
-        auto reasonFor = [&](TGridId grid) {
-            for (const TCalendarProblem& problem : problems)
-                if (problem.Grid == grid) return head + problem.Text;
+        // A row carries the first problem of its own grid (the day grids are
+        // one part), else of the next grid named, else the first problem.
+        auto part = [](TGridId grid) {
+            return grid == TGridId::Workdays || grid == TGridId::Weekdays ? TGridId::Days : grid;
+        };
+        auto reasonFor = [&](std::initializer_list<TGridId> grids) {
+            for (TGridId grid : grids)
+                for (const TCalendarProblem& problem : problems)
+                    if (part(problem.Grid) == grid) return head + problem.Text;
             return head + problems.front().Text;
         };
         using namespace TariffKind;
-        refuse(PassiveName, reasonFor(TGridId::Seasons));
-        refuse(PassiveSeasons, reasonFor(TGridId::Seasons));
-        refuse(PassiveWeeks, reasonFor(TGridId::Weeks));
-        refuse(PassiveDays, reasonFor(TGridId::Weeks));
+        refuse(PassiveName, reasonFor({TGridId::Seasons}));
+        refuse(PassiveSeasons, reasonFor({TGridId::Seasons}));
+        refuse(PassiveWeeks, reasonFor({TGridId::Weeks}));
+        refuse(PassiveDays, reasonFor({TGridId::Days, TGridId::Weeks}));
     }
     // Special days the grid does not hold whole are never written.
     if (specialDaysCut_) {
@@ -611,5 +624,6 @@ void TTariffEditor::AfterWrite() {
     if (Value(ViewKind(ActiveWeeks))) WeeksError = BoundRow(ViewKind(ActiveWeeks))->ErrorText;
     if (Value(ViewKind(ActiveDays))) DaysError = BoundRow(ViewKind(ActiveDays))->ErrorText;
     if (Value(SpecialDays)) SpecialDaysError = BoundRow(SpecialDays)->ErrorText;
+    NoteCalendarCuts();
     NoteSpecialDaysCut();
 }

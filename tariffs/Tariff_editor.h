@@ -177,8 +177,17 @@ public:
         TGridId Grid;
         std::string Text;
     };
-    // Empty when the passive calendar may be written.
+    // Empty when the passive calendar may be written. A passive table that
+    // its grid cannot hold whole (CalendarCuts) is a problem too.
     std::vector<TCalendarProblem> PassiveCalendarProblems() const;
+    // The calendar tables of a schedule that the grids cannot hold whole:
+    // seasons or week profiles beyond the grid's rows, day profiles beyond
+    // those the selectors offer (D1 to D24), a day profile with more switch
+    // points than its grid's rows. The grid shows what fits; the text names
+    // the table and its count ("Seasons: the table is longer than the page
+    // shows (300)"). Such a table is never rebuilt from its grid: it stays
+    // as read, and a passive one keeps the passive calendar from the write.
+    std::vector<TCalendarProblem> CalendarCuts(bool passive) const;
     // The special days table read holds entries beyond the rows the grid
     // shows: it is never written (the grid would write it cut).
     bool SpecialDaysCut() const { return specialDaysCut_; }
@@ -272,6 +281,11 @@ private:
     // The special days that do not fit: the grid's error while nothing else is wrong.
     std::string SpecialDaysCutText() const;
     void NoteSpecialDaysCut();
+    // The calendar tables of a row kind (3 .. 10) that do not fit their grid.
+    std::vector<TCalendarProblem> TableCuts(uint8_t kind) const;
+    // The tables of the shown schedule that do not fit: their grids' errors
+    // while nothing else is wrong.
+    void NoteCalendarCuts();
 
     // Rebuilding.
     // The target of a usable row with the grid's and the row's error texts

@@ -6,7 +6,9 @@
 // A rebuild builds its records into a temporary list and replaces the
 // target only when every row parsed; otherwise the target keeps what it had
 // and the grid's caption shows the error. Day profiles are found and replaced
-// by their day_id, never by their position in the table.
+// by their day_id, never by their position in the table. A table that its
+// grid shows cut (longer than the grid) is never rebuilt: it stays as read,
+// and the grid keeps saying so.
 
 #include <algorithm>
 
@@ -94,8 +96,13 @@ TDLMSDataType* TTariffEditor::StartRebuild(uint8_t kind, std::string& gridError)
 }
 
 void TTariffEditor::RebuildSeasons() {
+    const bool cut = !TableCuts(TariffKind::PassiveSeasons).empty();
     TDLMSDataType* target = StartRebuild(TariffKind::PassiveSeasons, SeasonsError);
     if (target == nullptr) return;
+    if (cut) {
+        NoteCalendarCuts();
+        return;
+    }
     const TTariffGrid& g = Seasons();
     std::vector<TDLMSDataType> built;
     const bool parsed = BuildRecords(SeasonsError, *BoundRow(TariffKind::PassiveSeasons), [&] {
@@ -128,8 +135,13 @@ void TTariffEditor::RebuildSeasons() {
 
 void TTariffEditor::RebuildWeeks() {
     if (family_ == TFamily::Ulvet) return;  // the Ulvet week table is never edited
+    const bool cut = !TableCuts(TariffKind::PassiveWeeks).empty();
     TDLMSDataType* target = StartRebuild(TariffKind::PassiveWeeks, WeeksError);
     if (target == nullptr) return;
+    if (cut) {
+        NoteCalendarCuts();
+        return;
+    }
     const TTariffGrid& g = Weeks();
     std::vector<TDLMSDataType> built;
     const bool parsed = BuildRecords(WeeksError, *BoundRow(TariffKind::PassiveWeeks), [&] {
@@ -165,8 +177,13 @@ void TTariffEditor::RebuildDayProfile(TGridId dayGrid) {
     // A day table that failed to read is unknown: the user's profile starts a
     // new one. A table whose write failed is kept.
     const bool startAnew = ReadFailed(TariffKind::PassiveDays);
+    const bool cut = !TableCuts(TariffKind::PassiveDays).empty();
     TDLMSDataType* target = StartRebuild(TariffKind::PassiveDays, DaysError);
     if (target == nullptr) return;
+    if (cut) {
+        NoteCalendarCuts();
+        return;
+    }
 
     const TCombo& combo = DayCombo(dayGrid);
     if (combo.Index < 0) return;

@@ -2,6 +2,8 @@
 // week profile, or a week profile that names a day profile, which the passive
 // calendar does not hold. Each problem names the grid row as the grids show
 // it ("Seasons S2: W3 does not exist", "Weeks W1, We: D5 does not exist").
+// And a table the grids cannot hold whole, which a write would send cut
+// ("Seasons: the table is longer than the page shows (300)").
 //
 // References follow the family's forms: Tiben names weeks by decimal
 // numbers, Ulvet by the number after "W" (its position in the week table;
@@ -33,10 +35,90 @@ int UlvetWeekNumber(const std::string& name) {
     return ParseInt(name.substr(1), -1);
 }
 
+// The day profiles the selectors offer: D1 to D24, day_id 0 to 23.
+constexpr uint64_t kLastShownDayId = 23;
+
 }  // namespace
 
+std::vector<TTariffEditor::TCalendarProblem> TTariffEditor::TableCuts(uint8_t kind) const {
+    std::vector<TCalendarProblem> cuts;
+    TDLMSDataType* table = Value(kind);
+    if (table == nullptr || ReadFailed(kind)) return cuts;
+    const std::vector<TDLMSDataType>& items = table->Items;
+    const std::string longer = ": " + Text("TableCutText") + " (";
+    auto cut = [&](TGridId grid, const std::string& name, size_t count) {
+        cuts.push_back({grid, name + longer + std::to_string(count) + ")"});
+    };
+    constexpr size_t rows = kMaxGridDataRows;
+    const uint8_t active = static_cast<uint8_t>(kind >= TariffKind::PassiveName ? kind - 4 : kind);
+    try {
+        switch (active) {
+        case TariffKind::ActiveSeasons:
+        case TariffKind::ActiveWeeks: {
+            // Tiben places a record by its number, the others by position.
+            const bool seasons = active == TariffKind::ActiveSeasons;
+            bool beyond = items.size() > rows && family_ != TFamily::Tiben;
+            for (size_t i = 0; i < items.size() && !beyond && family_ == TFamily::Tiben; ++i) {
+                TDLMSDataType& item = table->Items[i];
+                const TDLMSDataType& name = seasons ? TSeasonProfileStruct::GetSeasonProfileName(item)
+                                                    : TWeekProfileStruct::GetWeekProfileName(item);
+                beyond = ParseInt(name.ToText(), -1) >= static_cast<int>(rows);
+            }
+            const TGridId grid = seasons ? TGridId::Seasons : TGridId::Weeks;
+            if (beyond) cut(grid, GroupCaption(grid), items.size());
+            break;
+        }
+        case TariffKind::ActiveDays: {
+            const std::vector<TGridId> dayGrids = DayGridIds();
+            bool beyond = false;
+            for (TDLMSDataType& profile : table->Items) {
+                const uint64_t id = TDayProfileStruct::GetDayId(profile).AsUInt64();
+                if (id > kLastShownDayId) {
+                    beyond = true;
+                    continue;
+                }
+                const size_t points = TDayProfileStruct::GetDaySchedule(profile).size();
+                if (points <= rows) continue;
+                // Ulvet: the even day ids are the workdays, the odd ones the weekdays.
+                const TGridId grid = dayGrids[dayGrids.size() > 1 ? id % 2 : 0];
+                cut(grid, GroupCaption(grid) + " D" + std::to_string(id + 1), points);
+            }
+            if (beyond) {
+                std::string name;
+                for (TGridId grid : dayGrids) name += (name.empty() ? "" : ", ") + GroupCaption(grid);
+                cuts.insert(cuts.begin(), {dayGrids.front(), name + longer + std::to_string(items.size()) + ")"});
+            }
+            break;
+        }
+        default: break;
+        }
+    } catch (const Exception&) {
+        // A record too short to read: the grid says so when it shows it.
+    }
+    return cuts;
+}
+
+std::vector<TTariffEditor::TCalendarProblem> TTariffEditor::CalendarCuts(bool passive) const {
+    using namespace TariffKind;
+    std::vector<TCalendarProblem> cuts;
+    for (uint8_t kind : {ActiveSeasons, ActiveWeeks, ActiveDays}) {
+        std::vector<TCalendarProblem> more = TableCuts(static_cast<uint8_t>(passive ? kind + 4 : kind));
+        cuts.insert(cuts.end(), more.begin(), more.end());
+    }
+    return cuts;
+}
+
+void TTariffEditor::NoteCalendarCuts() {
+    // In the passive view the note says what it means for the write.
+    const std::string head = PassiveShown() ? Text("CalendarNotWrittenText") + ": " : std::string();
+    for (const TCalendarProblem& cut : CalendarCuts(PassiveShown())) {
+        std::string& error = ErrorOf(cut.Grid);
+        if (error.empty()) error = head + cut.Text;
+    }
+}
+
 std::vector<TTariffEditor::TCalendarProblem> TTariffEditor::PassiveCalendarProblems() const {
-    std::vector<TCalendarProblem> problems;
+    std::vector<TCalendarProblem> problems = CalendarCuts(true);
     TDLMSDataType* seasons = Value(TariffKind::PassiveSeasons);
     TDLMSDataType* weeks = Value(TariffKind::PassiveWeeks);
     TDLMSDataType* days = Value(TariffKind::PassiveDays);

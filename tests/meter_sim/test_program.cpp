@@ -122,7 +122,7 @@ TEST(Program, HelpListsTheOptions) {
                                "--server-address", "--max-info", "--max-pdu", "--rows", "--period", "--clock",
                                "--drop-rx", "--drop-tx", "--corrupt-fcs", "--wrong-ns", "--cut-at-block",
                                "--byte-delay", "--frame-delay", "--split-frames", "--silent", "--reject-password",
-                               "--family", "--special-days", "--verbose", "--help"})
+                               "--family", "--special-days", "--calendar-entries", "--verbose", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_NE(help.find("127.0.0.1:4059"), std::string::npos);
 }

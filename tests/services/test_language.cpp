@@ -167,7 +167,7 @@ TEST(Language, Utf16OrderPutsSupplementaryCharactersBeforeHighBmp) {
 
 TEST(DefaultTexts, TableIsSortedWithOneEntryPerKey) {
     auto table = DefaultTexts();
-    EXPECT_EQ(table.size(), 518u);
+    EXPECT_EQ(table.size(), 521u);
     for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].Key, table[i].Key) << table[i].Key;
     for (const auto& e : table) {
         EXPECT_FALSE(e.Text.empty()) << e.Key;
@@ -264,7 +264,7 @@ TEST(DefaultTexts, EveryGroupHasItsCount) {
         {"Common", 43},       {"Interface", 99}, {"DLMS", 65},     {"Frame", 51},
         {"MainForm", 90},     {"Chart", 9},      {"ParamForm", 4}, {"ConnectionForm", 63},
         {"ColumnsForm", 1},   {"ProfileGenericCaptureObjectsForm", 12},
-        {"CaptureObjectForm", 6}, {"Morvask", 25}, {"Tiben", 24},  {"Ulvet", 26},
+        {"CaptureObjectForm", 6}, {"Morvask", 26}, {"Tiben", 25},  {"Ulvet", 27},
     };
     EXPECT_EQ(counts, expected);
 }

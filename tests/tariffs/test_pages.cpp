@@ -4,7 +4,8 @@
 // chosen from the popup, the passive calendar and special days written and
 // activated through the page's own workers, a write whose schedule part
 // fails (the grids keep the user's records, only the caption turns red, no
-// activation), no editing while the meter is busy, hints, and the reports.
+// activation), no editing while the meter is busy, hints, the reports, and
+// CFG files (a failed load changes nothing).
 // With ULVET_RENDER_DIR set the filled editors are saved there as pictures.
 
 #include <gtest/gtest.h>
@@ -18,11 +19,13 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "../e2e/E2e_support.h"
 #include "../frames/Frame_page_on_meter.h"
 #include "Tariff_page_on_meter.h"
 #include "Dlms_class_registry.h"
+#include "Frame_cfg.h"
 #include "Frame_tarifs.h"
 #include "Meter_tree.h"
 #include "Page_factory.h"
@@ -505,6 +508,139 @@ TEST(TariffPages, ConfigurationFiles) {
     EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "|--.--.----|---");
     EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 2, 0), "2|01.01.xxxx|D3");
     EXPECT_EQ(ShownRow(f.Grid(TGridId::Weekdays), 2), "07:00|B");
+}
+
+// Everything a CFG load could change on a tariff page: the rows (values,
+// marks, errors), the editor's bound rows, its grids, selectors, name and
+// error texts, and what the view shows.
+template <class Fixture>
+std::vector<std::string> PageState(Fixture& f) {
+    std::vector<std::string> state;
+    for (auto& p : f.frame->Params) {
+        std::string row = p->Title + "|" + std::to_string(p->Flags) + "|" + p->ValueText + "|" + p->ErrorText;
+        if (p->Object && p->Index > 0) row += "|" + f.Encoded(*p);
+        state.push_back(row);
+    }
+    TTariffEditor& e = f.Editor();
+    for (uint8_t kind = TK::ActiveName; kind <= TK::SpecialDays; ++kind)
+        state.push_back("bound " + std::to_string(kind) + (e.BoundRow(kind) ? " yes" : " no"));
+    state.push_back("schedule " + std::to_string(e.ScheduleType.Index) + " name " + e.NameText + " " +
+                    (e.NameRed ? "red " : "") + e.NameError);
+    for (TGridId id : e.GridIds()) {
+        const TTariffGrid& g = e.Grid(id);
+        state.push_back("grid " + std::to_string(int(id)) + (g.Editable ? " editable " : " ") + e.GridError(id));
+        for (int r = 0; r < g.RowCount(); ++r) state.push_back(tariff_test::RowText(g, r, 0));
+        TTariffGridView* shown = f.Grid(id);
+        for (int r = 1; r <= shown->model()->rowCount(); ++r) state.push_back("shown " + ShownRow(shown, r, 0));
+    }
+    for (TGridId id : e.DayGridIds())
+        state.push_back("day " + std::to_string(e.DayCombo(id).Index) + " shown " +
+                        std::to_string(f.View().DayComboOf(id)->currentIndex()));
+    state.push_back("view " + std::to_string(f.View().ScheduleType->currentIndex()) + " " +
+                    f.View().ScheduleNameEdit->text().toStdString());
+    return state;
+}
+
+// The "data" texts of a CFG file's records, each passed through edit.
+std::string EditRecords(std::string text, const std::function<void(TBytes&)>& edit) {
+    const std::string key = "data=\"";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t from = at + key.size(), to = text.find('"', from);
+        TBytes record;
+        if (!CfgDecodeData(text.substr(from, to - from), record, kCfgParamTag)) continue;
+        edit(record);
+        text.replace(from, to - from, CfgEncodeData(record, kCfgParamTag));
+    }
+    return text;
+}
+
+std::string ReadAll(const std::string& file) {
+    QFile f(QString::fromStdString(file));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll().toStdString();
+}
+
+void WriteAll(const std::string& file, const std::string& text) {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// A CFG load that fails, for whatever reason, is one red line and changes
+// nothing on the page: not the rows, not the grids, not the schedule shown,
+// the day profile chosen or the user's edits. A good file then loads.
+TEST_P(TariffEditorPage, AFailedConfigurationLoadChangesNothing) {
+    WithPage(GetParam(), [](auto& f) {
+        const TFamily family = f.family;
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        auto file = [&](const char* name) { return dir.filePath(name).toStdString(); };
+        const std::string good = file("good.cfg");
+        f.page->SaveCfg(good);
+        const std::string text = ReadAll(good);
+
+        // The broken files.
+        WriteAll(file("truncated.cfg"), text.substr(0, text.size() / 2));
+        std::string flipped = text;
+        const size_t digit = flipped.rfind("data=\"") + 12;
+        flipped[digit] = flipped[digit] == '0' ? '1' : '0';
+        WriteAll(file("flipped.cfg"), flipped);
+        // A value that passes the check but is no season profile: a season
+        // of two elements.
+        WriteAll(file("season.cfg"), EditRecords(text, [](TBytes& record) {
+                     if (record.size() <= 24 || record[1] != TK::PassiveSeasons) return;
+                     record.resize(24);
+                     record.insert(record.end(), {0x01, 0x01, 0x02, 0x02, 0x09, 0x01, 0x41, 0x09, 0x00});
+                 }));
+        // The CFG of another family's page.
+        const TFamily other = family == TFamily::Tiben ? TFamily::Ulvet : TFamily::Tiben;
+        const std::string title = f.frame->Title;
+        f.frame->Title = FamilyGroup(other);
+        f.frame->Type = FrameType(other);
+        f.page->SaveCfg(file("other.cfg"));
+        f.frame->Title = title;
+        f.frame->Type = FrameType(family);
+
+        // The user's state: the passive schedule, the second day profile, an edit.
+        TTariffView& v = f.View();
+        Activate(v.ScheduleType, 1);
+        Activate(v.DayComboOf(DayGrid(family)), 1);
+        Type(f.Grid(TGridId::Holidays), 1, 1, "2.1");
+        ASSERT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "1|02.01.xxxx|D2");
+        const std::vector<std::string> before = PageState(f);
+
+        struct Bad {
+            const char* file;
+            const char* error;  // the line's text after "Load configuration error: " (null: any)
+        };
+        const Bad bad[] = {{"missing.cfg", nullptr},
+                           {"truncated.cfg", nullptr},
+                           {"flipped.cfg", "CRC data error"},
+                           {"season.cfg", nullptr},
+                           {"other.cfg", "does not match"}};
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(b.file);
+            const size_t lines = f.s.host.Lines().size();
+            f.page->LoadCfg(file(b.file));
+            const std::vector<TestHost::Line> all = f.s.host.Lines();
+            ASSERT_EQ(all.size(), lines + 1);
+            EXPECT_EQ(all.back().colour, clError);
+            const std::string head = "Load configuration error: ";
+            EXPECT_EQ(all.back().text.rfind(head, 0), 0u) << all.back().text;
+            if (b.error) {
+                EXPECT_EQ(all.back().text, head + b.error);
+            }
+            EXPECT_EQ(PageState(f), before);
+        }
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_cfg_refused");
+
+        // The good file loads: the saved values, the active schedule shown.
+        f.page->LoadCfg(good);
+        EXPECT_EQ(v.ScheduleType->currentIndex(), 0);
+        EXPECT_NE(PageState(f), before);
+        EXPECT_EQ(ShownRow(f.Grid(TGridId::Holidays), 1, 0), "1|01.01.xxxx|D2");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TariffEditorPage, ::testing::Values(TFamily::Tiben, TFamily::Ulvet, TFamily::Morvask),

@@ -1,8 +1,8 @@
 // Writes the tariff page refuses, through the page's own write worker on a
 // test meter of the family: a passive calendar whose week names a day
 // profile the user emptied (the page says which row, the meter keeps its
-// passive calendar, nothing is activated), and a special days table longer
-// than the grid (never written cut).
+// passive calendar, nothing is activated), a calendar and a special days
+// table longer than the grids (never written cut).
 
 #include <gtest/gtest.h>
 
@@ -86,6 +86,77 @@ TEST_P(RefusedWrite, ACalendarNamingAnEmptiedDayProfile) {
             EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
         else
             EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
+    });
+}
+
+// A meter whose calendars hold 300 seasons, 300 week profiles, 256 day
+// profiles and 300 switch points in their first day profile: each grid
+// shows what fits and says the table is longer (red caption, the table and
+// its count as hint), the log says it once per table; an edit and a write
+// leave the meter's passive calendar whole, the special days are written,
+// nothing is activated.
+TEST_P(RefusedWrite, ACalendarLongerThanTheGrids) {
+    meter_sim::MeterConfig config = FamilyMeter(MeterFamilyOf(GetParam()));
+    config.calendarEntries = 300;
+    WithPageOn(GetParam(), config, true, [](auto& f) {
+        const TFamily family = f.family;
+        const bool ulvet = family == TFamily::Ulvet;
+        const TGridId dayGrid = DayGrid(family);
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+        const std::string longer = ": the table is longer than the page shows ";
+        const std::vector<std::string> cuts = {
+            "Seasons" + longer + "(300)", "Weeks" + longer + "(300)",
+            (ulvet ? "Workdays, Weekdays" : "Days") + longer + "(256)",
+            (ulvet ? "Workdays D1" : "Days D1") + longer + "(300)"};
+        const std::string head = "The passive calendar is not written: ";
+        for (const std::string& cut : cuts) {
+            EXPECT_TRUE(LoggedRed(f.s.host, "Active, " + cut)) << cut;
+            EXPECT_TRUE(LoggedRed(f.s.host, head + cut)) << cut;
+        }
+        // The grids show what fits, the captions say the rest is not shown.
+        TTariffEditor& e = f.Editor();
+        const std::vector<TGridId> grids = {TGridId::Seasons, TGridId::Weeks, dayGrid};
+        for (bool passive : {false, true}) {
+            SCOPED_TRACE(passive ? "passive" : "active");
+            Activate(f.View().ScheduleType, passive ? 1 : 0);
+            for (size_t k = 0; k < grids.size(); ++k) {
+                // Ulvet seasons from S100 on bear no Ulvet season name: the
+                // grid ends with S99.
+                EXPECT_EQ(f.Grid(grids[k])->model()->rowCount(), ulvet && k == 0 ? 99 : 256) << k;
+                EXPECT_EQ(e.GridHint(grids[k], 1, 0, true), (passive ? head : "") + cuts[k]) << k;
+                EXPECT_EQ(e.CellStyle(grids[k], 1, 0, false, false).Background, TGridBackground::Error) << k;
+            }
+            EXPECT_EQ(ShownRow(f.Grid(dayGrid), 256), ulvet ? "04:15|A" : "04:15|T1");
+            if (ulvet) {
+                EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 99), "09.03|W99");
+            } else {
+                EXPECT_EQ(ShownRow(f.Grid(TGridId::Seasons), 256), "22.04|W256");
+            }
+        }
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_calendar_cut");
+
+        std::vector<std::string> held;
+        for (int index = 6; index <= 10; ++index) held.push_back(f.Stored(e2e::kCalendar, index));
+        const std::string active = f.Stored(e2e::kCalendar, 2);
+        const std::string seasons = f.Encoded(f.Row(TK::PassiveSeasons));
+        Type(f.Grid(TGridId::Seasons), 1, 1, "2.1");
+        EXPECT_EQ(f.Encoded(f.Row(TK::PassiveSeasons)), seasons);
+        Type(f.Grid(TGridId::Holidays), 1, 1, "2.1");
+        f.MarkWrite();
+        ASSERT_TRUE(f.Run(&TUserFrame::Write));
+
+        // The meter keeps its passive calendar and activates nothing; the
+        // special days went.
+        for (int index = 6; index <= 10; ++index) EXPECT_EQ(f.Stored(e2e::kCalendar, index), held[index - 6u]) << index;
+        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), active);
+        EXPECT_EQ(f.Stored(e2e::kSpecialDays, 2), f.Encoded(f.Row(TK::SpecialDays)));
+        EXPECT_EQ(f.Row(TK::SpecialDays).ErrorText, "");
+        EXPECT_EQ(f.Row(TK::PassiveSeasons).ErrorText, head + cuts[0]);
+        EXPECT_EQ(f.Row(TK::PassiveWeeks).ErrorText, head + cuts[1]);
+        EXPECT_EQ(f.Row(TK::PassiveDays).ErrorText, head + cuts[2]);
+        EXPECT_EQ(f.ClassRow(family == TFamily::Tiben ? 10 : -1).ErrorText,
+                  "Activation skipped: the tariff schedule was not written completely");
+        EXPECT_EQ(e.GridHint(TGridId::Seasons, 1, 0, true), head + cuts[0]);
     });
 }
 

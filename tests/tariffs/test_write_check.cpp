@@ -201,3 +201,163 @@ TEST(TariffWriteCheck, SpecialDaysBeyondTheGridAreNeverWrittenCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name of season or week profile k (from 0) in the family's form.
+std::string RecordName(TFamily family, bool season, int k) {
+    switch (family) {
+    case TFamily::Tiben: return std::to_string(k);
+    case TFamily::Ulvet: return (season ? "S" : "W") + std::string(k + 1 < 10 ? "0" : "") + std::to_string(k + 1);
+    case TFamily::Morvask: {
+        std::string name = (season ? "se" : "week") + std::to_string(k);
+        name.resize(std::max<size_t>(name.size(), 6), ' ');
+        return name;
+    }
+    }
+    return std::string();
+}
+
+// A calendar of n seasons and m week profiles in the family's forms (season
+// k names week k, or the last), and day profiles {day_id, switch points}.
+struct Calendar {
+    std::vector<Season> seasons;
+    std::vector<Week> weeks;
+    std::vector<std::pair<int, int>> days;
+};
+Calendar Numbered(TFamily family, int seasons, int weeks, std::vector<std::pair<int, int>> days) {
+    Calendar c;
+    for (int k = 0; k < weeks; ++k) c.weeks.push_back({RecordName(family, false, k), {0, 0, 0, 0, 0, 0, 0}});
+    for (int k = 0; k < seasons; ++k)
+        c.seasons.push_back({RecordName(family, true, k), RecordName(family, false, std::min(k, weeks - 1))});
+    c.days = std::move(days);
+    return c;
+}
+
+// The calendar put into the rows of the active (kinds 4 .. 6) or the
+// passive schedule (8 .. 10).
+void Fill(TPage& p, const Calendar& c, bool passive) {
+    const uint8_t shift = passive ? 4 : 0;
+    std::vector<TDLMSDataType>& seasons = p.Value(TK::ActiveSeasons + shift).Items;
+    std::vector<TDLMSDataType>& weeks = p.Value(TK::ActiveWeeks + shift).Items;
+    std::vector<TDLMSDataType>& days = p.Value(TK::ActiveDays + shift).Items;
+    seasons.clear();
+    weeks.clear();
+    days.clear();
+    for (const Season& s : c.seasons) seasons.push_back(TSeasonProfileStruct(s.name, "01.01.xxxx 00:00", s.week));
+    for (const Week& w : c.weeks) weeks.push_back(TWeekProfileStruct(w.name, w.days));
+    for (const auto& [id, points] : c.days) {
+        TDayProfileStruct day(id, TDayScheduleArray());
+        for (int k = 0; k < points; ++k)
+            day.GetDaySchedule().push_back(TDayProfileActionStruct("00:00", "<0,0,10,0,100,255>", 1));
+        days.push_back(day);
+    }
+}
+
+}  // namespace
+
+// Seasons, week profiles, day profiles and switch points beyond what the
+// grids hold: the grid shows what fits, its caption turns red with the table
+// and its count as hint, the log says it once per table, an edit leaves the
+// table as read, and the write refuses the passive calendar (the special days
+// still go, nothing is activated). What fits is edited and written as usual.
+TEST(TariffWriteCheck, CalendarTablesBeyondTheGridsAreNeverWrittenCut) {
+    using T = TFamily;
+    struct Case {
+        const char* what;
+        TFamily family;
+        Calendar calendar;
+        TGridId grid;  // the grid edited
+        int col, row;
+        const char* text;
+        const char* cut;  // null: everything fits
+    };
+    std::vector<std::pair<int, int>> fullDays;
+    for (int id = 0; id < 24; ++id) fullDays.push_back({id, id == 0 ? 256 : 1});
+    const Case cases[] = {
+        {"Tiben: a season numbered beyond the grid", T::Tiben, {{{"0", "0"}, {"256", "0"}}, {{"0", {}}}, {{0, 1}}},
+         TGridId::Seasons, 1, 1, "2.1", "Seasons: the table is longer than the page shows (2)"},
+        {"Ulvet: 257 seasons", T::Ulvet, Numbered(T::Ulvet, 257, 1, {{0, 1}}), TGridId::Seasons, 1, 1, "2.1",
+         "Seasons: the table is longer than the page shows (257)"},
+        {"Tiben: a week numbered beyond the grid", T::Tiben, {{{"0", "0"}}, {{"0", {}}, {"256", {}}}, {{0, 1}}},
+         TGridId::Weeks, 1, 1, "D1", "Weeks: the table is longer than the page shows (2)"},
+        {"Morvask: 257 week profiles", T::Morvask, Numbered(T::Morvask, 1, 257, {{0, 1}}), TGridId::Weeks, 1, 1, "D1",
+         "Weeks: the table is longer than the page shows (257)"},
+        {"Tiben: day profile D25", T::Tiben, Numbered(T::Tiben, 1, 1, {{0, 1}, {24, 1}}), TGridId::Days, 1, 1, "1:00",
+         "Days: the table is longer than the page shows (2)"},
+        {"Ulvet: day profile D25", T::Ulvet, Numbered(T::Ulvet, 1, 1, {{0, 1}, {24, 1}}), TGridId::Workdays, 1, 1,
+         "1:00", "Workdays, Weekdays: the table is longer than the page shows (2)"},
+        {"Morvask: 257 switch points", T::Morvask, Numbered(T::Morvask, 1, 1, {{0, 257}}), TGridId::Days, 1, 1, "1:00",
+         "Days D1: the table is longer than the page shows (257)"},
+        {"Ulvet: 257 switch points in D2", T::Ulvet, Numbered(T::Ulvet, 1, 1, {{0, 1}, {1, 257}}), TGridId::Workdays, 1,
+         1, "1:00", "Weekdays D2: the table is longer than the page shows (257)"},
+        {"Tiben: 256 of everything fit", T::Tiben, Numbered(T::Tiben, 256, 256, fullDays), TGridId::Seasons, 1, 1,
+         "2.1", nullptr},
+        {"Ulvet: 256 seasons fit", T::Ulvet, Numbered(T::Ulvet, 256, 1, {{0, 1}}), TGridId::Seasons, 1, 1, "2.1",
+         nullptr},
+    };
+    TestHost host;
+    ScopedHost installed(host);
+    const std::string head = "The passive calendar is not written: ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPage p(c.family);
+        Fill(p, c.calendar, false);
+        Fill(p, c.calendar, true);
+        host.Clear();
+        p.Bind();
+        TTariffEditor& e = p.editor;
+        const std::vector<std::string> cuts = c.cut ? std::vector<std::string>{c.cut} : std::vector<std::string>{};
+        for (const bool passive : {false, true}) {
+            std::vector<std::string> texts;
+            for (const auto& cut : e.CalendarCuts(passive)) texts.push_back(cut.Text);
+            EXPECT_EQ(texts, cuts) << passive;
+        }
+        std::vector<std::string> logged;
+        for (const TestHost::Line& line : host.Lines()) {
+            EXPECT_EQ(line.colour, clError) << line.text;
+            logged.push_back(line.text);
+        }
+        std::vector<std::string> expected;
+        if (c.cut) expected = {std::string("Active, ") + c.cut, head + c.cut};
+        EXPECT_EQ(logged, expected);
+
+        // The grid whose table is cut: a red caption and the hint, in both views.
+        const TGridId cutGrid = c.cut ? e.CalendarCuts(false).front().Grid : c.grid;
+        EXPECT_EQ(e.GridHint(cutGrid, 1, 0, true), c.cut ? c.cut : "No errors");
+        EXPECT_EQ(e.CellStyle(cutGrid, 1, 0, false, false).Background == TGridBackground::Error, c.cut != nullptr);
+        e.ShowSchedule(1);
+        EXPECT_EQ(e.GridHint(cutGrid, 1, 0, true), c.cut ? head + c.cut : "No errors");
+
+        // An edit leaves a cut table as read.
+        auto passiveTables = [&] {
+            std::vector<std::string> tables;
+            for (uint8_t kind = TK::PassiveSeasons; kind <= TK::PassiveDays; ++kind)
+                tables.push_back(EncodedHex(p.Row(kind)));
+            return tables;
+        };
+        const std::vector<std::string> read = passiveTables();
+        ASSERT_EQ(e.EnterText(c.grid, c.col, c.row, c.text), TCellOutcome::Valid);
+        const std::vector<std::string> edited = passiveTables();
+        if (c.cut) {
+            EXPECT_EQ(edited, read);
+            EXPECT_EQ(e.GridHint(cutGrid, 1, 0, true), head + c.cut);
+        } else {
+            EXPECT_NE(edited, read);
+        }
+
+        // The write: the passive calendar refused, the special days go.
+        host.Clear();
+        p.Row(TK::WriteCheck).Flags |= kParamWriteMarked;
+        e.BeforeWrite(p.rows);
+        EXPECT_EQ(e.ScheduleRefused(), c.cut != nullptr);
+        for (uint8_t kind = TK::PassiveName; kind <= TK::PassiveDays; ++kind) {
+            EXPECT_EQ((p.Row(kind).Flags & kParamWriteMarked) == 0, c.cut != nullptr) << int(kind);
+            EXPECT_EQ(p.Row(kind).ErrorText, c.cut ? head + c.cut : "") << int(kind);
+        }
+        EXPECT_NE(p.Row(TK::SpecialDays).Flags & kParamWriteMarked, 0);
+        EXPECT_EQ(host.Lines().size(), c.cut ? 1u : 0u);
+        e.AfterWrite();
+        EXPECT_EQ(e.GridHint(cutGrid, 1, 0, true), c.cut ? head + c.cut : "No errors");
+    }
+}

@@ -117,6 +117,13 @@ struct MeterConfig {
     // until the table holds this many. The table takes at least this many
     // entries in a SET, and never fewer than 64.
     uint32_t specialDays = 0;
+    // Both calendars grown, after their own records, to this many seasons
+    // (season k names week profile k), this many week profiles, day profiles
+    // up to this many (256 at most, day ids counting on from the first free
+    // one) and this many switch points in their first day profile; names and
+    // tariffs in the family's forms. 0 keeps the family's calendars. The
+    // passive attributes then take calendars this large in a SET.
+    uint32_t calendarEntries = 0;
     // A large object list: after its own objects the meter lists this many
     // data objects (class 1) 0-0:129.D.E*F, D.E.F the object's number 0, 1,
     // ... in three bytes; each reads back its number (attribute 2,

@@ -56,9 +56,10 @@ std::unique_ptr<CosemObject> MakeExtendedRegister(const Obis& ln, Value value, i
 std::unique_ptr<CosemObject> MakeClock(const Obis& ln);
 std::unique_ptr<CosemObject> MakeScriptTable(const Obis& ln, Value scripts);
 // The special days and the activity calendar of the meter's family
-// (MeterConfig::family), the special days as many as MeterConfig::specialDays.
+// (MeterConfig::family), the special days as many as MeterConfig::specialDays,
+// the calendars as large as MeterConfig::calendarEntries.
 std::unique_ptr<CosemObject> MakeSpecialDaysTable(const Obis& ln, const MeterConfig& config);
-std::unique_ptr<CosemObject> MakeActivityCalendar(const Obis& ln, MeterFamily family);
+std::unique_ptr<CosemObject> MakeActivityCalendar(const Obis& ln, const MeterConfig& config);
 std::unique_ptr<CosemObject> MakeAssociationLN(const Obis& ln);
 std::unique_ptr<CosemObject> MakeDisconnectControl(const Obis& ln);
 std::unique_ptr<CosemObject> MakeSecuritySetup(const Obis& ln, const std::string& serial);

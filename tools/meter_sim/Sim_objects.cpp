@@ -564,7 +564,7 @@ Model::Model(const MeterConfig& config) : config_(config), accounts_(config.clie
     auto profile = std::make_unique<ProfileGeneric>(Obis{1, 0, 99, 1, 0, 255}, config);
     latestRow_ = [p = profile.get()] { return p->LatestIndex(); };
     add(std::move(profile));
-    add(MakeActivityCalendar({0, 0, 13, 0, 0, 255}, config.family));
+    add(MakeActivityCalendar({0, 0, 13, 0, 0, 255}, config));
     add(MakeSpecialDaysTable({0, 0, 11, 0, 0, 255}, config));
     {
         auto tariff = [](uint16_t id) {

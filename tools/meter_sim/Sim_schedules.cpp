@@ -217,21 +217,72 @@ FamilyCalendar CalendarOf(MeterFamily family) {
     return f;
 }
 
+std::string Padded(std::string text, size_t n) {
+    if (text.size() < n) text.resize(n, ' ');
+    return text;
+}
+
+// "S" or "W" and a number of at least two digits (S01, W12, S100).
+std::string TwoDigitName(char letter, size_t n) {
+    return std::string(1, letter) + (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+// The name of season or week profile k (from 0) in the family's form.
+std::string RecordName(MeterFamily family, bool season, size_t k) {
+    switch (family) {
+    case MeterFamily::Tiben: return std::to_string(k);
+    case MeterFamily::Ulvet: return TwoDigitName(season ? 'S' : 'W', k + 1);
+    case MeterFamily::Morvask: return Padded((season ? "se" : "week") + std::to_string(k), 6);
+    case MeterFamily::Generic: break;
+    }
+    return (season ? "S" : "W") + std::to_string(k + 1);
+}
+
+// Tariff 1 as the family's script selector: Morvask counts from 0, Ulvet
+// sets bit 0 (A).
+uint16_t FirstTariff(MeterFamily family) { return family == MeterFamily::Morvask ? 0 : 1; }
+
+// The calendar grown to n seasons and week profiles, day profiles up to n
+// (256 at most) and n switch points in its first day profile.
+void Grow(CalendarDef& c, MeterFamily family, size_t n) {
+    const uint16_t tariff = FirstTariff(family);
+    std::array<bool, 256> used{};
+    for (const DayDef& d : c.days) used[d.id] = true;
+    for (size_t id = 0; c.days.size() < std::min<size_t>(n, 256) && id < used.size(); ++id)
+        if (!used[id]) c.days.push_back({static_cast<uint8_t>(id), {{0, 0, tariff}}});
+    for (size_t k = c.weeks.size(); k < n; ++k) {
+        const uint8_t id = c.days[k % c.days.size()].id;
+        c.weeks.push_back({RecordName(family, false, k), {id, id, id, id, id, id, id}});
+    }
+    for (size_t k = c.seasons.size(); k < n; ++k)
+        c.seasons.push_back({RecordName(family, true, k), static_cast<uint8_t>(1 + k % 12),
+                             static_cast<uint8_t>(1 + (k / 12) % 28), c.weeks[k].name});
+    std::vector<SwitchDef>& switches = c.days.front().switches;
+    for (size_t k = switches.size(); k < n; ++k)
+        switches.push_back({static_cast<uint8_t>((k / 60) % 24), static_cast<uint8_t>(k % 60), tariff});
+}
+
 class ActivityCalendar : public CosemObject {
 public:
-    ActivityCalendar(const Obis& ln, MeterFamily family) : CosemObject(20, 0, ln) {
-        const FamilyCalendar f = CalendarOf(family);
+    ActivityCalendar(const Obis& ln, const MeterConfig& config) : CosemObject(20, 0, ln) {
+        FamilyCalendar f = CalendarOf(config.family);
+        if (config.calendarEntries > 0) {
+            Grow(f.active, config.family, config.calendarEntries);
+            Grow(f.passive, config.family, config.calendarEntries);
+        }
         const CalendarValues active = EncodeCalendar(f.active, f.script);
         const CalendarValues passive = EncodeCalendar(f.passive, f.script);
-        AddAttr(kRead, active.name);                                 // 2 calendar_name_active
-        AddAttr(kRead, active.seasons);                              // 3 season_profile_active
-        AddAttr(kRead, active.weeks);                                // 4 week_profile_table_active
-        AddAttr(kRead, active.days);                                 // 5 day_profile_table_active
-        AddAttr(kReadWrite, passive.name, TOctets(0, 32));           // 6 calendar_name_passive
-        AddAttr(kReadWrite, passive.seasons, SeasonTemplate());      // 7 season_profile_passive
-        AddAttr(kReadWrite, passive.weeks, WeekTemplate());          // 8 week_profile_table_passive
-        AddAttr(kReadWrite, passive.days, DayTemplate());            // 9 day_profile_table_passive
-        AddAttr(kReadWrite, UnspecifiedDateTime(), TDateTime());     // 10 activate_passive_calendar_time
+        const size_t n = config.calendarEntries;
+        AddAttr(kRead, active.name);                                       // 2 calendar_name_active
+        AddAttr(kRead, active.seasons);                                    // 3 season_profile_active
+        AddAttr(kRead, active.weeks);                                      // 4 week_profile_table_active
+        AddAttr(kRead, active.days);                                       // 5 day_profile_table_active
+        AddAttr(kReadWrite, passive.name, TOctets(0, 32));                 // 6 calendar_name_passive
+        AddAttr(kReadWrite, passive.seasons, SeasonTemplate(std::max<size_t>(16, n)));  // 7 season_profile_passive
+        AddAttr(kReadWrite, passive.weeks, WeekTemplate(std::max<size_t>(16, n)));      // 8 week_profile_table_passive
+        AddAttr(kReadWrite, passive.days, DayTemplate(std::max<size_t>(24, std::min<size_t>(n, 256)),
+                                                      std::max<size_t>(32, n)));       // 9 day_profile_table_passive
+        AddAttr(kReadWrite, UnspecifiedDateTime(), TDateTime());           // 10 activate_passive_calendar_time
         AddMethod(1, TAny());  // activate_passive_calendar
     }
 
@@ -243,14 +294,16 @@ protected:
     }
 
 private:
-    static Value SeasonTemplate() { return TArray(TStruct({TOctets(0, 16), TDateTime(), TOctets(0, 16)}), 16); }
-    static Value WeekTemplate() {
-        Value d = TScalar(kUnsigned);
-        return TArray(TStruct({TOctets(0, 16), d, d, d, d, d, d, d}), 16);
+    static Value SeasonTemplate(size_t seasons) {
+        return TArray(TStruct({TOctets(0, 16), TDateTime(), TOctets(0, 16)}), seasons);
     }
-    static Value DayTemplate() {
+    static Value WeekTemplate(size_t weeks) {
+        Value d = TScalar(kUnsigned);
+        return TArray(TStruct({TOctets(0, 16), d, d, d, d, d, d, d}), weeks);
+    }
+    static Value DayTemplate(size_t days, size_t switches) {
         Value action = TStruct({TOctets(4), TOctets(6), TScalar(kLongUnsigned)});
-        return TArray(TStruct({TScalar(kUnsigned), TArray(action, 32)}), 24);
+        return TArray(TStruct({TScalar(kUnsigned), TArray(action, switches)}), days);
     }
 };
 
@@ -279,8 +332,8 @@ std::unique_ptr<CosemObject> MakeSpecialDaysTable(const Obis& ln, const MeterCon
     return std::make_unique<SpecialDaysTable>(ln, std::move(entries), capacity);
 }
 
-std::unique_ptr<CosemObject> MakeActivityCalendar(const Obis& ln, MeterFamily family) {
-    return std::make_unique<ActivityCalendar>(ln, family);
+std::unique_ptr<CosemObject> MakeActivityCalendar(const Obis& ln, const MeterConfig& config) {
+    return std::make_unique<ActivityCalendar>(ln, config);
 }
 
 }  // namespace meter_sim

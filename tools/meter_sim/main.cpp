@@ -57,6 +57,8 @@ const char kHelp[] =
     "                           meter-type object and the calendar and special days in the family's forms;\n"
     "                           morvask sets the serial number QEL-MVK100012345 unless --serial is given\n"
     "  --special-days N         the special days table holds N entries (default: the family's own)\n"
+    "  --calendar-entries N     both calendars hold N seasons, N week profiles, N day profiles (256 at\n"
+    "                           most) and N switch points in their first day profile (default: the family's)\n"
     "Faults:\n"
     "  --drop-rx N              ignore the Nth frame received\n"
     "  --drop-tx N              lose the Nth answer\n"
@@ -214,6 +216,8 @@ int main(int argc, char** argv) {
                 family = *f;
             } else if (a == "--special-days") {
                 config.specialDays = static_cast<uint32_t>(Number(a, value(), 65535));
+            } else if (a == "--calendar-entries") {
+                config.calendarEntries = static_cast<uint32_t>(Number(a, value(), 4096));
             } else if (a == "--max-info") {
                 uint16_t n = static_cast<uint16_t>(Number(a, value(), 2030));
                 if (n < 16) throw Usage("--max-info: at least 16");
