@@ -292,6 +292,14 @@ bool SaveFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
 
 // ---------------------------------------------------------------- load
 
+void SetCfgStandIn(TFrameElement& trial, const TFrameElement& frame) {
+    trial.Title = frame.Title;
+    trial.Subtitle = frame.Subtitle;
+    trial.Type = frame.Type;
+    trial.Flags = frame.Flags;
+    trial.NoUserParams = frame.NoUserParams;
+}
+
 bool LoadFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfgProgress& progress) {
     const std::string errorText = Translate("Frame/LoadConfigErrorText");
     TProfileElement* profile = page.Profile();

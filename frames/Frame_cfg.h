@@ -28,6 +28,7 @@
 #include <string>
 
 #include "Dlms_data_type.h"
+#include "Profile.h"
 
 class TUserFrameLogic;
 
@@ -57,3 +58,8 @@ bool SaveFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
 // runs for the loaded values once the frame holds them; what it raises ends
 // the load the same way, the values staying loaded.
 bool LoadFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfgProgress& progress = {});
+
+// Gives trial what a CFG file knows of frame but its rows (title, subtitle,
+// type, flags and whether it takes the user's rows): the stand-in a page
+// loads a file into and checks before it takes the file.
+void SetCfgStandIn(TFrameElement& trial, const TFrameElement& frame);

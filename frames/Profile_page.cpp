@@ -9,6 +9,7 @@
 #include "Cosem_classes.h"
 #include "Dlms_factory.h"
 #include "Dlmsprofilegeneric.h"
+#include "Frame_cfg.h"
 #include "Host.h"
 #include "Language.h"
 #include "Logical_name.h"
@@ -570,11 +571,7 @@ bool TProfilePage::LoadCfg(const std::string& fileName, const TCfgProgress& prog
     // without the records of the last read); the file is loaded and checked
     // there, and only then does the page take it.
     TFrameElement trial;
-    trial.Title = frame->Title;
-    trial.Subtitle = frame->Subtitle;
-    trial.Type = frame->Type;
-    trial.Flags = frame->Flags;
-    trial.NoUserParams = frame->NoUserParams;
+    SetCfgStandIn(trial, *frame);
     for (const auto& p : TakeUserParams ? frame->Params : UserParams)
         if (p && p->Kind != kParamKindProfileCell) trial.Params.push_back(CopyUserParam(*p));
     TCfgStandIn standIn;

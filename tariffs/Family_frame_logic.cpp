@@ -3,6 +3,7 @@
 
 #include "Family_frame_logic.h"
 
+#include "Frame_cfg.h"
 #include "Host.h"
 #include "Language.h"
 
@@ -43,11 +44,7 @@ bool TTariffPageLogic::LoadCfg(const std::string& fileName, const TCfgProgress& 
     // The stand-in: the frame's rows as the family table made them, without
     // their values. The file is loaded and checked there.
     TFrameElement trial;
-    trial.Title = frame->Title;
-    trial.Subtitle = frame->Subtitle;
-    trial.Type = frame->Type;
-    trial.Flags = frame->Flags;
-    trial.NoUserParams = frame->NoUserParams;
+    SetCfgStandIn(trial, *frame);
     for (const std::unique_ptr<TParamElement>& p : frame->Params) {
         if (!p) {
             trial.Params.push_back(nullptr);
