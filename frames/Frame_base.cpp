@@ -74,7 +74,7 @@ TBaseFrame::TBaseFrame(QWidget* owner, int scale) : QWidget(owner), TFramePage(N
     MainPanel->setObjectName("MainPanel");
     auto* main = new QVBoxLayout(MainPanel);
     main->setContentsMargins(0, 0, 0, 0);
-    ValueList = new TValueList(this);
+    ValueList = new TValueList(this, this);
     ValueList->setParent(MainPanel);
     ScaleRules.Add(Scale, [this](int s) { ValueList->SetRowHeight(ScaledSize(16, s)); });
     ValueList->hide();
@@ -232,6 +232,14 @@ void TBaseFrame::ValueListMouseMove(const THitInfo& hit, Qt::KeyboardModifiers m
     else if (!modifiers.testFlag(Qt::AltModifier))
         text = hit.OnHeader ? GetHeaderHint(hit) : GetCellHint(hit);
     PageHost().ShowHintText(text);
+}
+
+void TBaseFrame::ValueListPopup(const QPoint& globalPos, const THitInfo& hit) {
+    if (!hit.OnHeader) {
+        MouseOnHeader = false;
+        MouseColumn = hit.Column;
+    }
+    ShowPopup(globalPos);
 }
 
 void TBaseFrame::ShowPopup(const QPoint& globalPos) { PopupMenu->popup(globalPos); }

@@ -44,25 +44,6 @@ class TDLMSDataType;
 class TDLMSObject;
 class TProfileElement;
 
-// What lies under the mouse: a cell (row and column) or a header column.
-struct THitInfo {
-    const TValueRow* Row = nullptr;
-    int Column = -1;
-    bool OnHeader = false;
-};
-
-// Colours of the value list.
-namespace frame_colours {
-inline const QColor kFocused(145, 194, 234);  // focused cell, drop target
-inline const QColor kGrid(243, 243, 243);
-inline const QColor kTreeLines(130, 135, 144);
-inline const QColor kSilver(192, 192, 192);
-inline const QColor kGrey(128, 128, 128);
-inline const QColor kMarkMarked(255, 0, 255);    // fuchsia: marked for writing
-inline const QColor kMarkAttribute(0, 255, 0);   // lime: an attribute that may be marked
-inline const QColor kMarkMethod(248, 184, 8);    // orange: a method that may be marked
-}  // namespace frame_colours
-
 // What the value editors get.
 struct TValueEditRequest {
     TProfileElement* Profile = nullptr;
@@ -81,7 +62,7 @@ using TCaptureObjectsDialogRun = std::function<int(QWidget* owner, TMeterNode* n
 // Installed by the dialogs; unset, such values are edited in place.
 void SetValueEditDialogs(TStructDialogRun structDialog, TCaptureObjectsDialogRun captureObjects);
 
-class TBaseFrame : public QWidget, public TFramePage, public TScalable {
+class TBaseFrame : public QWidget, public TFramePage, public TScalable, public IValueListOwner {
     Q_OBJECT
 public:
     TBaseFrame(QWidget* owner, int scale);
@@ -118,7 +99,7 @@ public:
     void SetCaption(const std::string& text);
 
     // ---- the page's slots (see TFramePage for the main window's)
-    virtual void EditCell(TValueRow* row, int column);
+    void EditCell(TValueRow* row, int column) override;
     // Edits a structured value in a dialog: >0 a new value was stored, 0 the
     // caller opens the in-place editor, <0 cancelled.
     virtual int EditValue(TProfileElement* profile, TDLMSObject* object, TDLMSDataType* value, int dataType,
@@ -142,7 +123,7 @@ public:
     virtual std::string ValueListGetText(const TValueRow& row, int column) const;
     virtual bool ValueListEditable(const TValueRow& row, int column) const;
     virtual void ValueListNewText(const TValueRow& row, int column, const std::string& text);
-    virtual void ValueListDblClick(TValueRow* row, int column);
+    void ValueListDblClick(TValueRow* row, int column) override;
     // How a cell is painted; the list's model gives it as the cell's roles,
     // with the write mark's colour as the bar when the cell has one. The
     // base paints column 0 as the header, the focused cell highlighted with
@@ -153,7 +134,7 @@ public:
     virtual TWriteMark ValueListWriteMark(const TValueRow& row, int column) const;
     // The list's viewport changed its size (the page, or a scroll bar that
     // came or went): pages that fit their columns to it do so again.
-    virtual void ValueListViewportResized() {}
+    void ValueListViewportResized() override {}
 
     // ---- popup and commands
     void PopupMenuPopup();
@@ -168,7 +149,8 @@ public:
     virtual TPageTable ReportTable() const;
 
     // ---- from the value list
-    void ValueListMouseMove(const THitInfo& hit, Qt::KeyboardModifiers modifiers);
+    void ValueListMouseMove(const THitInfo& hit, Qt::KeyboardModifiers modifiers) override;
+    void ValueListPopup(const QPoint& globalPos, const THitInfo& hit) override;
     void ShowPopup(const QPoint& globalPos);
 
 private:

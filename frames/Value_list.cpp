@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "Frame_base.h"
 
 namespace {
 
@@ -355,7 +354,8 @@ void TValueListHeader::paintSection(QPainter* p, const QRect& r, int logicalInde
 
 // ---------------------------------------------------------------- view
 
-TValueList::TValueList(TBaseFrame* page) : QTreeView(page), page_(page), header_(new TValueListHeader(this)) {
+TValueList::TValueList(QWidget* parent, IValueListOwner* owner)
+    : QTreeView(parent), page_(owner), header_(new TValueListHeader(this)) {
     setObjectName("ValueList");
     setHeader(header_);
     setModel(&model_);
@@ -524,11 +524,12 @@ void TValueList::mouseMoveEvent(QMouseEvent* event) {
     QTreeView::mouseMoveEvent(event);
 }
 
-void TValueList::HeaderMouseMove(const QPoint& pos, Qt::KeyboardModifiers modifiers) {
+THitInfo TValueList::HeaderMouseMove(const QPoint& pos, Qt::KeyboardModifiers modifiers) {
     THitInfo hit;
     hit.OnHeader = true;
     hit.Column = header_->logicalIndexAt(pos);
     page_->ValueListMouseMove(hit, modifiers);
+    return hit;
 }
 
 bool TValueList::eventFilter(QObject* watched, QEvent* event) {
@@ -538,8 +539,7 @@ bool TValueList::eventFilter(QObject* watched, QEvent* event) {
             HeaderMouseMove(m->position().toPoint(), m->modifiers());
         } else if (event->type() == QEvent::ContextMenu) {
             auto* c = static_cast<QContextMenuEvent*>(event);
-            HeaderMouseMove(c->pos(), c->modifiers());
-            page_->ShowPopup(c->globalPos());
+            page_->ValueListPopup(c->globalPos(), HeaderMouseMove(c->pos(), c->modifiers()));
             return true;
         }
     }
@@ -557,7 +557,5 @@ void TValueList::contextMenuEvent(QContextMenuEvent* event) {
     THitInfo hit;
     hit.Row = model_.RowOf(i);
     hit.Column = i.isValid() ? i.column() : -1;
-    page_->MouseOnHeader = false;
-    page_->MouseColumn = hit.Column;
-    page_->ShowPopup(event->globalPos());
+    page_->ValueListPopup(event->globalPos(), hit);
 }

@@ -9,7 +9,7 @@
 // page's popup menu. What a cell shows and how it is painted (its text,
 // colours, weight and bar) the view reads from the model's roles, which the
 // model has from its page; for keys, edits, hints and the popup it asks its
-// page (TBaseFrame).
+// owner (the page, through IValueListOwner).
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -21,7 +21,44 @@
 #include <string>
 #include <vector>
 
-class TBaseFrame;
+class TValueRow;
+
+// What lies under the mouse: a cell (row and column) or a header column.
+struct THitInfo {
+    const TValueRow* Row = nullptr;
+    int Column = -1;
+    bool OnHeader = false;
+};
+
+// Colours of the value list.
+namespace frame_colours {
+inline const QColor kFocused(145, 194, 234);  // focused cell, drop target
+inline const QColor kGrid(243, 243, 243);
+inline const QColor kTreeLines(130, 135, 144);
+inline const QColor kSilver(192, 192, 192);
+inline const QColor kGrey(128, 128, 128);
+inline const QColor kMarkMarked(255, 0, 255);    // fuchsia: marked for writing
+inline const QColor kMarkAttribute(0, 255, 0);   // lime: an attribute that may be marked
+inline const QColor kMarkMethod(248, 184, 8);    // orange: a method that may be marked
+}  // namespace frame_colours
+
+// What the list asks of the page it shows.
+class IValueListOwner {
+public:
+    // Enter on a cell.
+    virtual void EditCell(TValueRow* row, int column) = 0;
+    virtual void ValueListDblClick(TValueRow* row, int column) = 0;
+    // The mouse over a cell or a header column (for the hints).
+    virtual void ValueListMouseMove(const THitInfo& hit, Qt::KeyboardModifiers modifiers) = 0;
+    // The popup menu asked for at globalPos: over a cell of the list, or
+    // over the header (after the mouse move that named its column).
+    virtual void ValueListPopup(const QPoint& globalPos, const THitInfo& hit) = 0;
+    // The viewport changed its size (also when a scroll bar came or went).
+    virtual void ValueListViewportResized() = 0;
+
+protected:
+    ~IValueListOwner() = default;
+};
 
 // How one cell is painted.
 struct TCellPaint {
@@ -146,7 +183,8 @@ protected:
 class TValueList : public QTreeView {
     Q_OBJECT
 public:
-    explicit TValueList(TBaseFrame* page);
+    // parent: the widget it lies in; owner: the page it asks (both the page).
+    TValueList(QWidget* parent, IValueListOwner* owner);
 
     TValueListModel& Model() { return model_; }
     const TValueListModel& Model() const { return model_; }
@@ -186,9 +224,9 @@ protected:
 private:
     // The keys of the page; true when handled.
     bool HandleKey(int key, bool ctrl);
-    void HeaderMouseMove(const QPoint& pos, Qt::KeyboardModifiers modifiers);
+    THitInfo HeaderMouseMove(const QPoint& pos, Qt::KeyboardModifiers modifiers);
 
-    TBaseFrame* page_;
+    IValueListOwner* page_;
     TValueListModel model_;
     TValueListHeader* header_;
     int rowHeight_ = 16;
