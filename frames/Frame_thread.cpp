@@ -108,37 +108,44 @@ void TBaseFrameThread::Synchronize(const std::function<void()>& step) {
     done_.wait(lock, [&] { return call->State == TCall::TState::Done || call->State == TCall::TState::Cancelled; });
     pending_.erase(std::find(pending_.begin(), pending_.end(), call));
     const bool cancelled = call->State == TCall::TState::Cancelled;
+    // What the step raised is this thread's alone from here: the window
+    // thread holds no reference to it, so it is released here, never there.
+    std::exception_ptr error = std::move(call->Error);
+    call->Error = nullptr;
     lock.unlock();
     if (cancelled) throw Exception::Abort();
-    if (call->Error) std::rethrow_exception(call->Error);
+    if (error) std::rethrow_exception(std::move(error));
 }
 
 void TBaseFrameThread::RunCalls() {
-    for (;;) {
-        std::shared_ptr<TCall> call;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const auto& c : pending_)
-                if (c->State == TCall::TState::Pending) {
-                    call = c;
-                    break;
-                }
-            if (!call) return;
-            call->State = TCall::TState::Running;
-        }
-        std::exception_ptr error;
-        try {
-            (*call->Step)();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            call->Error = error;
-            call->State = TCall::TState::Done;
-        }
-        done_.notify_all();
+    // One call per queued invocation (each Synchronize queues one): the
+    // worker's log lines queued before its call reach the window first, so
+    // the log keeps the order of events.
+    std::shared_ptr<TCall> call;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& c : pending_)
+            if (c->State == TCall::TState::Pending) {
+                call = c;
+                break;
+            }
+        if (!call) return;
+        call->State = TCall::TState::Running;
     }
+    std::exception_ptr error;
+    try {
+        (*call->Step)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        call->Error = std::move(error);
+        call->State = TCall::TState::Done;
+        // The record goes under the lock: the worker takes what it holds.
+        call.reset();
+    }
+    done_.notify_all();
 }
 
 void TBaseFrameThread::Queue(std::function<void()> step) {

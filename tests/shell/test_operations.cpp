@@ -9,8 +9,11 @@
 
 #include <QSignalSpy>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "../comm/Dlms_test_support.h"
 #include "Client_release.h"
@@ -185,6 +188,57 @@ TEST(Operations, StopDuringALongReadEndsAtOnceAndTheMeterStaysUsable) {
     o.c->Operations().StartRead(false);
     ASSERT_TRUE(o.WaitReady());
     o.ExpectFrameRead(frame);
+}
+
+// A worker's lines reach the log before the window logs the end of its
+// operation, however the threads are scheduled: read after read on a busy
+// machine, each read's "Data processing" comes before its "Ready", and the
+// log and the status panel end on the end's lines.
+TEST(Operations, TheLogEndsOnTheEndOfEachReadWhileThreadsAreBusy) {
+    const auto EndsWith = [](const std::string& t, const std::string& end) {
+        return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+    };
+    Ops o;
+    TMeterNode* meter = o.AddMeter("Busy meter");
+    TMeterNode* frame = Ops::FrameNode(meter);
+    o.Focus(frame);
+    o.c->Operations().ConnectCommand(true);
+    ASSERT_TRUE(o.WaitReady());
+    QSignalSpy status(o.c.get(), &TMainController::StatusText);
+
+    std::atomic<bool> spin{true};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&spin] {
+            volatile uint64_t n = 0;
+            while (spin.load(std::memory_order_relaxed)) n = n + 1;
+        });
+    const int reads = 40;
+    for (int i = 0; i < reads; ++i) {
+        o.c->Operations().StartRead(false);
+        ASSERT_TRUE(o.WaitReady()) << "read " << i;
+        // Whatever is still on its way arrives now.
+        QTest::qWait(5);
+        const std::vector<std::string> log = o.Log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_TRUE(log[log.size() - 1].empty()) << "read " << i << ": " << log[log.size() - 1];
+        EXPECT_TRUE(EndsWith(log[log.size() - 2], "  Ready")) << "read " << i << ": " << log[log.size() - 2];
+        ASSERT_FALSE(status.isEmpty());
+        EXPECT_EQ(status.last().at(0).toString().toStdString(), " Ready") << "read " << i;
+    }
+    spin = false;
+    for (std::thread& t : busy) t.join();
+
+    // Each read's lines in the order they happened.
+    std::vector<std::string> order;
+    for (const std::string& t : o.Log())
+        if (EndsWith(t, "  Data processing") || EndsWith(t, "  Ready")) order.push_back(t.substr(t.rfind("  ") + 2));
+    ASSERT_GE(order.size(), static_cast<size_t>(2 * reads));
+    order.erase(order.begin(), order.end() - 2 * reads);
+    for (int i = 0; i < reads; ++i) {
+        EXPECT_EQ(order[static_cast<size_t>(2 * i)], "Data processing") << "read " << i;
+        EXPECT_EQ(order[static_cast<size_t>(2 * i + 1)], "Ready") << "read " << i;
+    }
 }
 
 TEST(Operations, AReadCycleRunsPassAfterPassUntilStop) {
