@@ -43,8 +43,6 @@ TBaseFrameThread::TBaseFrameThread(TFramePage* frame, TSide side, bool needsClie
       Node(frame ? frame->ActiveNode : nullptr),
       Profile(ProfileOf(frame ? frame->ActiveNode : nullptr)),
       Flags(PageHost().OperationFlags()) {
-    // The thread object deletes itself once it has ended.
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
     if (Profile) {
         ++gBusyMeters[Profile];
         if (needsClient) {
@@ -218,6 +216,20 @@ void TBaseFrameThread::run() {
         LogFailure(std::string(), false);
     }
     End();
+    // The thread object deletes itself once the thread has ended (Dispose).
+    QMetaObject::invokeMethod(this, "Dispose", Qt::QueuedConnection);
+    // The last step of this thread on the object is under its lock, which
+    // Dispose takes after the thread's end: the object's release is ordered
+    // after everything this thread did with it.
+    std::lock_guard<std::mutex> lock(mutex_);
+}
+
+void TBaseFrameThread::Dispose() {
+    // The thread has returned from run(); its end is near (Qt's own
+    // finishing). Wait for it, so that the object outlives the thread.
+    wait();
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    deleteLater();
 }
 
 void TBaseFrameThread::End() {

@@ -14,7 +14,7 @@
 // normally: its end, on the window thread, clears the page's thread field,
 // lets the meter go and sends the end message (a QEvent of type 1054) to
 // the page host's receiver, which moves the main window's walk on. The
-// thread object deletes itself afterwards.
+// thread object deletes itself afterwards, once its thread has ended.
 //
 // When the page goes away while its worker runs, the page stops the worker,
 // cancels the calls it waits in (Synchronize then raises the stop) and waits
@@ -107,6 +107,9 @@ private slots:
     // event (the handover goes through this object's own lock).
     void RunCalls();
     void RunQueued();
+    // On the window thread, after run() has returned: waits for the thread's
+    // end and deletes the object.
+    void Dispose();
 
 private:
     friend class TFramePage;
