@@ -173,6 +173,14 @@ void LoadValue(const TParamRecord& rec, uint16_t flags, TProfileElement& profile
     out.Object = std::move(object);
 }
 
+// The text a failed load logs after "Load configuration error: ".
+std::string FailureText(const std::exception& e) {
+    const std::string what = e.what();
+    return what == kMismatch        ? TextOrDefault("Frame/LoadConfigOtherText", "does not match")
+           : what == kCheckFailure ? TextOrDefault("Frame/LoadConfigCRCText", "CRC data error")
+                                   : what;
+}
+
 TBytes DecodedRecord(const TMyXmlFile& doc, TXmlNode node, uint8_t tag) {
     TBytes record;
     if (!CfgDecodeData(doc.ReadString(node, "data", ""), record, tag)) throw Exception(kCheckFailure);
@@ -292,6 +300,31 @@ bool SaveFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
 
 // ---------------------------------------------------------------- load
 
+bool ReadCfgParamHeads(const std::string& fileName, const std::function<void(const TCfgParamHead&)>& visit,
+                       std::string& failure) {
+    try {
+        TMyXmlFile doc(fileName, ULVET_PROGRAM_ID, false, "config");
+        const TXmlNode frameNode = doc.FindNode(TXmlNode(), "frame/");
+        if (!frameNode) throw Exception(kMismatch);
+        TCfgParamHead head;
+        for (TXmlNode node = doc.FindNode(frameNode, "param/"); node; node = doc.FindNextSibling(node, "param/")) {
+            const TParamRecord rec = ReadParamRecord(DecodedRecord(doc, node, kCfgParamTag));
+            head.Title = doc.ReadString(node, "Title", "");
+            head.Column = doc.ReadString(node, "ColumnTitle", "");
+            head.Kind = rec.Kind;
+            head.Flags = rec.Flags;
+            head.LogicalName = rec.LogicalName;
+            head.ClassId = rec.ClassId;
+            head.Index = rec.Index;
+            visit(head);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        failure = FailureText(e);
+        return false;
+    }
+}
+
 void SetCfgStandIn(TFrameElement& trial, const TFrameElement& frame) {
     trial.Title = frame.Title;
     trial.Subtitle = frame.Subtitle;
@@ -372,10 +405,7 @@ bool LoadFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
             }
         }
     } catch (const std::exception& e) {
-        const std::string what = e.what();
-        failure = what == kMismatch        ? TextOrDefault("Frame/LoadConfigOtherText", "does not match")
-                  : what == kCheckFailure ? TextOrDefault("Frame/LoadConfigCRCText", "CRC data error")
-                                          : what;
+        failure = FailureText(e);
     }
 
     if (failure.empty()) {

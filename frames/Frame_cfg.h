@@ -23,6 +23,7 @@
 // loaded. Each record is length-checked; a record that is too short, too
 // long or malformed is reported like a failed check.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +59,23 @@ bool SaveFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfg
 // runs for the loaded values once the frame holds them; what it raises ends
 // the load the same way, the values staying loaded.
 bool LoadFrameCfg(TUserFrameLogic& page, const std::string& fileName, const TCfgProgress& progress = {});
+
+// What a CFG file says of one of its parameters but its value.
+struct TCfgParamHead {
+    std::string Title;
+    std::string Column;
+    uint8_t Kind = 0;
+    uint16_t Flags = 0;
+    std::array<uint8_t, 6> LogicalName{};
+    uint16_t ClassId = 0;
+    int8_t Index = 0;
+};
+// Visits every "param" element of a CFG file, in order, with what it says
+// of its parameter (values are not decoded). False, with the text a failed
+// load gives after "Load configuration error: " in failure, when the file
+// does not open or a record does not check.
+bool ReadCfgParamHeads(const std::string& fileName, const std::function<void(const TCfgParamHead&)>& visit,
+                       std::string& failure);
 
 // Gives trial what a CFG file knows of frame but its rows (title, subtitle,
 // type, flags and whether it takes the user's rows): the stand-in a page

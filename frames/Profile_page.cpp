@@ -558,6 +558,125 @@ void CheckCaptureObjects(const TFrameElement& frame) {
     }
 }
 
+// The text of a language key with %1, %2 and %3 replaced by the numbers.
+std::string WithNumbers(const std::string& key, size_t first, size_t second, size_t third) {
+    std::string text = Translate(key);
+    const std::pair<const char*, size_t> marks[] = {{"%1", first}, {"%2", second}, {"%3", third}};
+    for (const auto& [mark, number] : marks)
+        if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
+// The record number a record cell's title gives (from 1); 0 for none.
+size_t CellRecordNumber(const std::string& title) {
+    if (title.empty() || title.size() > 9) return 0;
+    size_t k = 0;
+    for (char ch : title) {
+        if (ch < '0' || ch > '9') return 0;
+        k = k * 10 + static_cast<size_t>(ch - '0');
+    }
+    return k;
+}
+
+// The first row of a loaded frame that would give its attribute of a
+// profile to the records (it holds a value), or null.
+TParamElement* LoadedProfileRow(TFrameElement& frame, int attribute) {
+    for (const auto& p : frame.Params)
+        if (p && p->Object && p->Kind != kParamKindProfileCell && IsProfileRow(*p, attribute)) return p.get();
+    return nullptr;
+}
+
+// A loaded buffer whose records hold fewer values than there are capture
+// objects (a read that asked for chosen columns only, saved as it came)
+// gets each record widened to one value per capture object, every value
+// under its own column and null-data where the record holds none: the form
+// the page saves and loads. Which columns a record holds is taken from the
+// record cells the file keeps after the frame's rows (each names its
+// record and its capture object, in the order of the capture objects): the
+// values are those columns (a period's reply) or the run of columns from
+// the first of them (an entry range's reply, whose unshown columns have no
+// cells). Where some record holds every capture object, the reply held
+// every column and a shorter record is one that ran out: its values stay
+// under the first columns. Returns the mismatch when a short record's
+// columns are not said or do not fit it (the load is then refused), else
+// "".
+std::string PlaceLoadedRecords(TFrameElement& frame, const std::string& fileName) {
+    TParamElement* bufferRow = LoadedProfileRow(frame, kBufferAttribute);
+    TParamElement* captureRow = LoadedProfileRow(frame, kCaptureObjectsAttribute);
+    if (!bufferRow || !captureRow || bufferRow->LogicalName != captureRow->LogicalName) return "";
+    std::vector<TDLMSDataType>* definitions = CaptureObjectsOf(captureRow->Object.get());
+    TDLMSDataType* buffer = AttributeAs<TDLMSDataType>(bufferRow->Object->GetAttributeValue(kBufferAttribute));
+    if (!definitions || definitions->empty() || !buffer) return "";
+    const size_t count = definitions->size();
+    auto valuesOf = [](const TDLMSDataType& record) -> size_t {
+        return record.TypeTag == dtStructure || record.TypeTag == dtArray ? record.Items.size() : 0;
+    };
+    bool shortRecord = false;
+    for (const TDLMSDataType& record : buffer->Items) {
+        const size_t n = valuesOf(record);
+        if (n >= count) return "";  // the reply held every column
+        shortRecord = shortRecord || n > 0;
+    }
+    if (!shortRecord) return "";
+
+    // The columns the cells of each record name, in order; a cell naming no
+    // capture object after the record's previous one spoils its record. (A
+    // frame of fixed rows took only its own rows from the file: the cells
+    // are read from the file itself.)
+    const TCaptureColumns columns = CaptureColumns(*definitions);
+    struct TSaid {
+        std::vector<size_t> Columns;
+        bool Spoilt = false;
+    };
+    std::map<size_t, TSaid> said;
+    const size_t records = buffer->Items.size();
+    std::string failure;
+    const bool read = ReadCfgParamHeads(
+        fileName,
+        [&](const TCfgParamHead& cell) {
+            if (cell.Kind != kParamKindProfileCell) return;
+            const size_t k = CellRecordNumber(cell.Title);
+            if (k == 0 || k > records) return;
+            TSaid& s = said[k - 1];
+            size_t i = s.Columns.empty() ? 0 : s.Columns.back() + 1;
+            while (i < count && !(columns[i].Error.empty() && columns[i].ClassId == cell.ClassId &&
+                                  columns[i].LogicalName == cell.LogicalName && columns[i].Index == cell.Index))
+                ++i;
+            if (i < count)
+                s.Columns.push_back(i);
+            else
+                s.Spoilt = true;
+        },
+        failure);
+    if (!read) return failure;
+
+    std::vector<std::vector<size_t>> places(buffer->Items.size());
+    for (size_t k = 0; k < buffer->Items.size(); ++k) {
+        const size_t n = valuesOf(buffer->Items[k]);
+        if (n == 0) continue;
+        const auto found = said.find(k);
+        if (found == said.end()) return WithNumbers("Frame/RecordColumnsUnsaidText", k + 1, n, count);
+        const TSaid& s = found->second;
+        if (s.Spoilt || s.Columns.empty()) return WithNumbers("Frame/RecordColumnsDifferText", k + 1, n, count);
+        const size_t first = s.Columns.front();
+        if (n == s.Columns.size()) {
+            places[k] = s.Columns;
+        } else if (n > s.Columns.size() && s.Columns.back() < first + n && first + n <= count) {
+            for (size_t j = 0; j < n; ++j) places[k].push_back(first + j);
+        } else {
+            return WithNumbers("Frame/RecordColumnsDifferText", k + 1, n, count);
+        }
+    }
+    for (size_t k = 0; k < buffer->Items.size(); ++k) {
+        if (places[k].empty()) continue;
+        TDLMSDataType& record = buffer->Items[k];
+        std::vector<TDLMSDataType> widened(count, TDLMSDataType::Make(dtNullData));
+        for (size_t j = 0; j < places[k].size(); ++j) widened[places[k][j]] = std::move(record.Items[j]);
+        record.Items = std::move(widened);
+    }
+    return "";
+}
+
 }  // namespace
 
 bool TProfilePage::LoadCfg(const std::string& fileName, const TCfgProgress& progress) {
@@ -579,6 +698,12 @@ bool TProfilePage::LoadCfg(const std::string& fileName, const TCfgProgress& prog
     if (!LoadFrameCfg(standIn, fileName, progress)) return false;  // logged; nothing changed
     try {
         CheckCaptureObjects(trial);
+        // Records saved with the chosen columns only go under their own
+        // columns, or the file is refused when it does not say which.
+        if (const std::string mismatch = PlaceLoadedRecords(trial, fileName); !mismatch.empty()) {
+            Host().ReportMessage(errorText + ": " + mismatch, clError, kLogKindNormal);
+            return false;
+        }
     } catch (const std::exception& e) {
         Host().ReportMessage(errorText + ": " + e.what(), clError, kLogKindNormal);
         return false;

@@ -98,7 +98,11 @@ public:
     // stand-in of the frame first and checked whole, its capture objects
     // included: the page changes only when all of it loaded. False (one red
     // "Load configuration error" line, the page as it was) when the page has
-    // no meter or frame, or the file did not load.
+    // no meter or frame, or the file did not load. Records that hold fewer
+    // values than the capture objects (a read of chosen columns, saved as
+    // it came) load with each value under the column the file's record
+    // cells name; a file that does not say which columns they are, or names
+    // columns that do not fit, is refused the same way.
     bool LoadCfg(const std::string& fileName, const TCfgProgress& progress = {});
 
     // ---- the Columns button

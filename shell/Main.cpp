@@ -353,7 +353,7 @@ void TMainForm::FormCreate() {
     QToolTip::setPalette(tips);
     for (int i = 0; i < 5; ++i) ScaleActions[i]->setChecked(kScaleValues[i] == c.Scale());
 
-    FitToScreen({v.Left, v.Top, v.Width, v.Height});
+    FitToScreen({{v.Left, v.Top, v.Width, v.Height}, c.Scale(), {}});
     storedState_ = v.State;
     const int tree = std::min(v.TreeSplitter, width());
     TreeSplitter->setSizes({tree, std::max(1, width() - tree)});
@@ -410,12 +410,11 @@ void TMainForm::OnScaleChanged(int oldScale, int newScale) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* window = dynamic_cast<TScalable*>(w); window && w != this) window->SetScale(newScale);
     // The window keeps its look: it grows or shrinks by the ratio, as far
-    // as the screen allows, and so do the tree beside the pages and the log
-    // below them.
-    if (oldScale > 0 && !isMaximized()) {
-        const QRect g = geometry();
-        FitToScreen({g.left(), g.top(), g.width() * oldScale / newScale, g.height() * oldScale / newScale});
-    }
+    // as the screen's work area allows, and so do the tree beside the pages
+    // and the log below them. What the screen cut or moved at one scale
+    // comes back when the scale returns.
+    if (oldScale > 0 && !isMaximized())
+        FitToScreen(NextWindowWish(wish_, RectOf(geometry()), oldScale, Frame()));
     if (oldScale > 0) {
         for (QSplitter* splitter : {TreeSplitter, LogSplitter}) {
             QList<int> sizes = splitter->sizes();
@@ -429,7 +428,7 @@ void TMainForm::OnScaleChanged(int oldScale, int newScale) {
     }
 }
 
-void TMainForm::FitToScreen(const TWindowRect& wanted) {
+void TMainForm::FitToScreen(TWindowWish wish) {
     const int scale = controller_->Scale();
     const QSize minimum(ScaledSize(kDesignWidth, scale), ScaledSize(kDesignHeight, scale));
     std::vector<TWindowRect> areas;
@@ -439,12 +438,22 @@ void TMainForm::FitToScreen(const TWindowRect& wanted) {
     for (QScreen* screen : screens)
         if (screen != primary) areas.push_back(RectOf(screen->availableGeometry()));
     const TSettingsValues first;
-    const TWindowRect r =
-        FitWindowRect(wanted, areas, {first.Left, first.Top, first.Width, first.Height}, minimum.width(),
-                      minimum.height());
+    const TWindowRect defaults{first.Left, first.Top, first.Width, first.Height};
+    wish.Wanted = SaneWindowRect(wish.Wanted, defaults);
+    const TWindowRect r = FitWindowRect(WishedWindowRect(wish, scale), areas, defaults, minimum.width(),
+                                        minimum.height(), Frame());
     // On a screen smaller than the minimum the window takes the whole area.
     setMinimumSize(std::min(minimum.width(), r.Width), std::min(minimum.height(), r.Height));
     setGeometry(r.Left, r.Top, r.Width, r.Height);
+    wish.Placed = RectOf(geometry());
+    wish_ = wish;
+}
+
+TWindowFrame TMainForm::Frame() const {
+    if (!isVisible()) return {};
+    const QRect inner = geometry(), outer = frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
 }
 
 // ---------------------------------------------------------------- log

@@ -219,9 +219,14 @@ private:
     void FormCreate();
     void ApplyScaleToWidgets();
     void OnScaleChanged(int oldScale, int newScale);
-    // Places the window at wanted, fitted to the screen (see FitWindowRect)
-    // with the minimum size of the scale.
-    void FitToScreen(const TWindowRect& wanted);
+    // Places the window where the wish puts it at the scale, fitted with its
+    // frame to the screen's work area (see FitWindowRect) with the minimum
+    // size of the scale, and keeps the wish for the next scale (see
+    // NextWindowWish).
+    void FitToScreen(TWindowWish wish);
+    // The window system's frame around the window (none while it is not
+    // shown).
+    TWindowFrame Frame() const;
     void OnLogRowAdded();
     void LogPanelResize();
     void TreePopupMenuPopup();
@@ -242,6 +247,7 @@ private:
     QAction* logClearPopupItem_ = nullptr;
     QFont baseFont_;
     int storedState_ = 1;
+    TWindowWish wish_;  // what the window wanted at its scale, and what it got
     bool closing_ = false;
     bool treeChanging_ = false;
     std::vector<TBaseFrame*> pages_;

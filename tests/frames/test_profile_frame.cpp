@@ -21,6 +21,7 @@
 #include "../e2e/E2e_support.h"
 #include "Dlg_chart.h"
 #include "Dlg_columns.h"
+#include "Frame_cfg.h"
 #include "Frame_profile.h"
 #include "Meter_tree.h"
 #include "Model_text.h"
@@ -409,21 +410,34 @@ TEST(ProfileFrame, ACfgRoundTripKeepsEachValueUnderItsColumn) {
         ASSERT_EQ(f.Model().ColumnCount(), 2 + 2) << c.what;
         const std::string cfg = dir.path() + "/profile.cfg";
         p.SaveCfg(cfg);
-        p.cbSelection->setCurrentIndex(0);
-        f.s.host.Clear();
-        p.LoadCfg(cfg);
-        EXPECT_FALSE(f.s.host.Logged("error")) << c.what;
-        ASSERT_EQ(f.Model().ColumnCount(), 2 + 6) << c.what << ": every column after a load";
-        const auto after = table();
-        for (const auto& [key, text] : before) {
-            ASSERT_TRUE(after.count(key)) << c.what << ": record " << key.first << ", " << key.second;
-            EXPECT_EQ(after.at(key), text) << c.what << ": record " << key.first << ", " << key.second;
+        // The same read as the earlier build saved it: each record with the
+        // values the read brought only, and the record cells naming their
+        // columns.
+        const std::string earlier = dir.path() + "/earlier.cfg";
+        {
+            TProfilePage::TDecodedBuffer decoded(p.Logic());
+            TProfilePage::TRecordCells cells(p.Logic());
+            ASSERT_TRUE(SaveFrameCfg(p.Logic(), earlier)) << c.what;
         }
-        // The clock's column was not asked for: empty, not some other value.
-        EXPECT_EQ(f.Model().Columns()[2], "0-0:1.0.0*255, 8, 2");
-        EXPECT_EQ(f.Cell(2, 2), TDLMSDataType::Make(dtNullData).ToText()) << c.what;
-        if (const char* out = std::getenv("ULVET_RENDER_DIR"))
-            p.grab().save(QString::fromUtf8(out) + "/profile_cfg_loaded_" + QString::number(c.selection) + ".png");
+        for (const std::string& file : {cfg, earlier}) {
+            const std::string what = std::string(c.what) + (file == earlier ? ", earlier build" : "");
+            p.cbSelection->setCurrentIndex(0);
+            f.s.host.Clear();
+            p.LoadCfg(file);
+            EXPECT_FALSE(f.s.host.Logged("error")) << what;
+            ASSERT_EQ(f.Model().ColumnCount(), 2 + 6) << what << ": every column after a load";
+            const auto after = table();
+            for (const auto& [key, text] : before) {
+                ASSERT_TRUE(after.count(key)) << what << ": record " << key.first << ", " << key.second;
+                EXPECT_EQ(after.at(key), text) << what << ": record " << key.first << ", " << key.second;
+            }
+            // The clock's column was not asked for: empty, not some other value.
+            EXPECT_EQ(f.Model().Columns()[2], "0-0:1.0.0*255, 8, 2");
+            EXPECT_EQ(f.Cell(2, 2), TDLMSDataType::Make(dtNullData).ToText()) << what;
+            if (const char* out = std::getenv("ULVET_RENDER_DIR"))
+                p.grab().save(QString::fromUtf8(out) + "/profile_cfg_loaded_" + QString::number(c.selection) +
+                              (file == earlier ? "_earlier" : "") + ".png");
+        }
     }
 }
 

@@ -732,6 +732,101 @@ TEST(ProfilePage, ACfgRoundTripKeepsEachValueUnderItsColumn) {
     }
 }
 
+TEST(ProfilePage, CfgFilesOfChosenColumnsLoadEachValueUnderItsColumn) {
+    // Files whose records hold only the values a read with columns 2 and 4
+    // of five chosen brought, each naming the columns of its records by the
+    // record cells after the frame's rows: saved by the earlier build (the
+    // buffer as read, then the record cells of that read), or made by hand
+    // in the same form (cells of kind 204 with their record number and
+    // capture object). Loaded, every value lands under its own column; the
+    // columns a record does not hold are empty.
+    TestHost log;
+    ScopedHost installed(log);
+    struct Case {
+        const char* what;
+        bool byHand;
+        int mode;  // the read that saved the file (earlier build)
+        std::vector<std::vector<uint32_t>> reply;
+        std::vector<std::vector<size_t>> cells;  // by hand: the columns the cells of each record name
+        std::vector<std::vector<size_t>> held;   // the column of each value of each record
+    } cases[] = {
+        {"earlier build, period", false, kReadPeriod, {{2, 4}, {12, 14}}, {}, {{1, 3}, {1, 3}}},
+        {"earlier build, records", false, kReadEntries, {{2, 3, 4}, {12, 13, 14}}, {}, {{1, 2, 3}, {1, 2, 3}}},
+        {"earlier build, a short record of a period", false, kReadPeriod, {{2}, {12, 14}}, {}, {{1}, {1, 3}}},
+        {"earlier build, a short record of records", false, kReadEntries, {{2, 3}, {12, 13, 14}}, {},
+         {{1, 2}, {1, 2, 3}}},
+        {"by hand, period", true, 0, {{2, 4}, {12, 14}}, {{1, 3}, {1, 3}}, {{1, 3}, {1, 3}}},
+        {"by hand, records", true, 0, {{2, 3, 4}, {12, 13, 14}}, {{1, 3}, {1, 3}}, {{1, 2, 3}, {1, 2, 3}}},
+        {"by hand, the last columns", true, 0, {{4, 5}}, {{3, 4}}, {{3, 4}}},
+    };
+    std::vector<Def> defs(5, Def{1, kStatusLn});
+    for (uint8_t i = 0; i < 5; ++i) defs[i].ln[4] = i;  // 0-0:96.10.0 to 0-0:96.10.4
+    TColumnBits choice(5);
+    choice.Set(1, true);
+    choice.Set(3, true);
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::vector<Record> records;
+        for (const auto& values : c.reply) {
+            Record r;
+            for (uint32_t v : values) r.push_back(U32(v));
+            records.push_back(r);
+        }
+        const std::string file = dir.file("chosen.cfg");
+        {
+            PageFixture saved;
+            if (c.byHand) {
+                Fill(*saved.frame, CaptureObjects(defs), Buffer(records));
+                for (size_t k = 0; k < c.cells.size(); ++k)
+                    for (size_t column : c.cells[k]) {
+                        auto cell = std::make_unique<TParamElement>();
+                        cell->Kind = kParamKindProfileCell;
+                        cell->Flags = kParamProfileCell;
+                        cell->Title = std::to_string(k + 1);
+                        cell->LogicalName = defs[column].ln;
+                        cell->ClassId = 1;
+                        cell->Index = 2;
+                        cell->Column = ColumnTitle(defs[column].ln, 1, 2);
+                        saved.frame->Params.push_back(std::move(cell));
+                    }
+                ASSERT_TRUE(SaveFrameCfg(saved.page, file)) << c.what;
+            } else {
+                saved.Read(Selection(kReadAllRecords), CaptureObjects(defs), Buffer({}));
+                ASSERT_TRUE(saved.page.ApplyColumnChoice(choice));
+                saved.Read(Selection(c.mode), CaptureObjects(defs), Buffer(records));
+                TProfilePage::TDecodedBuffer decoded(saved.page);
+                TProfilePage::TRecordCells cells(saved.page);
+                ASSERT_TRUE(SaveFrameCfg(saved.page, file)) << c.what;
+            }
+        }
+        // Into a frame of rows from the meter file, and into one of the
+        // user's own that takes the file's rows.
+        for (bool own : {false, true}) {
+            log.Clear();
+            PageFixture loaded;
+            loaded.frame->NoUserParams = own;
+            ASSERT_TRUE(loaded.page.LoadCfg(file))
+                << c.what << ": " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+            EXPECT_EQ(log.Lines().size(), 0u) << c.what;
+            std::map<std::pair<int32_t, std::string>, std::string> after;
+            for (const TParamElement* cell : Cells(*loaded.frame))
+                after[{cell->CellRecord, loaded.page.ParamColumn(*cell)}] = cell->ValueText;
+            EXPECT_EQ(after.size(), c.reply.size() * defs.size()) << c.what;
+            for (size_t k = 0; k < c.reply.size(); ++k)
+                for (size_t i = 0; i < defs.size(); ++i) {
+                    const std::string column = ColumnTitle(defs[i].ln, 1, 2);
+                    std::string expected = TDLMSDataType::Make(dtNullData).ToText();
+                    for (size_t j = 0; j < c.held[k].size(); ++j)
+                        if (c.held[k][j] == i) expected = std::to_string(c.reply[k][j]);
+                    const auto key = std::make_pair(static_cast<int32_t>(k), column);
+                    ASSERT_TRUE(after.count(key)) << c.what << ", own " << own << ": record " << k + 1 << ", " << column;
+                    EXPECT_EQ(after.at(key), expected) << c.what << ", own " << own << ": record " << k + 1 << ", "
+                                                       << column;
+                }
+        }
+    }
+}
+
 TEST(ProfilePage, EveryCfgLoadErrorLeavesThePageAsItWas) {
     TestHost log;
     ScopedHost installed(log);
@@ -768,11 +863,39 @@ TEST(ProfilePage, EveryCfgLoadErrorLeavesThePageAsItWas) {
         Fill(*saved.frame, definitions, Buffer({Record{U32(1)}}));
         ASSERT_TRUE(SaveFrameCfg(saved.page, shortName));
     }
+    // Records of two values for five capture objects: without record cells
+    // (the file does not say which columns they are), and with a cell that
+    // names an object that is no capture object.
+    auto narrow = [&dir](const char* name, bool foreignCell) {
+        const std::string file = dir.file(name);
+        PageFixture saved;
+        Fill(*saved.frame, CaptureObjects(FiveColumns()), Buffer({Record{U32(2), U32(4)}, Record{U32(12), U32(14)}}));
+        if (foreignCell) {
+            for (const char* record : {"2", "1"}) {
+                auto cell = std::make_unique<TParamElement>();
+                cell->Kind = kParamKindProfileCell;
+                cell->Flags = kParamProfileCell;
+                cell->Title = record;
+                cell->LogicalName = record[0] == '1' ? kProfileLn : kImportLn;
+                cell->ClassId = record[0] == '1' ? 7 : 3;
+                cell->Index = 2;
+                saved.frame->Params.push_back(std::move(cell));
+            }
+        }
+        EXPECT_TRUE(SaveFrameCfg(saved.page, file));
+        return file;
+    };
+    const std::string unsaid = narrow("unsaid.cfg", false);
+    const std::string foreign = narrow("foreign.cfg", true);
     const struct Case {
         std::string file;
         std::string error;
     } cases[] = {
         {dir.file("missing.cfg"), ""},
+        {unsaid, "Load configuration error: record 1 holds 2 values for 5 capture objects, and the file does not "
+                 "say which columns they belong to"},
+        {foreign, "Load configuration error: record 1 holds 2 values for 5 capture objects, and the columns the "
+                  "file names for it do not fit them"},
         {damaged, "Load configuration error: CRC data error"},
         {other, "Load configuration error: does not match"},
         {shortName, "Load configuration error: Get Error: CaptureObjectDefinitionStruct"},

@@ -167,7 +167,7 @@ TEST(Language, Utf16OrderPutsSupplementaryCharactersBeforeHighBmp) {
 
 TEST(DefaultTexts, TableIsSortedWithOneEntryPerKey) {
     auto table = DefaultTexts();
-    EXPECT_EQ(table.size(), 521u);
+    EXPECT_EQ(table.size(), 523u);
     for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].Key, table[i].Key) << table[i].Key;
     for (const auto& e : table) {
         EXPECT_FALSE(e.Text.empty()) << e.Key;
@@ -261,7 +261,7 @@ TEST(DefaultTexts, EveryGroupHasItsCount) {
     std::map<std::string, int> counts;
     for (const auto& e : DefaultTexts()) ++counts[std::string(e.Key.substr(0, e.Key.find('/')))];
     const std::map<std::string, int> expected = {
-        {"Common", 43},       {"Interface", 99}, {"DLMS", 65},     {"Frame", 51},
+        {"Common", 43},       {"Interface", 99}, {"DLMS", 65},     {"Frame", 53},
         {"MainForm", 90},     {"Chart", 9},      {"ParamForm", 4}, {"ConnectionForm", 63},
         {"ColumnsForm", 1},   {"ProfileGenericCaptureObjectsForm", 12},
         {"CaptureObjectForm", 6}, {"Morvask", 26}, {"Tiben", 25},  {"Ulvet", 27},

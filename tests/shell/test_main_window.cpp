@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
@@ -16,11 +18,13 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <QTreeView>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -217,17 +221,68 @@ TEST(MainWindow, ScaleGrowsTheWindowAndItsRows) {
     EXPECT_EQ(w.width(), std::min(1500, area.width()));
     EXPECT_EQ(w.minimumWidth(), std::min(1066, w.width()));
     const int rows60 = w.LogStringGrid->verticalHeader()->defaultSectionSize();
-    const int width60 = w.width();
     w.ScaleActions[0]->trigger();
     EXPECT_EQ(w.Scale(), 100);
     EXPECT_LT(w.LogStringGrid->verticalHeader()->defaultSectionSize(), rows60);
-    EXPECT_EQ(w.width(), std::clamp(width60 * 60 / 100, std::min(640, area.width()), area.width()));
+    // Its size at No scale: what it was given at Scale 4, by the ratio,
+    // as far as the screen goes (not what the screen left it).
+    EXPECT_EQ(w.width(), std::clamp(1500 * 60 / 100, std::min(640, area.width()), area.width()));
     EXPECT_EQ(w.minimumWidth(), std::min(640, area.width()));
     // Back to the largest scale: the window grows, never beyond the screen.
     w.ScaleActions[4]->trigger();
     EXPECT_LE(w.width(), area.width());
     EXPECT_LE(w.height(), area.height());
     EXPECT_TRUE(area.contains(w.geometry()));
+}
+
+// The scale commands one after another on the shown window: at every scale
+// the window with the window system's frame stays on the screen's work area
+// with its status bar in it, and No scale again gives the window the size
+// and place it had. With ULVET_RENDER_DIR set, the work area with the window
+// on it is saved at each scale (scale_window_*.png).
+TEST(MainWindow, AtEveryScaleTheWindowStaysOnTheWorkAreaAndNoScaleReturnsIt) {
+    DemoHome demo;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect stored(area.left() + area.width() / 16, area.top() + area.height() / 16, area.width() * 7 / 8,
+                       area.height() * 7 / 8);
+    WriteTextFile(demo.home.path() + "/ulvet-dlms.xml",
+                  "<?xml version=\"1.0\"?><doc app=\"ulvet-dlms\" id=\"setting\" ver=\"1.0\"><MainForm Left=\"" +
+                      std::to_string(stored.left()) + "\" Top=\"" + std::to_string(stored.top()) + "\" Width=\"" +
+                      std::to_string(stored.width()) + "\" Height=\"" + std::to_string(stored.height()) +
+                      "\"><Scale>100</Scale></MainForm></doc>");
+    TMainForm w;
+    w.show();
+    Settle();
+    // A window manager tells the frame a moment after the window is shown.
+    (void)QTest::qWaitFor([&w] { return w.frameGeometry() != w.geometry(); }, 1000);
+    const QRect start = w.geometry();
+    const char* dir = std::getenv("ULVET_RENDER_DIR");
+    for (int i : {1, 2, 3, 4, 0, 4, 2, 0}) {
+        w.ScaleActions[i]->trigger();
+        Settle();
+        const QRect frame = w.frameGeometry();
+        const std::string at = "scale " + std::to_string(w.Scale()) + ": frame " + std::to_string(frame.left()) +
+                               "," + std::to_string(frame.top()) + " " + std::to_string(frame.width()) + "x" +
+                               std::to_string(frame.height());
+        EXPECT_TRUE(area.contains(frame)) << at;
+        QStatusBar* bar = w.statusBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible()) << at;
+        EXPECT_TRUE(w.rect().contains(bar->geometry())) << at;
+        if (i == 0) {
+            EXPECT_EQ(w.geometry(), start) << at;
+        }
+        if (dir) {
+            // The work area as the user sees it: the window in its frame.
+            QImage screen(area.size(), QImage::Format_RGB32);
+            screen.fill(QColor(40, 60, 90));
+            QPainter painter(&screen);
+            painter.fillRect(frame.translated(-area.topLeft()), QColor(20, 20, 20));
+            painter.drawPixmap(w.geometry().topLeft() - area.topLeft(), w.grab());
+            painter.end();
+            screen.save(QString::fromUtf8(dir) + "/scale_window_" + QString::number(w.Scale()) + ".png");
+        }
+    }
 }
 
 // A settings file with sizes and places no screen has: the window starts

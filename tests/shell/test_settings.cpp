@@ -251,6 +251,150 @@ TEST(WindowPlace, StoredPlacesAreFittedToTheScreenArea) {
     }
 }
 
+// The window system's frame (a title bar of 30, borders of 2) is on the
+// screen too: the window with its frame is held on the work area.
+TEST(WindowPlace, TheFrameStaysOnTheWorkAreaToo) {
+    const TWindowRect area{0, 0, 1600, 1000};
+    const TWindowRect defaults{8, 8, 640, 480};
+    const TWindowFrame frame{2, 30, 2, 2};
+    struct Case {
+        const char* what;
+        TWindowRect stored;
+        TWindowFrame frame;
+        int minWidth, minHeight;
+        TWindowRect placed;
+    } cases[] = {
+        {"fits with its frame", {100, 80, 1200, 800}, frame, 640, 480, {100, 80, 1200, 800}},
+        {"the whole work area", {0, 0, 1600, 1000}, frame, 640, 480, {2, 30, 1596, 968}},
+        {"larger than the work area", {0, 0, 2666, 1666}, frame, 1066, 800, {2, 30, 1596, 968}},
+        {"the frame over the top edge", {300, 10, 800, 600}, frame, 640, 480, {300, 30, 800, 600}},
+        {"the frame over the bottom edge", {300, 400, 800, 600}, frame, 640, 480, {300, 398, 800, 600}},
+        {"the minimum and the frame larger than the area", {0, 0, 500, 500}, frame, 1600, 1000, {2, 30, 1596, 968}},
+        {"no frame", {0, 0, 1600, 1000}, {}, 640, 480, {0, 0, 1600, 1000}},
+        {"absurd frame sides are held", {0, 0, 1600, 1000}, {INT32_MIN, INT32_MAX, -5, 0}, 640, 480,
+         {0, 1000, 1600, 1}},
+    };
+    for (const auto& c : cases) {
+        const TWindowRect r = FitWindowRect(c.stored, {area}, defaults, c.minWidth, c.minHeight, c.frame);
+        EXPECT_EQ(r, c.placed) << c.what << ": " << r.Left << "," << r.Top << " " << r.Width << "x" << r.Height;
+    }
+}
+
+// The scale commands one after another, as the main window applies them: at
+// every scale the window with its frame stays on the work area; a window
+// that the work area cut or moved returns to its size and place when the
+// scale returns; one the user moved or resized meanwhile keeps that.
+TEST(WindowPlace, AScaleThatReturnsGivesTheWindowItsSizeAndPlaceBack) {
+    const TWindowRect area{0, 0, 1600, 1000};
+    const TWindowRect defaults{8, 8, 640, 480};
+    // A step: a new scale, or the user (or the window system) giving the
+    // window another rectangle at the scale it has.
+    struct Step {
+        int scale;             // 0: the window gets `set`
+        TWindowRect set;
+        TWindowRect expected;  // the window's rectangle after the step ({}: not checked)
+    };
+    struct Case {
+        const char* what;
+        TWindowRect stored;  // at scale 100
+        TWindowFrame frame;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"No scale to Scale 4 and back",
+         {100, 50, 1200, 800},
+         {2, 30, 2, 2},
+         {{90, {}, {100, 50, 1333, 888}},
+          {80, {}, {}},
+          {70, {}, {}},
+          {60, {}, {2, 30, 1596, 968}},
+          {100, {}, {100, 50, 1200, 800}}}},
+        {"the whole work area, Scale 4 and back", {2, 30, 1596, 968}, {2, 30, 2, 2},
+         {{60, {}, {2, 30, 1596, 968}}, {100, {}, {2, 30, 1596, 968}}}},
+        {"a window at the bottom right, Scale 2 and back",
+         {700, 400, 800, 500},
+         {2, 30, 2, 2},
+         {{80, {}, {598, 373, 1000, 625}}, {100, {}, {700, 400, 800, 500}}}},
+        {"shifted by its frame when shown",
+         {100, 50, 1200, 800},
+         {2, 30, 2, 2},
+         {{0, {102, 80, 1200, 800}, {}}, {60, {}, {}}, {100, {}, {100, 50, 1200, 800}}}},
+        {"moved by the user at Scale 4",
+         {100, 50, 1200, 800},
+         {2, 30, 2, 2},
+         {{60, {}, {2, 30, 1596, 968}}, {0, {2, 130, 1596, 868}, {}}, {100, {}, {2, 130, 957, 520}}}},
+        {"resized by the user at Scale 2",
+         {100, 50, 1200, 800},
+         {2, 30, 2, 2},
+         {{80, {}, {}}, {0, {100, 50, 1000, 700}, {}}, {100, {}, {100, 50, 800, 560}}}},
+        {"without a frame", {0, 0, 1600, 1000}, {}, {{60, {}, {0, 0, 1600, 1000}}, {100, {}, {0, 0, 1600, 1000}}}},
+    };
+    for (const auto& c : cases) {
+        int scale = 100;
+        auto minimumAt = [](int s, int design) { return design * 100 / s; };
+        auto fit = [&](TWindowWish wish) {
+            wish.Placed = FitWindowRect(WishedWindowRect(wish, scale), {area}, defaults, minimumAt(scale, 640),
+                                        minimumAt(scale, 480), c.frame);
+            return wish;
+        };
+        TWindowWish wish = fit({c.stored, scale, {}});
+        TWindowRect window = wish.Placed;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            if (step.scale == 0) {
+                window = step.set;
+                continue;
+            }
+            const int old = scale;
+            scale = step.scale;
+            wish = fit(NextWindowWish(wish, window, old, c.frame));
+            window = wish.Placed;
+            const std::string at = std::string(c.what) + ", step " + std::to_string(i + 1) + " (scale " +
+                                   std::to_string(scale) + "): " + std::to_string(window.Left) + "," +
+                                   std::to_string(window.Top) + " " + std::to_string(window.Width) + "x" +
+                                   std::to_string(window.Height);
+            EXPECT_GE(window.Left - c.frame.Left, area.Left) << at;
+            EXPECT_GE(window.Top - c.frame.Top, area.Top) << at;
+            EXPECT_LE(window.Left + window.Width + c.frame.Right, area.Left + area.Width) << at;
+            EXPECT_LE(window.Top + window.Height + c.frame.Bottom, area.Top + area.Height) << at;
+            if (step.expected.Width > 0) {
+                EXPECT_EQ(window, step.expected) << at;
+            }
+        }
+    }
+}
+
+// The wish kept between scales: what it takes from the window and what it
+// gives at another scale.
+TEST(WindowPlace, WishesAcrossScales) {
+    const TWindowWish wish{{100, 50, 2000, 1333}, 60, {2, 30, 1596, 968}};
+    const TWindowFrame frame{2, 30, 2, 2};
+    struct Case {
+        const char* what;
+        TWindowWish wish;
+        TWindowRect current;
+        TWindowFrame frame;
+        TWindowWish next;  // Placed not compared
+    } cases[] = {
+        {"as placed: the wish goes on", wish, {2, 30, 1596, 968}, frame, {{100, 50, 2000, 1333}, 60, {}}},
+        {"shifted by the frame", wish, {4, 60, 1596, 968}, frame, {{100, 50, 2000, 1333}, 60, {}}},
+        {"moved beyond the frame", wish, {40, 60, 1596, 968}, frame, {{40, 60, 2000, 1333}, 60, {}}},
+        {"resized", wish, {2, 30, 1000, 700}, frame, {{100, 50, 1000, 700}, 80, {}}},
+        {"nothing wanted yet", {}, {10, 20, 900, 600}, frame, {{10, 20, 900, 600}, 80, {}}},
+        {"without a frame, one pixel is a move", wish, {3, 30, 1596, 968}, {}, {{3, 30, 2000, 1333}, 60, {}}},
+    };
+    for (const auto& c : cases) {
+        const TWindowWish next = NextWindowWish(c.wish, c.current, 80, c.frame);
+        EXPECT_EQ(next.Wanted, c.next.Wanted) << c.what;
+        EXPECT_EQ(next.Scale, c.next.Scale) << c.what;
+    }
+    // The size at another scale: by the ratio, within the window system's
+    // limits; the place as it is.
+    EXPECT_EQ(WishedWindowRect(wish, 100), (TWindowRect{100, 50, 1200, 799}));
+    EXPECT_EQ(WishedWindowRect(wish, 60), wish.Wanted);
+    EXPECT_EQ(WishedWindowRect({{5, 6, 30000, 30000}, 100, {}}, 60), (TWindowRect{5, 6, 32767, 32767}));
+    EXPECT_EQ(WishedWindowRect({{5, 6, 700, 500}, 0, {}}, 60), (TWindowRect{5, 6, 700, 500}));
+}
+
 // A settings file the user made owner-only stays so through the saves.
 TEST(Settings, AnOwnerOnlyFileStaysOwnerOnly) {
     TempDir dir;
