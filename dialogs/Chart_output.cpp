@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "Paths.h"
+#include "Printing.h"
 
 std::string ImageStartFolder() {
     for (const QString& folder : {QString::fromStdString(ProgramFolder()), QDir::homePath(), QDir::tempPath()}) {
@@ -35,18 +36,21 @@ bool SaveChartImage(QWidget* view, const std::string& fileName) {
     return file.commit();
 }
 
-bool PrintChartPage(QChart* chart, QPrinter& printer, const std::function<void()>& layout) {
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    const double k = std::max(1.0, printer.logicalDpiX() / 96.0);
-    const QSizeF page(printer.width() / k, printer.height() / k);
+std::string PrintChartPage(QChart* chart, QPrinter& printer, const std::function<void()>& layout) {
     const QSizeF shown = chart->size();
-    chart->resize(page);
-    if (layout) layout();
-    painter.scale(k, k);
-    chart->scene()->render(&painter, QRectF(QPointF(0, 0), page), QRectF(chart->pos(), page));
-    const bool done = painter.end();
-    chart->resize(shown);
-    if (layout) layout();
-    return done;
+    bool resized = false;
+    const std::string why = RunPrintJob(printer, [&](QPainter& painter) {
+        const double k = std::max(1.0, printer.logicalDpiX() / 96.0);
+        const QSizeF page(printer.width() / k, printer.height() / k);
+        resized = true;
+        chart->resize(page);
+        if (layout) layout();
+        painter.scale(k, k);
+        chart->scene()->render(&painter, QRectF(QPointF(0, 0), page), QRectF(chart->pos(), page));
+    });
+    if (resized) {
+        chart->resize(shown);
+        if (layout) layout();
+    }
+    return why;
 }

@@ -22,5 +22,6 @@ bool SaveChartImage(QWidget* view, const std::string& fileName);
 // Draws chart onto the printer's page, filling it: the chart is laid out
 // again at the page's proportions (at the screen's pixel size of the page;
 // layout puts its points and labels in place for a size), drawn scaled onto
-// the page, and put back. False when the printer cannot be opened.
-bool PrintChartPage(QChart* chart, QPrinter& printer, const std::function<void()>& layout);
+// the page, and put back. The job runs as every print job does (RunPrintJob):
+// gives why it failed, empty when it printed.
+std::string PrintChartPage(QChart* chart, QPrinter& printer, const std::function<void()>& layout);

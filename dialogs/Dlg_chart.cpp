@@ -626,16 +626,14 @@ QPrinter& TChartForm::Printer() {
     return *printer_;
 }
 
-bool TChartForm::PrintChart(QPrinter& printer) {
+std::string TChartForm::PrintChart(QPrinter& printer) {
     return PrintChartPage(chart_, printer, [this] {
         Redraw();
         Settle();
     });
 }
 
-void TChartForm::ReportPrintError(const QPrinter& printer) {
-    std::string why = PrinterProblem(printer);
-    if (why.empty()) why = "the printer did not take the job";
+void TChartForm::ReportPrintError(const std::string& why) {
     Host().ReportMessage("Ошибка печати: " + why, clError, kLogKindNormal);
 }
 
@@ -644,9 +642,9 @@ void TChartForm::PrintBtnClick() {
     // print dialog shows that and may change it.
     if (Tag == 0) Printer().setPageOrientation(QPageLayout::Landscape);
     if (!ChoosePrinter(this, Printer())) return;
-    // A job that cannot begin is not started: Qt would keep the printer busy.
-    if (!PrinterProblem(Printer()).empty() || !PrintChart(Printer())) {
-        ReportPrintError(Printer());
+    if (const std::string why = PrintChart(Printer()); !why.empty()) {
+        ReportPrintError(why);
+        // A printer whose job failed may stay busy in Qt.
         printer_ = CopyPrinter(Printer());
     }
 }
@@ -658,11 +656,14 @@ void TChartForm::PrintSettingsBtnClick() {
         QPrintPreviewDialog preview(&Printer(), this);
         preview.setWindowTitle(QStringLiteral("Print Preview"));
         // The preview draws its pages through the same call, and so does its
-        // Print button once the print dialog has chosen the printer or file.
+        // Print button once the print dialog has chosen the printer or file
+        // (the dialog every print here uses).
+        UsePrintDialogIn(preview);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* printer) {
-            if (PrintChart(*printer)) return;
+            const std::string why = PrintChart(*printer);
+            if (why.empty()) return;
             failed = true;
-            ReportPrintError(*printer);
+            ReportPrintError(why);
         });
         if (RunPreview) RunPreview(preview);
     }

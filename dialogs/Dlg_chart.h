@@ -91,11 +91,11 @@ public:
     // Saves the chart at its current size as a BMP file (written whole or
     // not at all); false when it cannot be written.
     bool SaveImage(const std::string& fileName);
-    // Draws the chart onto the printer's page, filling it; false when the
-    // printer cannot be opened.
-    bool PrintChart(QPrinter& printer);
-    // Logs "Ошибка печати" in red with the reason the printer gives.
-    void ReportPrintError(const QPrinter& printer);
+    // Draws the chart onto the printer's page, filling it; gives why the
+    // print failed (see RunPrintJob), empty when it printed.
+    std::string PrintChart(QPrinter& printer);
+    // Logs "Ошибка печати" in red with the reason why.
+    void ReportPrintError(const std::string& why);
     // The printer of this window; print settings chosen in the preview stay
     // with it.
     QPrinter& Printer();

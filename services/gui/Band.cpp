@@ -181,7 +181,6 @@ void PrintBandReport(TReporter& reporter) {
     reporter.Error.clear();
     std::unique_ptr<QPrinter> own;
     QPrinter* printer = reporter.Printer;
-    QPainter painter;
     try {
         if (!printer) {
             own = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -189,34 +188,24 @@ void PrintBandReport(TReporter& reporter) {
         }
         printer->setPageOrientation(reporter.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer->setFullPage(true);
-        // A job that cannot begin is not started: Qt would keep the printer
-        // busy and say nothing.
-        if (const std::string why = PrinterProblem(*printer); !why.empty()) throw Exception(why);
-        if (!painter.begin(printer)) throw Exception("the printer did not start the job");
-        gReport = &reporter;
-        gCanvas = &painter;
-        gPrinter = printer;
-        reporter.PageRect = QRect(0, 0, printer->width(), printer->height());
-        const int perMmX = printer->width() / std::max(1, printer->widthMM());
-        const int perMmY = printer->height() / std::max(1, printer->heightMM());
-        reporter.PageRect.adjust(15 * perMmX, 10 * perMmY, -3 * perMmX, -3 * perMmY);
-        reporter.FreeRect = reporter.PageRect;
-        if (reporter.FirstBand) reporter.FirstBand->Print();
-        if (!painter.end()) throw Exception("the print job failed");
+        reporter.Error = RunPrintJob(*printer, [&reporter, printer](QPainter& painter) {
+            gReport = &reporter;
+            gCanvas = &painter;
+            gPrinter = printer;
+            reporter.PageRect = QRect(0, 0, printer->width(), printer->height());
+            const int perMmX = printer->width() / std::max(1, printer->widthMM());
+            const int perMmY = printer->height() / std::max(1, printer->heightMM());
+            reporter.PageRect.adjust(15 * perMmX, 10 * perMmY, -3 * perMmX, -3 * perMmY);
+            reporter.FreeRect = reporter.PageRect;
+            if (reporter.FirstBand) reporter.FirstBand->Print();
+        });
+        failed = !reporter.Error.empty();
+    } catch (const std::exception& e) {
+        failed = true;
+        reporter.Error = e.what();
     } catch (...) {
         failed = true;
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            reporter.Error = e.what();
-        } catch (...) {
-            reporter.Error = "the print job failed";
-        }
-        // The job that failed is aborted, not sent half-printed.
-        if (painter.isActive()) {
-            printer->abort();
-            painter.end();
-        }
+        reporter.Error = "the print job failed";
     }
     gReport = nullptr;
     gCanvas = nullptr;

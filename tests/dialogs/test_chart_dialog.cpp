@@ -663,7 +663,7 @@ TEST_F(ChartFormTest, RenderedFromATenThousandRowProfile) {
         // The printed page (a PDF to look at).
         form.Printer().setOutputFormat(QPrinter::PdfFormat);
         form.Printer().setOutputFileName(dir + "/chart_profile.pdf");
-        EXPECT_TRUE(form.PrintChart(form.Printer()));
+        EXPECT_EQ(form.PrintChart(form.Printer()), "");
         // Zoomed in to a day (96 records), and as lines and as bars.
         form.ZoomAt(5000, 96.0 / 9999);
         form.cbChartType->setCurrentIndex(3);

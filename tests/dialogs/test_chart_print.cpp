@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QTest>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "Chart_test_util.h"
 #include "Dlg_chart.h"
@@ -48,20 +49,26 @@ struct ChartWithCurves {
 };
 
 // Presses the preview's own Print button; the print dialog it opens is
-// filled with the PDF file and accepted.
-int PrintFromPreview(QDialog& dialog, const QString& pdf, bool& filled) {
+// filled with the PDF file and accepted (press: its Print button pressed, as
+// a user does).
+int PrintFromPreview(QDialog& dialog, const QString& pdf, bool& filled, bool press = false) {
     QAction* print = nullptr;
     for (QAction* a : dialog.findChildren<QAction*>())
         if (a->text() == QStringLiteral("Print")) print = a;
     if (!print) return 0;
-    QTimer::singleShot(0, &dialog, [print, pdf, &filled] {
+    QTimer::singleShot(0, &dialog, [print, pdf, &filled, press] {
         // The print dialog is modal on top of the preview: it is filled once shown.
         auto* poll = new QTimer(print);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, pdf, &filled] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, pdf, &filled, press] {
             QPrintDialog* shown = print_test::ShownPrintDialog();
             if (!shown) return;
             poll->stop();
             poll->deleteLater();
+            if (press) {
+                filled = true;
+                print_test::FillAndPressPrint(*shown, pdf);
+                return;
+            }
             filled = print_test::FillPrintToPdf(*shown, pdf);
             filled ? shown->accept() : shown->reject();
         });
@@ -129,6 +136,62 @@ TEST(ChartPrint, AFailedPrintSaysWhyAndThePreviewStillPrintsToAFile) {
     EXPECT_TRUE(c.host.Lines().empty());
     EXPECT_EQ(print_test::PdfPages(pdf), 1);
     EXPECT_GT(print_test::FileBytes(pdf).size(), 2000);
+}
+
+// A file that cannot take the chart, through the Print button and through
+// Print Preview -> Print: a pipe or a device is refused before the job
+// begins (nothing waits for a reader of the pipe), a full disk is reported
+// after it and the file the failed print made is removed; one red line says
+// why. The print dialog's Print button is pressed as a user does.
+TEST(ChartPrint, AFileThatCannotTakeTheChartIsRefusedOrReportedAndNothingWaits) {
+    ChartWithCurves c;
+    ShowAndWait(c.form);
+    TempDir dir;
+    std::string file = dir.file("probe.pdf");
+    const auto pressPrint = [&](QPrintDialog& dialog) {
+        return print_test::PressPrintToPdf(dialog, QString::fromStdString(file));
+    };
+    auto run = std::make_unique<print_test::PrintDialogScope>(pressPrint);
+    c.form.PrintBtnClick();
+    EXPECT_TRUE(c.host.Lines().empty());
+    EXPECT_EQ(print_test::PdfPages(QString::fromStdString(file)), 1);
+    const long whole = print_test::FileSize(file);
+    ASSERT_GT(whole, 8192);
+
+    for (const bool preview : {false, true}) {
+        // The preview's Print button shows the dialog itself (no runner).
+        if (preview) run.reset();
+        const std::string folder = dir.file(preview ? "preview" : "print");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        for (const print_test::BadDestination& row : print_test::BadDestinations(folder, whole)) {
+            const std::string what = row.what + (preview ? " (from the preview)" : "");
+            file = row.file;
+            c.host.Clear();
+            bool filled = false;
+            c.form.RunPreview = [&](QDialog& dialog) {
+                return PrintFromPreview(dialog, QString::fromStdString(file), filled, true);
+            };
+            {
+                const std::shared_ptr<void> held = row.prepare();
+                preview ? c.form.PrintSettingsBtnClick() : c.form.PrintBtnClick();
+            }
+            if (preview) {
+                EXPECT_TRUE(filled) << what;
+            }
+            const auto lines = c.host.Lines();
+            ASSERT_EQ(lines.size(), 1u) << what;
+            EXPECT_EQ(lines[0].colour, clError) << what;
+            EXPECT_EQ(lines[0].text, "Ошибка печати: " + row.reason) << what;
+            EXPECT_EQ(row.after(), "") << what;
+        }
+    }
+    // The printer still prints after all that.
+    run = std::make_unique<print_test::PrintDialogScope>(pressPrint);
+    file = dir.file("after.pdf");
+    c.host.Clear();
+    c.form.PrintBtnClick();
+    EXPECT_TRUE(c.host.Lines().empty());
+    EXPECT_EQ(print_test::PdfPages(QString::fromStdString(file)), 1);
 }
 
 TEST(Printing, APrinterWhoseJobDidNotBeginIsReplacedByAUsableCopy) {

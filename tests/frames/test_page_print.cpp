@@ -102,3 +102,38 @@ TEST(PagePrint, CancelPrintsNothingAndAFailedPrintSaysWhy) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
 }
+
+// A file that cannot take the page: a pipe or a device is refused before the
+// job begins (a pipe nobody reads would hold the window in open()); a full
+// disk leaves the file empty or cut short, which is a failure too, and the
+// file the failed print made is removed (a file of the user's stays). Each
+// says why in one red line. Printed as a user does: the dialog's Print
+// button pressed on the file named in it.
+TEST(PagePrint, AFileThatCannotTakeThePageIsRefusedOrReportedAndNothingWaits) {
+    ReadPage f;
+    ASSERT_TRUE(f.Run(&TUserFrame::Read));
+    TempDir dir;
+    std::string file = dir.file("probe.pdf");
+    print_test::PrintDialogScope run(
+        [&](QPrintDialog& dialog) { return print_test::PressPrintToPdf(dialog, QString::fromStdString(file)); });
+    f.s.host.Clear();
+    f.page->Print();
+    EXPECT_TRUE(f.s.host.Lines().empty());
+    EXPECT_EQ(print_test::PdfPages(QString::fromStdString(file)), 1);
+    const long whole = print_test::FileSize(file);
+    ASSERT_GT(whole, 8192);
+
+    for (const print_test::BadDestination& row : print_test::BadDestinations(dir.path(), whole)) {
+        file = row.file;
+        f.s.host.Clear();
+        {
+            const std::shared_ptr<void> held = row.prepare();
+            f.page->Print();
+        }
+        const auto lines = f.s.host.Lines();
+        ASSERT_EQ(lines.size(), 1u) << row.what;
+        EXPECT_EQ(lines[0].colour, clError) << row.what;
+        EXPECT_EQ(lines[0].text, "Ошибка печати: " + row.reason) << row.what;
+        EXPECT_EQ(row.after(), "") << row.what;
+    }
+}
