@@ -82,6 +82,7 @@ enum class TCellOutcome : uint8_t {
     None,     // no edit was open
     Valid,    // the cell holds the normalised value
     Refused,  // the cell got its text back (EntryHint says why); no other cell changed
+    Freed,    // emptied in a filled row: that row and every row below it are free rows
 };
 
 // One item of the grid popup menu; a separator has tag -1.
@@ -210,6 +211,7 @@ public:
     void EditChanged(TGridId id, const std::string& text);
     // The editor closed, the grid was left or another cell chosen: the edit
     // is validated, normalised and the grid's part of the calendar rebuilt.
+    // An entry emptied in a filled row frees that row and the rows below it.
     TCellOutcome EndEdit(TGridId id);
     // Escape: the cell gets its text back; the rebuild still runs.
     void CancelEdit(TGridId id);
