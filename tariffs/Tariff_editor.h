@@ -157,7 +157,8 @@ public:
     void ClearGrids();
 
     // ---- hooks of the page's read, CFG load and write
-    // Unbinds the rows and clears the grids (before a read or a load).
+    // Unbinds the rows, clears the grids, the name and the error texts
+    // (before a read or a load).
     void ResetData();
     // Binds the page's rows by kind and shows the active schedule (after a
     // read or a load). Morvask: the meter-type row shows its model name again.
