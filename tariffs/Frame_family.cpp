@@ -13,18 +13,42 @@ TFamilyFrame::TFamilyFrame(QWidget* owner, int scale, TFamily family, std::uniqu
 }
 
 void TFamilyFrame::SetNode(TMeterNode* node) {
-    if (!node || node == Node) return;
+    if (!node) return;
+    if (node == Node) {
+        FollowClientAddress();
+        return;
+    }
     TBaseFrame::SetNode(node);
     TProfileElement* profile = Node->Data.Profile;
     TFrameElement* frame = Node->Data.FrameElement();
-    // Rows bound to the old parameters let go before the list is rebuilt.
-    Logic().ResetData();
     if (!profile || !frame) {
         // Nothing to build: the page lets go of the old meter and frame.
+        Logic().ResetData();
         Logic().SetNodeData(nullptr, nullptr);
         return;
     }
+    Build(profile, frame);
+}
+
+void TFamilyFrame::Build(TProfileElement* profile, TFrameElement* frame) {
+    // Rows bound to the old parameters let go before the list is rebuilt.
+    Logic().ResetData();
     AccessMask = FamilyAccessMask(family_, profile->ClientAddress);
     Logic().SetNodeData(profile, frame);
     BuildRows(ParamTable, ParamCount, AccessMask);
+}
+
+bool TFamilyFrame::FollowClientAddress() {
+    if (!Node || Running()) return false;
+    TProfileElement* profile = Node->Data.Profile;
+    TFrameElement* frame = Node->Data.FrameElement();
+    if (!profile || !frame || Logic().Frame() != frame || Logic().Profile() != profile) return false;
+    if (FamilyAccessMask(family_, profile->ClientAddress) == AccessMask) return false;
+    Build(profile, frame);
+    return true;
+}
+
+int TFamilyFrame::Read() {
+    FollowClientAddress();
+    return TUserFrame::Read();
 }

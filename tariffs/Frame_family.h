@@ -5,8 +5,10 @@
 // client address of the meter: clients 1 and 2 get the tariff-schedule rows,
 // every other client only the rows that identify the meter.
 //
-// A page builds its rows once, for the node it is given first; the same node
-// again changes nothing. Its logic is a TFamilyFrameLogic
+// A page builds its rows for the node it is given and builds them again
+// when the meter's client address has changed since (the settings were
+// edited): when the node is given again and before a read. Otherwise the
+// same node again changes nothing. Its logic is a TFamilyFrameLogic
 // (Family_frame_logic.h), or the one a tariff editor gives it. The tariff
 // editors derive from these pages.
 
@@ -33,10 +35,21 @@ public:
     // Binds the page to a node: the access mask from the meter's client
     // address and the frame's parameters built from the family table. A node
     // without a meter or frame is stored and builds nothing; the node already
-    // shown changes nothing.
+    // shown changes nothing unless its meter's client address now asks for
+    // other rows.
     void SetNode(TMeterNode* node) override;
+    // Reads the rows the meter's client address gives now.
+    int Read() override;
+
+protected:
+    // Builds the rows again when the meter's client address asks for
+    // another access mask than the rows were built for; never while a worker
+    // holds the rows. True when they were built again.
+    bool FollowClientAddress();
 
 private:
+    // The node's meter and frame into the logic, and the rows of the mask.
+    void Build(TProfileElement* profile, TFrameElement* frame);
     TFamily family_;
 };
 

@@ -4,10 +4,13 @@
 //
 // A grid's entries form a list from row 1 down. A valid entry is written in
 // its normal form (and fills the other columns of a free row with defaults).
-// Any other entry is refused: the cell gets its text back and the hint says
-// why (an entry that cannot be read, a day the month does not have, a year
-// outside 2000..2100, an entry after a free row). Typing never frees rows;
-// the grid's menu ("---") does.
+// An entry committed empty in a filled row shortens the list: that row and
+// every row below it become free rows (where the empty text is itself a
+// value, an Ulvet season's week 0 or an empty tariff set, it is taken as
+// that value). Any other entry is refused: the cell gets its text back and
+// the hint says why (an entry that cannot be read, a day the month does not
+// have, a year outside 2000..2100, an entry after a free row); no row is
+// freed. The grid's menu ("---") frees rows too.
 
 #include "Tariff_editor.h"
 #include "Tariff_util.h"
@@ -39,6 +42,23 @@ int NumberAfterLetter(const std::string& text, char letter) {
     std::string rest = text;
     if (!rest.empty() && (rest[0] == letter || rest[0] == letter - 'A' + 'a')) rest.erase(0, 1);
     return ParseInt(rest, -1);
+}
+
+// Whether a row of a grid holds an entry: any of its editable cells is not
+// its placeholder.
+bool RowFilled(const TTariffGrid& g, TGridId id, int row) {
+    switch (id) {
+    case TGridId::Seasons: return g.Cell(1, row) != kNoSeasonStart || g.Cell(2, row) != kNoValue;
+    case TGridId::Weeks:
+        for (int c = 1; c <= 7; ++c)
+            if (g.Cell(c, row) != kNoValue) return true;
+        return false;
+    case TGridId::Days:
+    case TGridId::Workdays:
+    case TGridId::Weekdays: return g.Cell(1, row) != kNoSwitchTime || g.Cell(2, row) != kNoValue;
+    case TGridId::Holidays: return g.Cell(1, row) != kNoDate || g.Cell(2, row) != kNoValue;
+    }
+    return false;
 }
 
 // A year text that stands for every year: none, or a run of "x" and "?".
@@ -155,6 +175,19 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
         (text == kNoSeasonStart || text == kNoValue || text == kNoSwitchTime || text == kNoDate)) {
         g.SetCell(C, R, s.StartText);
         return TCellOutcome::Refused;
+    }
+    // Emptied: the list ends above this row. The Ulvet season week and
+    // tariff set read the empty text as a value (below).
+    const bool emptyIsValue = ulvet && C == 2 &&
+                              (id == TGridId::Seasons || id == TGridId::Workdays || id == TGridId::Weekdays);
+    if (text.empty() && !emptyIsValue) {
+        if (!RowFilled(g, id, R)) {
+            // A free row stays free: nothing was entered.
+            g.SetCell(C, R, s.StartText);
+            return TCellOutcome::Refused;
+        }
+        FreeRows(id, R);
+        return TCellOutcome::Freed;
     }
 
     switch (id) {

@@ -496,6 +496,14 @@ void TTariffEditor::ResetData() {
     readFailed_.fill(false);
     specialDaysCut_ = false;
     specialDaysCount_ = 0;
+    // The name and the error texts were the rows'; the rows are let go.
+    NameText.clear();
+    NameError.clear();
+    NameRed = false;
+    SeasonsError.clear();
+    WeeksError.clear();
+    DaysError.clear();
+    SpecialDaysError.clear();
     ClearGrids();
     for (TCombo& combo : dayCombos_) combo.Index = 0;
 }

@@ -82,6 +82,7 @@ enum class TCellOutcome : uint8_t {
     None,     // no edit was open
     Valid,    // the cell holds the normalised value
     Refused,  // the cell got its text back (EntryHint says why); no other cell changed
+    Freed,    // emptied in a filled row: that row and every row below it are free rows
 };
 
 // One item of the grid popup menu; a separator has tag -1.
@@ -156,7 +157,8 @@ public:
     void ClearGrids();
 
     // ---- hooks of the page's read, CFG load and write
-    // Unbinds the rows and clears the grids (before a read or a load).
+    // Unbinds the rows, clears the grids, the name and the error texts
+    // (before a read or a load).
     void ResetData();
     // Binds the page's rows by kind and shows the active schedule (after a
     // read or a load). Morvask: the meter-type row shows its model name again.
@@ -210,6 +212,7 @@ public:
     void EditChanged(TGridId id, const std::string& text);
     // The editor closed, the grid was left or another cell chosen: the edit
     // is validated, normalised and the grid's part of the calendar rebuilt.
+    // An entry emptied in a filled row frees that row and the rows below it.
     TCellOutcome EndEdit(TGridId id);
     // Escape: the cell gets its text back; the rebuild still runs.
     void CancelEdit(TGridId id);

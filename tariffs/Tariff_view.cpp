@@ -212,7 +212,8 @@ void TTariffCellDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
     e.EditChanged(grid_->Id(), static_cast<QLineEdit*>(editor)->text().toStdString());
     e.EndEdit(grid_->Id());
     grid_->View()->Refresh();
-    // A refused entry: the cell has its text back, the hint says why.
+    // A refused entry: the cell has its text back, the hint says why. An
+    // emptied entry has freed its row and the rows below it: no hint.
     if (!e.EntryHint.empty()) grid_->View()->ShowHint(e.EntryHint);
 }
 

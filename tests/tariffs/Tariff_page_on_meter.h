@@ -2,7 +2,7 @@
 // The tariff editor pages on the test meter, headless: a page of each family
 // on a frame node of a test meter of that family (or another meter), its
 // read and write run through the page's own workers; what its grids show,
-// the user's clicks, typing and popup choices, and pictures of the page
+// the user's clicks, typing, erasing and popup choices, and pictures of the page
 // (with ULVET_RENDER_DIR set).
 
 #include <gtest/gtest.h>
@@ -80,6 +80,20 @@ inline void Type(TTariffGridView* g, int col, int row, const QString& text) {
     QTest::keyClicks(editor, text.mid(1));
     QTest::keyClick(editor, Qt::Key_Return);
     // The editor closes with the next turn of the event loop.
+    ASSERT_TRUE(WaitFor([&] { return g->Delegate()->OpenEditor() == nullptr; }, 5000));
+}
+
+// The user selects a cell, opens its editor with Enter, deletes the text
+// and presses Enter.
+inline void Erase(TTariffGridView* g, int col, int row) {
+    Click(g, col, row);
+    QTest::keyClick(g, Qt::Key_Return);
+    auto* editor = qobject_cast<QLineEdit*>(g->Delegate()->OpenEditor());
+    ASSERT_NE(editor, nullptr) << "no editor opened";
+    ASSERT_FALSE(editor->text().isEmpty());
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    ASSERT_TRUE(editor->text().isEmpty());
+    QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return g->Delegate()->OpenEditor() == nullptr; }, 5000));
 }
 

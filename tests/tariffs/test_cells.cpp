@@ -1,5 +1,7 @@
 // Typed entries in the tariff grids: validation, normalisation, the list
-// rule, Escape, the edit gate, the calendar name and the cell colours.
+// rule (an entry emptied in a filled row frees it and the rows below it, a
+// bad entry is refused and frees nothing), Escape, the edit gate, the
+// calendar name and the cell colours.
 
 #include <gtest/gtest.h>
 
@@ -101,7 +103,7 @@ TEST(TariffCells, SeasonWeek) {
         {M, TGridId::Seasons, 2, 1, "12", O::Valid, "01.01|W12"},
         {T, TGridId::Seasons, 2, 1, "W13", O::Refused, "--.--|---", kInvalid},
         {T, TGridId::Seasons, 2, 1, "0", O::Refused, "--.--|---", kInvalid},
-        {T, TGridId::Seasons, 2, 1, "", O::Refused, "--.--|---", kInvalid},
+        {T, TGridId::Seasons, 2, 1, "", O::Refused, "--.--|---"},  // a free row emptied: nothing entered
         {U, TGridId::Seasons, 2, 1, "0", O::Valid, "01.01|"},
         {U, TGridId::Seasons, 2, 1, "", O::Valid, "01.01|"},
         {U, TGridId::Seasons, 2, 1, "W", O::Refused, "--.--|---", kInvalid},
@@ -126,12 +128,18 @@ TEST(TariffCells, WeekDays) {
     FillBefore(p.editor, TGridId::Weeks, 3);
     EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 3, 2, "D7"), O::Valid);
     EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 2), "D1|D1|D7|D1|D1|D1|D1");
-    // Emptying a day changes nothing but gives the hint.
-    EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 5, 1, ""), O::Refused);
-    EXPECT_EQ(p.editor.EntryHint, kInvalid);
+    // A bad day changes nothing but gives the hint.
+    EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 5, 1, "D0"), O::Refused);
+    EXPECT_EQ(p.editor.EntryHint, "D0: " + kInvalid);
     EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 1), "D1|D1|D1|D1|D1|D1|D1");
     EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 2), "D1|D1|D7|D1|D1|D1|D1");
     EXPECT_EQ(p.Value(TK::PassiveWeeks).Items.size(), 2u);
+    // Emptying a day of week 2 ends the list there.
+    EXPECT_EQ(p.editor.EnterText(TGridId::Weeks, 5, 2, ""), O::Freed);
+    EXPECT_EQ(p.editor.EntryHint, "");
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 1), "D1|D1|D1|D1|D1|D1|D1");
+    EXPECT_EQ(RowText(p.editor.Grid(TGridId::Weeks), 2), "---|---|---|---|---|---|---");
+    EXPECT_EQ(p.Value(TK::PassiveWeeks).Items.size(), 1u);
     // The Ulvet week table cannot be edited.
     TPage u(U);
     u.editor.ShowSchedule(1);
@@ -193,7 +201,7 @@ TEST(TariffCells, SpecialDayProfiles) {
         {U, TGridId::Holidays, 2, 1, "0", O::Valid, "1|01.01.xxxx|D ?"},
         {U, TGridId::Holidays, 2, 1, "D0", O::Valid, "1|01.01.xxxx|D ?"},
         {U, TGridId::Holidays, 2, 1, "D ?", O::Valid, "1|01.01.xxxx|D ?"},
-        {U, TGridId::Holidays, 2, 1, "", O::Refused, "|--.--.----|---", kInvalid},
+        {U, TGridId::Holidays, 2, 1, "", O::Refused, "|--.--.----|---"},
         {U, TGridId::Holidays, 2, 1, "D25", O::Refused, "|--.--.----|---", kInvalid},
     };
     for (const EntryCase& c : cases) Check(c);
@@ -202,7 +210,7 @@ TEST(TariffCells, SpecialDayProfiles) {
 // A mistyped date in the middle of seven holidays: the cell gets its date
 // back, the hint says why, and all seven stay in the grid and in the table.
 TEST(TariffCells, AMistypedDateKeepsEveryRow) {
-    for (const char* typed : {"31.4", "29.02.2023", "nonsense", "25.12.1999", ""}) {
+    for (const char* typed : {"31.4", "29.02.2023", "nonsense", "25.12.1999"}) {
         TPage p(T);
         p.editor.ShowSchedule(1);
         for (int r = 1; r <= 7; ++r)
@@ -218,6 +226,131 @@ TEST(TariffCells, AMistypedDateKeepsEveryRow) {
         // The next entry that is taken clears the hint.
         EXPECT_EQ(p.editor.EnterText(TGridId::Holidays, 1, 3, "30.4"), O::Valid);
         EXPECT_EQ(p.editor.EntryHint, "");
+    }
+}
+
+// The grids a family edits and the schedule row each one rebuilds.
+std::vector<std::pair<TGridId, uint8_t>> EditedGrids(TFamily family) {
+    if (family == U)
+        return {{TGridId::Seasons, TK::PassiveSeasons}, {TGridId::Workdays, TK::PassiveDays},
+                {TGridId::Weekdays, TK::PassiveDays}, {TGridId::Holidays, TK::SpecialDays}};
+    return {{TGridId::Seasons, TK::PassiveSeasons}, {TGridId::Weeks, TK::PassiveWeeks},
+            {TGridId::Days, TK::PassiveDays}, {TGridId::Holidays, TK::SpecialDays}};
+}
+
+// Types entries into rows 1 .. rows of a grid, as the user would.
+void TypeRows(TTariffEditor& e, TGridId id, int rows) {
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        const std::string text = id == TGridId::Seasons  ? "1." + n
+                                 : id == TGridId::Weeks    ? "D" + n
+                                 : id == TGridId::Holidays ? n + ".1"
+                                                           : n + ":00";
+        ASSERT_EQ(e.EnterText(id, 1, r, text), O::Valid) << text;
+    }
+}
+
+// Every row of a grid, column 0 included.
+std::string GridText(const TTariffGrid& g) {
+    std::string text;
+    for (int r = 1; r < g.RowCount(); ++r) text += RowText(g, r, 0) + "\n";
+    return text;
+}
+
+// An entry committed empty in a filled row frees that row and every row
+// below it; the grid and the rebuilt record are those of a grid where only
+// the rows above were typed. In a free row it changes nothing.
+TEST(TariffCells, EmptyingAFilledRowFreesItAndEveryRowBelow) {
+    for (TFamily family : {T, U, M}) {
+        for (auto [grid, kind] : EditedGrids(family)) {
+            std::vector<int> cols = grid == TGridId::Weeks ? std::vector<int>{1, 5, 7} : std::vector<int>{1, 2};
+            // Ulvet reads an empty week or tariff set as a value (below).
+            if (family == U && grid != TGridId::Holidays) cols = {1};
+            for (int col : cols) {
+                for (const char* typed : {"", "   "}) {
+                    SCOPED_TRACE(std::string(FamilyGroup(family)) + " grid " + std::to_string(int(grid)) + " col " +
+                                 std::to_string(col) + " '" + typed + "'");
+                    TPage p(family), shorter(family);
+                    p.editor.ShowSchedule(1);
+                    shorter.editor.ShowSchedule(1);
+                    TypeRows(p.editor, grid, 5);
+                    TypeRows(shorter.editor, grid, 2);
+                    const std::string before = GridText(p.editor.Grid(grid));
+                    const std::string record = EncodedHex(p.Row(kind));
+
+                    // In the free row 6: nothing entered, nothing changed.
+                    EXPECT_EQ(p.editor.EnterText(grid, col, 6, typed), O::Refused);
+                    EXPECT_EQ(p.editor.EntryHint, "");
+                    EXPECT_EQ(GridText(p.editor.Grid(grid)), before);
+                    EXPECT_EQ(EncodedHex(p.Row(kind)), record);
+
+                    // In the filled row 3: rows 3 .. the last are free.
+                    EXPECT_EQ(p.editor.EnterText(grid, col, 3, typed), O::Freed);
+                    EXPECT_EQ(p.editor.EntryHint, "");
+                    EXPECT_FALSE(p.editor.EditState(grid).Editing);
+                    EXPECT_EQ(GridText(p.editor.Grid(grid)), GridText(shorter.editor.Grid(grid)));
+                    EXPECT_EQ(EncodedHex(p.Row(kind)), EncodedHex(shorter.Row(kind)));
+                    EXPECT_NE(EncodedHex(p.Row(kind)), record);
+                }
+            }
+        }
+    }
+}
+
+// Ulvet: an emptied season week is week 0 and an emptied tariff set the
+// empty set; the rows below stay.
+TEST(TariffCells, UlvetEmptyValuesFreeNoRows) {
+    for (TGridId grid : {TGridId::Seasons, TGridId::Workdays, TGridId::Weekdays}) {
+        TPage p(U);
+        p.editor.ShowSchedule(1);
+        TypeRows(p.editor, grid, 5);
+        EXPECT_EQ(p.editor.EnterText(grid, 2, 3, ""), O::Valid);
+        const TTariffGrid& g = p.editor.Grid(grid);
+        EXPECT_EQ(RowText(g, 3), grid == TGridId::Seasons ? "01.03|" : "03:00|");
+        EXPECT_EQ(RowText(g, 5), grid == TGridId::Seasons ? "01.05|W1" : "05:00|A");
+    }
+}
+
+// An entry that is not empty and not valid, typed over a filled row in the
+// middle of a grid: refused with the reason, and not a cell of the grid nor
+// a byte of the rebuilt record changes.
+TEST(TariffCells, ABadEntryInAFilledRowIsRefusedAndFreesNothing) {
+    struct Bad {
+        TGridId grid;  // Days stands for the family's day grids
+        int col;
+        const char* typed;
+        const std::string& hint;
+    };
+    const Bad bad[] = {
+        {TGridId::Seasons, 1, "31.4", kNoSuchDay}, {TGridId::Seasons, 1, "0.5", kInvalid},
+        {TGridId::Seasons, 1, "32.1", kInvalid},   {TGridId::Seasons, 1, "1.13", kInvalid},
+        {TGridId::Seasons, 1, "15", kInvalid},     {TGridId::Seasons, 2, "W13", kInvalid},
+        {TGridId::Seasons, 2, "AI", kInvalid},     {TGridId::Weeks, 3, "D25", kInvalid},
+        {TGridId::Weeks, 1, "AI", kInvalid},       {TGridId::Days, 1, "24:00", kInvalid},
+        {TGridId::Days, 1, "7.5", kInvalid},       {TGridId::Days, 2, "AI", kInvalid},
+        {TGridId::Days, 2, "T5", kInvalid},        {TGridId::Holidays, 1, "29.02.2023", kNoSuchDay},
+        {TGridId::Holidays, 1, "31.4", kNoSuchDay}, {TGridId::Holidays, 1, "25.12.1999", kYear},
+        {TGridId::Holidays, 1, "15", kInvalid},    {TGridId::Holidays, 2, "D25", kInvalid},
+        {TGridId::Holidays, 2, "AI", kInvalid},
+    };
+    for (TFamily family : {T, U, M}) {
+        for (auto [grid, kind] : EditedGrids(family)) {
+            for (const Bad& b : bad) {
+                const bool dayGrid = grid == TGridId::Days || grid == TGridId::Workdays || grid == TGridId::Weekdays;
+                if (b.grid != grid && !(b.grid == TGridId::Days && dayGrid)) continue;
+                SCOPED_TRACE(std::string(FamilyGroup(family)) + " grid " + std::to_string(int(grid)) + " '" + b.typed +
+                             "'");
+                TPage p(family);
+                p.editor.ShowSchedule(1);
+                TypeRows(p.editor, grid, 5);
+                const std::string before = GridText(p.editor.Grid(grid));
+                const std::string record = EncodedHex(p.Row(kind));
+                EXPECT_EQ(p.editor.EnterText(grid, b.col, 3, b.typed), O::Refused);
+                EXPECT_EQ(p.editor.EntryHint, std::string(b.typed) + ": " + b.hint);
+                EXPECT_EQ(GridText(p.editor.Grid(grid)), before);
+                EXPECT_EQ(EncodedHex(p.Row(kind)), record);
+            }
+        }
     }
 }
 

@@ -7,15 +7,33 @@
 // through the public client the page has no schedule rows and says why; on
 // a meter of no family the grids show what the family can place, and a
 // meter-type object the meter does not have is a refused read that says so.
+// In the main window a page follows the meter's settings: the client
+// changed in the meter settings dialog from the public one to the
+// management one and back, the page reads the schedule or says why not.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <map>
 
+#include "Dlg_connection.h"
+#include "Dlms_class_registry.h"
+#include "Main.h"
+#include "Meter_pages.h"
 #include "Meter_sim.h"
+#include "Number_edit.h"
 #include "Sim_axdr.h"
 #include "Tariff_page_on_meter.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -333,5 +351,229 @@ TEST(FamilyMeterPage, ByHand) {
         EXPECT_EQ(ShownRow(f.Grid(TGridId::Days), 2), "07:00|T2");
     });
 }
+
+// ---------------------------------------------------------------- the window
+
+// What ExpectView asks of a page: its view and grids.
+struct ShownTariffPage {
+    TTariffPageParts& parts;
+    TTariffView& View() { return *parts.View; }
+    TTariffGridView* Grid(TGridId id) { return parts.View->GridView(id); }
+};
+
+// The main window with one meter, a test meter of the family reached through
+// the public client (16) without authentication, with a clock frame and the
+// family's tariff frame after it.
+struct TariffWindow {
+    bool app = (TestApp(), true);
+    TempHome home;
+    TempDir cwd;
+    ScopedCwd inCwd{cwd.path()};
+    TFamily family;
+    e2e::TcpSession session;
+    std::unique_ptr<TMainForm> w;
+    TProfileElement* profile = nullptr;
+    TMeterNode* meter = nullptr;
+    TMeterNode* clock = nullptr;
+    TMeterNode* node = nullptr;
+
+    explicit TariffWindow(TFamily f) : family(f), session(FamilyMeter(MeterFamilyOf(f))) {
+        RegisterInterfaceClasses();
+        ClearPageMakers();
+        RegisterMeterPages();
+        RegisterUserFramePages();
+        RegisterTariffPages();
+        w = std::make_unique<TMainForm>();
+        w->resize(1280, 800);
+        w->show();
+        TMainController& c = w->Controller();
+        profile = c.Profiles().Add(std::make_unique<TProfileElement>());
+        static_cast<TProfileSettings&>(*profile) = session.profile;
+        EXPECT_EQ(profile->ClientAddress, 16);
+        EXPECT_EQ(profile->Authentication, 0);
+        profile->ProfileName = std::string(FamilyGroup(f)) + " meter";
+        TFrameElement* clockFrame = profile->Frames.Add(std::make_unique<TFrameElement>());
+        clockFrame->Title = "Clock";
+        clockFrame->Type = kFrameDateTime;
+        clockFrame->Flags = kFrameEnabled;
+        TFrameElement* frame = profile->Frames.Add(std::make_unique<TFrameElement>());
+        frame->Title = FamilyGroup(f);
+        frame->Type = FrameType(f);
+        frame->Flags = kFrameEnabled;
+        meter = AddNode(c.Tree(), nullptr, kNodeMeter, {}, 0, {}, profile);
+        clock = AddNode(c.Tree(), meter, kFrameDateTime, {}, 0, TNodeElement(clockFrame), profile);
+        node = AddNode(c.Tree(), meter, static_cast<int16_t>(frame->Type), {}, 0, TNodeElement(frame), profile);
+        w->MeterTree->expandAll();
+    }
+    ~TariffWindow() {
+        w->Controller().ReleaseAllClients();
+        w.reset();
+        ClearPageMakers();
+    }
+
+    TMainController& C() { return w->Controller(); }
+    bool WaitReady() { return WaitFor([&] { return !w->StopAction->isEnabled(); }); }
+    // The tariff page, on show for its focused node.
+    TFamilyFrame* Show() {
+        C().FocusNode(node);
+        auto* page = dynamic_cast<TFamilyFrame*>(node->Data.Page);
+        EXPECT_NE(page, nullptr);
+        EXPECT_EQ(w->ShownPage, page);
+        return page;
+    }
+    TTariffPageParts& Parts() { return PartsOf(node->Data.Page); }
+    TTariffEditor& Editor() { return Parts().Editor; }
+    // Read on the focused tariff node, as the tool bar's Read does.
+    ::testing::AssertionResult Read() {
+        Show();
+        if (!w->ReadParamAction->isEnabled()) return ::testing::AssertionFailure() << "Read is disabled";
+        w->ReadParamAction->trigger();
+        if (!WaitReady()) return ::testing::AssertionFailure() << "the read did not end";
+        return ::testing::AssertionSuccess();
+    }
+    // The meter settings dialog, filled as the user fills it: the client
+    // address, the authentication (0 none, 1 low) and its password; OK.
+    // The meter is disconnected first with the Connect button, as the
+    // settings are not changed under an open connection.
+    void ChangeClient(uint16_t client, int authentication, const std::string& password) {
+        C().FocusNode(node);
+        if (profile->DLMS && profile->DLMS->IsAlive() >= 0) {
+            ASSERT_TRUE(WaitFor([&] { return w->ConnectAction->isEnabled() && w->ConnectAction->isChecked(); }));
+            w->ConnectAction->trigger();
+            ASSERT_TRUE(WaitReady());
+        }
+        ASSERT_TRUE(WaitFor([&] { return w->EditMeterAction->isEnabled(); }));
+        bool answered = false;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TConnectionDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            timer.stop();
+            dialog->Number(TNumberField::ClientAddress)->setText(QString::number(client));
+            dialog->cbAuthentication->setCurrentIndex(authentication);
+            emit dialog->cbAuthentication->activated(authentication);
+            dialog->PasswordEdit->setText(QString::fromStdString(password));
+            dialog->accept();
+            answered = true;
+        });
+        timer.start();
+        w->EditMeterAction->trigger();
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(profile->ClientAddress, client);
+        ASSERT_EQ(profile->Authentication, authentication);
+    }
+    size_t Count(const std::string& text) {
+        const std::string log = C().LogCopyAllText();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+    // The window as the user sees it, the hint window included.
+    void Render(const std::string& name) {
+        QTest::qWait(50);
+        QPixmap shot = w->grab();
+        if (w->HintWindow && w->HintWindow->isVisible()) {
+            QPainter painter(&shot);
+            painter.drawPixmap(w->mapFromGlobal(w->HintWindow->pos()), w->HintWindow->grab());
+        }
+        if (const char* dir = std::getenv("ULVET_RENDER_DIR"))
+            shot.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    }
+};
+
+const std::string kNotRead = "The tariff schedule is read with client address 1 or 2 only";
+
+// The page refuses, with the reason, while the meter uses the public client.
+void ExpectRefused(TariffWindow& win, const std::string& what) {
+    TTariffEditor& e = win.Editor();
+    EXPECT_EQ(e.BoundRow(TK::PassiveSeasons), nullptr) << what;
+    for (TGridId id : e.GridIds()) {
+        EXPECT_EQ(e.CellStyle(id, 1, 0, false, false).Background, TGridBackground::Error) << what << int(id);
+        EXPECT_EQ(e.GridHint(id, 1, 0, true), kNotRead) << what << int(id);
+    }
+    ShownTariffPage shown{win.Parts()};
+    ExpectView(shown, Empty(win.family), what);
+}
+
+// A tariff page made while the meter used the public client follows the
+// meter settings dialog: changed to the management client with its
+// password, the page reads the schedule (in a read of the frames from the
+// clock frame on, and on show), and changed back, it refuses again.
+class TariffWindowClient : public ::testing::TestWithParam<TFamily> {};
+
+TEST_P(TariffWindowClient, ThePageFollowsTheMetersClient) {
+    TariffWindow win(GetParam());
+    const TFamily family = win.family;
+    // The public client: refused, with the reason.
+    ASSERT_TRUE(win.Read());
+    EXPECT_EQ(win.Count(kNotRead), 1u);
+    ExpectRefused(win, "client 16");
+    win.Render(std::string("tariffs_window_") + FamilyGroup(family) + "_public");
+
+    // The management client: the clock frame read with Shift, so that the
+    // walk goes on to the tariff frame, whose page is not shown on the way.
+    win.ChangeClient(1, 1, "12345678");
+    win.C().FocusNode(win.clock);
+    auto* button = qobject_cast<QToolButton*>(win.w->ToolPanel->widgetForAction(win.w->ReadBtn));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(win.w->ReadBtn->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_TRUE(win.WaitReady());
+    TTariffEditor& e = win.Editor();
+    EXPECT_NE(e.BoundRow(TK::PassiveSeasons), nullptr);
+    EXPECT_EQ(win.Count(kNotRead), 1u) << "no new refusal";
+    for (auto& row : win.node->Data.FrameElement()->Params)
+        if (TK::IsSchedule(row->Kind)) {
+            EXPECT_EQ(row->ErrorText, "") << int(row->Kind);
+        }
+    for (TGridId id : e.GridIds()) EXPECT_EQ(e.GridError(id), "") << int(id);
+    // Shown: every grid filled as the meter holds it.
+    win.Show();
+    ShownTariffPage shown{win.Parts()};
+    ExpectView(shown, FromMeter(win.session.meter, family, false), "active");
+    Activate(shown.View().ScheduleType, 1);
+    ExpectView(shown, FromMeter(win.session.meter, family, true), "passive");
+    Activate(shown.View().ScheduleType, 0);
+    win.Render(std::string("tariffs_window_") + FamilyGroup(family) + "_management");
+
+    // In the passive schedule a bad entry is refused with its hint, and an
+    // emptied row shortens the list.
+    Activate(shown.View().ScheduleType, 1);
+    TTariffGridView* holidays = shown.Grid(TGridId::Holidays);
+    QCursor::setPos(holidays->viewport()->mapToGlobal(CellCentre(holidays, 1, 2)));
+    QTest::qWait(50);  // the move reaches the grid (it hides the hint) before the entry
+    const std::string row2 = ShownRow(holidays, 2, 0);
+    Type(holidays, 1, 2, "31.4");
+    EXPECT_EQ(ShownRow(holidays, 2, 0), row2);
+    ASSERT_NE(win.w->HintWindow, nullptr);
+    EXPECT_EQ(win.w->HintWindow->text().toStdString(), "31.4: The month has no such day");
+    win.Render(std::string("tariffs_window_") + FamilyGroup(family) + "_refused_entry");
+    Erase(shown.Grid(TGridId::Seasons), 1, 2);
+    EXPECT_EQ(ShownRow(shown.Grid(TGridId::Seasons), 2), "--.--|---");
+    EXPECT_EQ(ShownRow(shown.Grid(TGridId::Seasons), 3), "--.--|---");
+    win.Render(std::string("tariffs_window_") + FamilyGroup(family) + "_emptied");
+    Activate(shown.View().ScheduleType, 0);
+
+    // Back to the public client: on show the page has the public client's
+    // rows and no schedule, and its read is refused again.
+    win.ChangeClient(16, 0, "");
+    TFamilyFrame* page = win.Show();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->AccessMask, 1);
+    EXPECT_EQ(page->ValueList->Model().TopLevelCount(), family == TFamily::Tiben ? 4 : 5);
+    EXPECT_EQ(e.BoundRow(TK::PassiveSeasons), nullptr);
+    // What the management client read is gone with its rows.
+    EXPECT_EQ(win.Parts().View->ScheduleNameEdit->text().toStdString(), "");
+    for (TGridId id : e.GridIds()) EXPECT_EQ(e.GridError(id), "") << int(id);
+    ExpectView(shown, Empty(family), "client 16 before the read");
+    ASSERT_TRUE(win.Read());
+    EXPECT_EQ(win.Count(kNotRead), 2u);
+    ExpectRefused(win, "client 16 again");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, TariffWindowClient,
+                         ::testing::Values(TFamily::Tiben, TFamily::Ulvet, TFamily::Morvask),
+                         [](const auto& info) { return std::string(FamilyGroup(info.param)); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The family pages and the tariff-schedule editor pages, headless: rows by
 // client address, the Morvask model name, the page makers, a new editor's
-// grids; against the test meter a read shown in the grids, cells typed and
-// chosen from the popup, the passive calendar and special days written and
+// grids; against the test meter a read shown in the grids, cells typed,
+// erased and chosen from the popup (an emptied row shortens the list, a bad
+// entry is refused), the passive calendar and special days written and
 // activated through the page's own workers, a write whose schedule part
 // fails (the grids keep the user's records, only the caption turns red, no
 // activation), no editing while the meter is busy, hints, the reports, and
@@ -198,6 +199,128 @@ TEST_P(TariffEditorPage, FailedWriteKeepsTheRecordsAndActivatesNothing) {
             EXPECT_EQ(f.Stored(e2e::kCalendar, 10), "09 0C 07 E8 05 01 FF 00 00 FF FF 80 00 FF");
         else
             EXPECT_EQ(f.Stored(e2e::kCalendar, 2), f.Stored(e2e::kCalendar, 6));
+    });
+}
+
+// The free rows of a grid from a row on, as the grid shows them.
+template <class Fixture>
+void ExpectFreeFrom(Fixture& f, TGridId id, int from) {
+    TTariffGridView* g = f.Grid(id);
+    const std::string free = id == TGridId::Seasons    ? "--.--|---"
+                             : id == TGridId::Weeks    ? "---|---|---|---|---|---|---"
+                             : id == TGridId::Holidays ? "|--.--.----|---"
+                                                       : "--:--|---";
+    for (int r = from; r <= g->model()->rowCount(); ++r)
+        EXPECT_EQ(ShownRow(g, r, id == TGridId::Holidays ? 0 : 1), free) << int(id) << " row " << r;
+}
+
+// Typed into the passive schedule read from the meter: an entry that is not
+// valid is refused (the cell keeps its text, the hint says why, no row is
+// freed, the record stays); an entry emptied in a filled row frees that row
+// and every row below it in every grid, and the meter then holds exactly
+// the shortened schedule.
+TEST_P(TariffEditorPage, EmptyingACellShortensTheListAndABadEntryIsRefused) {
+    WithPage(GetParam(), [](auto& f) {
+        const TFamily family = f.family;
+        const bool ulvet = family == TFamily::Ulvet;
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+        TTariffView& v = f.View();
+        Activate(v.ScheduleType, 1);
+        TTariffGridView* seasons = f.Grid(TGridId::Seasons);
+        TTariffGridView* weeks = f.Grid(TGridId::Weeks);
+        const TGridId dayId = DayGrid(family);
+        TTariffGridView* days = f.Grid(dayId);
+        TTariffGridView* holidays = f.Grid(TGridId::Holidays);
+        // Three entries in each grid.
+        Type(seasons, 1, 1, "1.1");
+        Type(seasons, 2, 1, "W1");
+        Type(seasons, 1, 2, "1.4");
+        Type(seasons, 1, 3, "1.10");
+        if (!ulvet) {
+            Type(weeks, 1, 1, "D1");
+            Type(weeks, 1, 2, "D2");
+            Type(weeks, 1, 3, "D1");
+        }
+        Type(days, 1, 1, "0:00");
+        Type(days, 1, 2, "7:00");
+        Type(days, 1, 3, "20:00");
+        Type(holidays, 1, 1, "1.1");
+        Type(holidays, 1, 2, "1.5");
+        Type(holidays, 1, 3, "25.12");
+
+        const std::string invalid = "Not a valid entry", noSuchDay = "The month has no such day";
+        struct Bad {
+            TGridId grid;
+            int col;
+            const char* typed;
+            std::string hint;
+            uint8_t kind;
+        };
+        std::vector<Bad> bad = {
+            {TGridId::Seasons, 1, "31.4", noSuchDay, TK::PassiveSeasons},
+            {TGridId::Seasons, 1, "0.5", invalid, TK::PassiveSeasons},
+            {TGridId::Seasons, 1, "32.1", invalid, TK::PassiveSeasons},
+            {TGridId::Seasons, 1, "1.13", invalid, TK::PassiveSeasons},
+            {TGridId::Seasons, 1, "15", invalid, TK::PassiveSeasons},
+            {dayId, 1, "24:00", invalid, TK::PassiveDays},
+            {dayId, 2, "AI", invalid, TK::PassiveDays},
+            {TGridId::Holidays, 1, "29.02.2023", noSuchDay, TK::SpecialDays},
+            {TGridId::Holidays, 1, "31.4", noSuchDay, TK::SpecialDays},
+            {TGridId::Holidays, 2, "D25", invalid, TK::SpecialDays},
+        };
+        if (!ulvet) bad.push_back({TGridId::Weeks, 3, "D25", invalid, TK::PassiveWeeks});
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(b.typed);
+            TTariffGridView* g = f.Grid(b.grid);
+            const int first = b.grid == TGridId::Holidays ? 0 : 1;
+            const std::string row2 = ShownRow(g, 2, first), row3 = ShownRow(g, 3, first);
+            const std::string record = f.Encoded(f.Row(b.kind));
+            Type(g, b.col, 2, b.typed);
+            EXPECT_EQ(ShownRow(g, 2, first), row2);
+            EXPECT_EQ(ShownRow(g, 3, first), row3);
+            ASSERT_FALSE(f.host.hints.empty());
+            EXPECT_EQ(f.host.hints.back(), std::string(b.typed) + ": " + b.hint);
+            EXPECT_EQ(f.Encoded(f.Row(b.kind)), record);
+        }
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_refused_entry");
+
+        // Emptied in row 2: rows 2 .. the last are free, row 1 stays.
+        const std::string season1 = ShownRow(seasons, 1), day1 = ShownRow(days, 1),
+                          holiday1 = ShownRow(holidays, 1, 0), week1 = ShownRow(weeks, 1);
+        const size_t hints = f.host.hints.size();
+        Erase(seasons, 1, 2);
+        if (!ulvet) Erase(weeks, 5, 2);
+        Erase(days, 1, 2);
+        Erase(holidays, 1, 2);
+        for (size_t k = hints; k < f.host.hints.size(); ++k) EXPECT_EQ(f.host.hints[k], "") << "no hint";
+        EXPECT_EQ(ShownRow(seasons, 1), season1);
+        EXPECT_EQ(ShownRow(days, 1), day1);
+        EXPECT_EQ(ShownRow(holidays, 1, 0), holiday1);
+        EXPECT_EQ(ShownRow(weeks, 1), week1);
+        for (TGridId id : {TGridId::Seasons, dayId, TGridId::Holidays}) ExpectFreeFrom(f, id, 2);
+        if (!ulvet) ExpectFreeFrom(f, TGridId::Weeks, 2);
+        // The records hold row 1 only.
+        EXPECT_EQ(f.Value(TK::PassiveSeasons).Items.size(), 1u);
+        EXPECT_EQ(f.Value(TK::SpecialDays).Items.size(), 1u);
+        if (!ulvet) {
+            EXPECT_EQ(f.Value(TK::PassiveWeeks).Items.size(), 1u);
+        }
+        f.Render(std::string("tariffs_") + FamilyGroup(family) + "_emptied");
+
+        // Written, the meter holds what the grids show; read back, the
+        // passive schedule ends after row 1.
+        f.MarkWrite();
+        ASSERT_TRUE(f.Run(&TUserFrame::Write));
+        for (uint8_t kind = TK::PassiveSeasons; kind <= TK::PassiveDays; ++kind)
+            EXPECT_EQ(f.Stored(e2e::kCalendar, kind - 1), f.Encoded(f.Row(kind))) << int(kind);
+        EXPECT_EQ(f.Stored(e2e::kSpecialDays, 2), f.Encoded(f.Row(TK::SpecialDays)));
+        ASSERT_TRUE(f.Run(&TUserFrame::Read));
+        Activate(v.ScheduleType, 1);
+        EXPECT_EQ(ShownRow(seasons, 1), season1);
+        EXPECT_EQ(ShownRow(days, 1), day1);
+        EXPECT_EQ(ShownRow(holidays, 1, 0), holiday1);
+        for (TGridId id : {TGridId::Seasons, dayId, TGridId::Holidays}) ExpectFreeFrom(f, id, 2);
+        if (!ulvet) ExpectFreeFrom(f, TGridId::Weeks, 2);
     });
 }
 
