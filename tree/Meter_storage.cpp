@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <variant>
+#include <vector>
 
 #include "Cosem_classes.h"
 #include "Dialogs.h"
@@ -322,12 +323,33 @@ bool TMeterStorage::EnsureMetersFolder() {
     return true;
 }
 
+namespace {
+
+// Visits the meter nodes of the tree: they sit at the top level and in
+// folders, never below a meter, so a meter's object and frame nodes are not
+// walked.
+void ForEachMeterNode(const TMeterTree& tree, const std::function<void(TMeterNode*)>& visit) {
+    std::vector<const TMeterNode*> containers{tree.Root()};
+    while (!containers.empty()) {
+        const TMeterNode* container = containers.back();
+        containers.pop_back();
+        for (TMeterNode* c = container->FirstChild(); c; c = c->NextSibling()) {
+            if (c->Data.Kind == kNodeMeter)
+                visit(c);
+            else if (c->Data.Kind == kNodeFolder)
+                containers.push_back(c);
+        }
+    }
+}
+
+}  // namespace
+
 std::string TMeterStorage::NewMeterFileName() {
     std::set<std::string> used;
     for (const auto& p : profiles_)
         if (p) used.insert(p->FileName);
-    tree_.ForEach([&](TMeterNode* n) {
-        if (n->Data.Kind == kNodeMeter && !n->Data.Profile && !n->Data.Title.empty()) used.insert(n->Data.Title);
+    ForEachMeterNode(tree_, [&](TMeterNode* n) {
+        if (!n->Data.Profile && !n->Data.Title.empty()) used.insert(n->Data.Title);
     });
     auto t = Clock();
     for (;;) {
@@ -339,8 +361,8 @@ std::string TMeterStorage::NewMeterFileName() {
 
 int TMeterStorage::CountMeters() const {
     int n = 0;
-    tree_.ForEach([&](TMeterNode* node) {
-        if (node->Data.Kind == kNodeMeter && node->Data.Profile) ++n;
+    ForEachMeterNode(tree_, [&](TMeterNode* node) {
+        if (node->Data.Profile) ++n;
     });
     return n;
 }
