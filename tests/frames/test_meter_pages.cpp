@@ -33,6 +33,7 @@
 #include "Page_factory.h"
 #include "Page_test_support.h"
 #include "Qt_test_app.h"
+#include "Scale.h"
 #include "Xml_file.h"
 
 using page_test::WaitFor;
@@ -238,6 +239,12 @@ TEST(MeterPagesWindow, TheObjectListIsReadWithScalersAndUnitsIntoTreePageAndMete
         ++registers;
     }
     EXPECT_EQ(registers, 4);
+
+    // Filled while the meter's page was on show, the page fits its columns
+    // to the rows once it is shown again.
+    EXPECT_GE(page->ValueList->columnWidth(0), page->ValueList->ContentWidth(0));
+    EXPECT_GE(page->ValueList->columnWidth(1), page->ValueList->ContentWidth(1));
+    EXPECT_GT(page->ValueList->ContentWidth(1), ScaledSize(100, 100)) << "the class names are wider than the least";
 
     // The page's rows.
     const auto& rows = page->Logic().Rows();
