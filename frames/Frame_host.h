@@ -66,8 +66,10 @@ public:
     // Stores the object list just read into an object-list node's meter:
     // rebuilds the object nodes below it; raises what fails. The writing of
     // the list into the meter file is returned (empty: none): the caller
-    // runs it next, and a page worker may run it on its own thread (the list
-    // does not change until the worker has ended).
+    // runs it next, and a page worker runs it on its own thread (the list,
+    // settings and frames do not change until the worker has ended). A
+    // meter file not written yet is written whole by it, with the settings
+    // and frames taken on the window thread here.
     virtual std::function<void()> StoreObjectList(TMeterNode* /*objectListNode*/) { return {}; }
 };
 

@@ -69,10 +69,11 @@ void TFramePage::WorkerEnded(TBaseFrameThread* worker) {
     if (WriteThread == worker) WriteThread = nullptr;
 }
 
-void TFramePage::ForgetNodes(const TMeterNode* subtree) {
+void TFramePage::ForgetNodes(const TMeterNode* subtree, bool children) {
     if (!subtree) return;
-    if (ActiveNode && subtree->Contains(ActiveNode)) ActiveNode = nullptr;
-    if (Node && subtree->Contains(Node)) {
+    const auto goes = [&](const TMeterNode* n) { return n && (!children || n != subtree) && subtree->Contains(n); };
+    if (goes(ActiveNode)) ActiveNode = nullptr;
+    if (goes(Node)) {
         Node = nullptr;
         NodeForgotten();
     }

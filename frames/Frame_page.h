@@ -72,9 +72,10 @@ public:
     // Repaints the page's rows.
     virtual void InvalidateView();
 
-    // A node and its subtree are being deleted: the page lets go of them.
-    // (The main window never deletes the node of a running operation.)
-    void ForgetNodes(const TMeterNode* subtree);
+    // A node and its subtree are being deleted, or with children set only
+    // the nodes below it: the page lets go of them. (The main window never
+    // deletes the node of a running operation.)
+    void ForgetNodes(const TMeterNode* subtree, bool children = false);
     // The page's node was deleted: a page drops what it holds of the node's
     // data (its meter, frame or object). The base does nothing.
     virtual void NodeForgotten();

@@ -79,6 +79,11 @@ void TObjectListFrame::FillRows() {
 }
 
 void TObjectListFrame::FitColumns() {
+    if (!isVisible()) {
+        fitWhenShown_ = true;
+        return;
+    }
+    fitWhenShown_ = false;
     const int name = std::max(ScaledSize(130, Scale), ValueList->ContentWidth(0));
     const int kind = std::max(ScaledSize(100, Scale), ValueList->ContentWidth(1));
     ValueList->setColumnWidth(0, name);
@@ -90,6 +95,11 @@ void TObjectListFrame::FitColumns() {
 void TObjectListFrame::resizeEvent(QResizeEvent* event) {
     TBaseFrame::resizeEvent(event);
     FitColumns();
+}
+
+void TObjectListFrame::showEvent(QShowEvent* event) {
+    TBaseFrame::showEvent(event);
+    if (fitWhenShown_) FitColumns();
 }
 
 void TObjectListFrame::UpdateView(TMeterNode*) {

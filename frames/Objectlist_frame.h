@@ -47,15 +47,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void ValueListViewportResized() override { FitColumns(); }
 
 private:
     // The rows of the logic into the value list.
     void FillRows();
-    // The name and class columns as wide as their texts, the description the rest.
+    // The name and class columns as wide as their texts, the description the
+    // rest. A hidden page fits them once it is shown: its view would lay out
+    // every row for them first, however long the list.
     void FitColumns();
 
     TObjectListFrameLogic logic_;
+    bool fitWhenShown_ = false;
 };
 
 // Reads the object list and the registers' scalers and units of the active

@@ -74,9 +74,11 @@ void DecodeScalers(const std::vector<TItemResult>& entries, std::vector<TScalerJ
 void TObjectListFrameLogic::Fill(TProfileElement* profile) {
     if (!profile) return;
     profile_ = profile;
-    rows_.clear();
+    std::vector<TDLMSObjectElement*> rows;
+    rows.reserve(profile->ObjectList.Count());
     for (const auto& e : profile->ObjectList)
-        if (e) rows_.push_back(e.get());
+        if (e) rows.push_back(e.get());
+    rows_.swap(rows);
 }
 
 std::string TObjectListFrameLogic::HeaderText() { return Translate("Common/ObjectsText") + ":"; }

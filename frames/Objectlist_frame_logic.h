@@ -80,7 +80,7 @@ struct TObjectListRunHooks {
     // entries are freed after this step (and ExpandMeterNode).
     std::function<void(bool replaced)> StoreObjectList;
     // After StoreObjectList, on the worker's thread: the object list into the
-    // meter file.
+    // meter file (a meter file not written yet: the whole file).
     std::function<void()> WriteMeterFile;
 };
 

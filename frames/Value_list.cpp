@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 
 namespace {
@@ -441,11 +442,20 @@ int TValueList::ContentWidth(int column) const {
     const int rows = model_.TopLevelCount();
     const int first = std::min(rows, header_->resizeContentsPrecision());
     for (int i = 0; i < first; ++i) measure(i);
-    // The rows in view as well.
-    const QModelIndex top = indexAt(QPoint(0, 0));
-    if (!top.isValid() || top.parent().isValid()) return widest + 12;
+    // The rows in view as well. Rows without child rows find the top one
+    // from the scroll bar: asking the view (indexAt) would have it lay out
+    // every row first, a long list on every fill.
+    int top = 0;
+    if (model_.HasChildRows()) {
+        const QModelIndex index = indexAt(QPoint(0, 0));
+        if (!index.isValid() || index.parent().isValid()) return widest + 12;
+        top = index.row();
+    } else {
+        const int value = verticalScrollBar()->value();
+        top = verticalScrollMode() == QAbstractItemView::ScrollPerItem ? value : value / std::max(1, rowHeight_);
+    }
     const int shown = rowHeight_ > 0 ? viewport()->height() / rowHeight_ + 1 : 0;
-    for (int i = std::max(first, top.row()); i < std::min(rows, top.row() + shown); ++i) measure(i);
+    for (int i = std::max(first, top); i < std::min(rows, top + shown); ++i) measure(i);
     return widest + 12;  // the text's indent, its right margin and the grid lines
 }
 

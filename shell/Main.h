@@ -233,7 +233,7 @@ private:
     QString CaptionBase() const;
     void ApplyActionStates();
     void ExpandAll();
-    void OnNodesDeleting(TMeterNode* subtree);
+    void OnNodesDeleting(TMeterNode* subtree, bool children);
     TBaseFrame* MakePage(int kind, bool object);
     QAction* ButtonAction(QAction* source, void (TMainForm::*click)());
     std::string ChooseFile(int kind, const std::string& title);

@@ -151,7 +151,7 @@ signals:
     void TreeRepaint();
     void ErrorPanelText(const QString& text);
     void ErrorPanelWidth(int width);
-    void NodesDeleting(TMeterNode* subtree);
+    void NodesDeleting(TMeterNode* subtree, bool children);
     void CloseRequested();
     void PlaceEnded();
 

@@ -31,7 +31,8 @@ TFramePage* PageOfNode(const TMeterNode* node) {
 TMainOperations::TMainOperations(TMainTree& tree, TMainHost& host, IDialogs& dialogs, TWindowCalls& calls,
                                  std::function<int()> scale, QObject* parent)
     : QObject(parent), tree_(tree), host_(host), dialogs_(dialogs), calls_(calls), scale_(std::move(scale)) {
-    tree_.Tree().OnDeleting = [this](TMeterNode* node) { OnNodesDeleting(node); };
+    tree_.Tree().OnDeleting = [this](TMeterNode* node) { OnNodesDeleting(node, false); };
+    tree_.Tree().OnDeletingChildren = [this](TMeterNode* node) { OnNodesDeleting(node, true); };
     walk_.Start = [this](TMeterNode* node) { return StartNode(node); };
     walk_.Ready = [this](bool endOfWalk) {
         const bool place = endOfWalk && flags_.Parameterizing;
@@ -43,7 +44,10 @@ TMainOperations::TMainOperations(TMainTree& tree, TMainHost& host, IDialogs& dia
     walk_.Repaint = [this] { emit TreeRepaint(); };
 }
 
-TMainOperations::~TMainOperations() { tree_.Tree().OnDeleting = nullptr; }
+TMainOperations::~TMainOperations() {
+    tree_.Tree().OnDeleting = nullptr;
+    tree_.Tree().OnDeletingChildren = nullptr;
+}
 
 void TMainOperations::ReportMessage(const std::string& text, uint32_t colour, int kind) {
     host_.ReportMessage(text, colour, kind);
@@ -319,16 +323,17 @@ bool TMainOperations::event(QEvent* e) {
     return QObject::event(e);
 }
 
-void TMainOperations::OnNodesDeleting(TMeterNode* subtree) {
+void TMainOperations::OnNodesDeleting(TMeterNode* subtree, bool children) {
     if (!subtree) return;
+    const auto goes = [&](const TMeterNode* n) { return n && (!children || n != subtree) && subtree->Contains(n); };
     TWalkState& w = walk_.State;
-    if (w.WalkNode && subtree->Contains(w.WalkNode)) w.WalkNode = nullptr;
-    if (w.StartNode && subtree->Contains(w.StartNode)) w.StartNode = nullptr;
-    if (chartNode_ && subtree->Contains(chartNode_)) chartNode_ = nullptr;
+    if (goes(w.WalkNode)) w.WalkNode = nullptr;
+    if (goes(w.StartNode)) w.StartNode = nullptr;
+    if (goes(chartNode_)) chartNode_ = nullptr;
     // The running operation keeps its page (Stop still reaches it); only
     // the node reference goes.
-    if (activeNode_ && subtree->Contains(activeNode_)) activeNode_ = nullptr;
-    emit NodesDeleting(subtree);
+    if (goes(activeNode_)) activeNode_ = nullptr;
+    emit NodesDeleting(subtree, children);
 }
 
 // ---------------------------------------------------------------- timer and panels

@@ -114,8 +114,9 @@ signals:
     void TreeRepaint();
     // The focused node's page, fast panel and commands are to be shown again.
     void TreeChanged();
-    // Nodes are being deleted: pages let go of them.
-    void NodesDeleting(TMeterNode* subtree);
+    // Nodes are being deleted: pages let go of them. The subtree goes, or
+    // with children set only the nodes below it.
+    void NodesDeleting(TMeterNode* subtree, bool children);
     // The ready state was reached with a close request: the window closes.
     void CloseRequested();
     // An operation of the batch parameterization ended: PlaceResult is set.
@@ -140,7 +141,7 @@ private:
     void AskPassword(TProfileElement* profile);
     int StartNode(TMeterNode* node);
     void Handover(TMeterNode* node, TFramePage* page);
-    void OnNodesDeleting(TMeterNode* subtree);
+    void OnNodesDeleting(TMeterNode* subtree, bool children);
     void NotAvailable(const char* key);
     // An operation begins on a meter: the busy state, the password when one
     // is asked for, and the meter's client may run again.

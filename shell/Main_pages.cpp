@@ -148,8 +148,8 @@ TBaseFrame* TMainForm::AssignObjectPage(TMeterNode* objectNode) {
 
 TBaseFrame* TMainForm::ActiveFrame() const { return dynamic_cast<TBaseFrame*>(controller_->Operations().ActiveFrame()); }
 
-void TMainForm::OnNodesDeleting(TMeterNode* subtree) {
-    for (TBaseFrame* page : pages_) page->ForgetNodes(subtree);
+void TMainForm::OnNodesDeleting(TMeterNode* subtree, bool children) {
+    for (TBaseFrame* page : pages_) page->ForgetNodes(subtree, children);
     if (ShownPage && !ShownPage->Node) {
         ShownPage = nullptr;
         ShowEmptyPanel();

@@ -19,6 +19,7 @@ void TMainTree::FocusNode(TMeterNode* node) {
 
 void TMainTree::Clear() {
     tree_.OnDeleting = nullptr;
+    tree_.OnDeletingChildren = nullptr;
     tree_.Clear();
     profiles_.Clear();
 }

@@ -300,19 +300,16 @@ std::function<void()> TTreeCommands::StoreObjectList(TMeterNode* objectListNode)
     TProfileElement* profile = objectListNode->Data.Profile;
     if (!profile || !profile->DLMS) return {};
     auto progress = dialogs_.ShowProgress(Translate("MainForm/SaveObjectListText"), 0);
+    std::function<bool()> write;
     try {
         RebuildObjectNodes(objectListNode);
-        // The file's name here; the list may then be written off this thread.
-        tree_.Storage().NameMeterFile(*profile);
-        // A meter file not written yet is written whole, here: its settings
-        // and frames are the window thread's.
-        if (!tree_.Storage().HasMeterFile(*profile)) {
-            tree_.Storage().SaveMeterFile(*profile, kMeterPartsAll);
-            return {};
-        }
+        // The file's name and, for a meter file not written yet, its settings
+        // and frames are taken here; the file is written off this thread.
+        write = tree_.Storage().PrepareObjectListWrite(*profile);
     } catch (const std::exception& e) {
         progress.reset();
         throw Exception(e.what());
     }
-    return [this, profile] { tree_.Storage().SaveObjectListFile(profile); };
+    if (!write) return {};
+    return [write = std::move(write)] { write(); };
 }

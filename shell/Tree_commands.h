@@ -6,8 +6,9 @@
 // rebuilt when a meter's object list or frames change. Each command that
 // changes the tree saves it. A meter that takes part in the running
 // operation is neither edited nor deleted. Everything runs on the window
-// thread. QtCore only; the dialogs come through IDialogs and the meter
-// settings dialog through the window's calls.
+// thread but the meter-file write that StoreObjectList returns. QtCore
+// only; the dialogs come through IDialogs and the meter settings dialog
+// through the window's calls.
 
 #include <QObject>
 #include <cstdint>
@@ -58,8 +59,10 @@ public:
     // be expanded (lock, which also focuses it); unlocked it is expanded.
     void LockMeterNode(TMeterNode* meterNode, bool lock);
     // Stores a freshly read object list: rebuilds the object nodes and
-    // returns the writing of the list into the meter file. Raises the
-    // failure to the caller.
+    // returns the writing of the list into the meter file (a meter file not
+    // written yet: the whole file, its settings and frames taken here),
+    // which a page worker runs off the window thread. Raises the failure to
+    // the caller.
     std::function<void()> StoreObjectList(TMeterNode* objectListNode);
 
 signals:

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <variant>
+#include <vector>
 
 #include "Cosem_classes.h"
 #include "Dialogs.h"
@@ -322,12 +323,33 @@ bool TMeterStorage::EnsureMetersFolder() {
     return true;
 }
 
+namespace {
+
+// Visits the meter nodes of the tree: they sit at the top level and in
+// folders, never below a meter, so a meter's object and frame nodes are not
+// walked.
+void ForEachMeterNode(const TMeterTree& tree, const std::function<void(TMeterNode*)>& visit) {
+    std::vector<const TMeterNode*> containers{tree.Root()};
+    while (!containers.empty()) {
+        const TMeterNode* container = containers.back();
+        containers.pop_back();
+        for (TMeterNode* c = container->FirstChild(); c; c = c->NextSibling()) {
+            if (c->Data.Kind == kNodeMeter)
+                visit(c);
+            else if (c->Data.Kind == kNodeFolder)
+                containers.push_back(c);
+        }
+    }
+}
+
+}  // namespace
+
 std::string TMeterStorage::NewMeterFileName() {
     std::set<std::string> used;
     for (const auto& p : profiles_)
         if (p) used.insert(p->FileName);
-    tree_.ForEach([&](TMeterNode* n) {
-        if (n->Data.Kind == kNodeMeter && !n->Data.Profile && !n->Data.Title.empty()) used.insert(n->Data.Title);
+    ForEachMeterNode(tree_, [&](TMeterNode* n) {
+        if (!n->Data.Profile && !n->Data.Title.empty()) used.insert(n->Data.Title);
     });
     auto t = Clock();
     for (;;) {
@@ -339,8 +361,8 @@ std::string TMeterStorage::NewMeterFileName() {
 
 int TMeterStorage::CountMeters() const {
     int n = 0;
-    tree_.ForEach([&](TMeterNode* node) {
-        if (node->Data.Kind == kNodeMeter && node->Data.Profile) ++n;
+    ForEachMeterNode(tree_, [&](TMeterNode* node) {
+        if (node->Data.Profile) ++n;
     });
     return n;
 }
@@ -362,13 +384,16 @@ int TMeterStorage::WalkMeterTree(int mode, TMyXmlFile* doc, TMeterNode* node, TX
         } else if (d.Kind == kNodeMeter && d.Profile) {
             try {
                 TProfileElement& profile = *d.Profile;
-                if (mode == 1 && (profile.FileName.empty() || !FileExists(MeterFilePath(profile.FileName)))) {
+                // A meter file whose first write a page worker runs is left
+                // to it: it is named once it exists.
+                const bool left = FirstWritePending(profile.FileName);
+                if (mode == 1 && !left && (profile.FileName.empty() || !FileExists(MeterFilePath(profile.FileName)))) {
                     // A meter whose file was never written (or is gone) is
                     // written whole before the tree names it.
                     if (!SaveMeterFile(profile, kMeterPartsAll)) ++failures_;
                 }
                 if (mode == 2) {
-                    if (!SaveMeterFile(profile, kMeterPartsAll)) ++failures_;
+                    if (!left && !SaveMeterFile(profile, kMeterPartsAll)) ++failures_;
                     ++saved_;
                     if (progress) progress->Step(saved_);
                 }
@@ -424,7 +449,7 @@ bool TMeterStorage::SaveMeterTree() { return WriteTreeFile(1, nullptr); }
 bool TMeterStorage::SaveAll(IProgress* progress) { return WriteTreeFile(2, progress); }
 
 bool TMeterStorage::WriteMeterFile(TProfileElement& profile, int parts,
-                                   const std::function<void(TMyXmlFile&)>& part) {
+                                   const std::function<void(TMyXmlFile&)>& part, TMyXmlFile* draft) {
     try {
         EnsureMetersFolder();
         if (profile.FileName.empty()) profile.FileName = NewMeterFileName();
@@ -432,6 +457,12 @@ bool TMeterStorage::WriteMeterFile(TProfileElement& profile, int parts,
         const std::string path = MeterFilePath(profile.FileName);
         // A new meter file is made in memory and written once, whole.
         const bool whole = !FileExists(path);
+        if (whole && draft && part) {
+            // The settings and frames are in the draft already.
+            part(*draft);
+            draft->Save();
+            return true;
+        }
         if (whole) parts = kMeterPartsAll;
         if ((parts & kMeterPartFrames) && cutMeterFiles_.count(profile.FileName)) {
             KeepAside(path);
@@ -461,6 +492,67 @@ bool TMeterStorage::SaveMeterFile(TProfileElement& profile, int parts) { return 
 bool TMeterStorage::SaveObjectListFile(TProfileElement* profile) {
     if (!profile) return false;
     return WriteMeterFile(*profile, kMeterPartObjectList, [&](TMyXmlFile& doc) { WriteObjectList(doc, *profile); });
+}
+
+namespace {
+
+// A first write of a meter file made ready on the window thread: the draft
+// of the file with its settings and frames. The file is no longer left to
+// its writer once this goes, whether it ran or not.
+struct TFirstWrite {
+    std::function<void()> Done;
+    std::unique_ptr<TMyXmlFile> Draft;
+    ~TFirstWrite() {
+        if (Done) Done();
+    }
+};
+
+}  // namespace
+
+std::function<bool()> TMeterStorage::PrepareObjectListWrite(TProfileElement& profile) {
+    TProfileElement* const p = &profile;
+    NameMeterFile(profile);
+    if (HasMeterFile(profile)) return [this, p] { return SaveObjectListFile(p); };
+    auto first = std::make_shared<TFirstWrite>();
+    try {
+        // What the whole file needs of the settings and frames, taken here:
+        // they are the window thread's.
+        first->Draft = std::make_unique<TMyXmlFile>(MeterFilePath(profile.FileName), kProgramId, true, "meter",
+                                                    kXmlFileModePrivate, MeterFileMaxSize(),
+                                                    TXmlNewFile::KeepUntilSaved);
+        TMyXmlFile& doc = *first->Draft;
+        const TXmlNode meter = doc.ForceNode({}, "meter/");
+        doc.WriteString(meter, "ProfileName", profile.ProfileName);
+        doc.WriteString(meter, "DeviceID", profile.DeviceID);
+        WriteMeterSettings(doc, doc.ForceNode(meter, "config/"), profile);
+        WriteFrames(doc, profile);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return {};
+    }
+    const std::string name = profile.FileName;
+    {
+        const std::lock_guard lock(firstWritesMutex_);
+        firstWrites_.insert(name);
+    }
+    first->Done = [this, name] {
+        const std::lock_guard lock(firstWritesMutex_);
+        firstWrites_.erase(name);
+    };
+    return [this, p, first] {
+        const bool ok = WriteMeterFile(*p, kMeterPartObjectList, [&](TMyXmlFile& doc) { WriteObjectList(doc, *p); },
+                                       first->Draft.get());
+        first->Draft.reset();
+        if (first->Done) first->Done();
+        first->Done = nullptr;
+        return ok;
+    };
+}
+
+bool TMeterStorage::FirstWritePending(const std::string& fileName) const {
+    if (fileName.empty()) return false;
+    const std::lock_guard lock(firstWritesMutex_);
+    return firstWrites_.count(fileName) != 0;
 }
 
 void TMeterStorage::NameMeterFile(TProfileElement& profile) {

@@ -95,11 +95,27 @@ public:
     // of a meter file holds the storage's file lock, so the two never mix
     // parts of one file.
     bool SaveObjectListFile(TProfileElement* profile);
+    // Makes ready, on the window thread, the writing of the profile's object
+    // list that a page worker then runs while the window thread goes on (the
+    // meter is busy: its list, settings and frames do not change meanwhile).
+    // The profile gets its file name here. A meter file not written yet is
+    // written whole by it, as any meter file is: what the file needs of the
+    // settings and frames, which are the window thread's, is taken here
+    // (a draft of the file without the list; nothing per object), and the
+    // worker adds the list and saves the file once, atomically, under the
+    // file lock. Until that write has run (or the returned write is
+    // dropped) a save of the tree leaves the file to it: it neither writes
+    // the file nor names it while it does not exist. The write logs a
+    // failure in red and returns false; nothing of the file is left then.
+    // Empty when not even the draft could be made (logged).
+    std::function<bool()> PrepareObjectListWrite(TProfileElement& profile);
     // Gives a profile without a meter file name a new one.
     void NameMeterFile(TProfileElement& profile);
-    // Whether the profile's meter file has been written (a new meter's file
-    // is written whole, with every part, on the window thread).
+    // Whether the profile's meter file has been written.
     bool HasMeterFile(const TProfileElement& profile) const;
+    // Whether a write made ready by PrepareObjectListWrite is to write the
+    // named file for the first time (any thread).
+    bool FirstWritePending(const std::string& fileName) const;
     // Writes only "config/Com/Port/", or "config/Server/Scheme/" and
     // "config/Server/PhysicalAddress/" (the fast panel).
     bool SaveComPort(TProfileElement& profile);
@@ -131,8 +147,10 @@ private:
     // Opens the profile's meter file for writing and writes into it: the
     // given part into an existing file, the whole meter into a new one (a
     // meter file never exists in part). Logs a failure; false then.
+    // With a draft, a file that does not exist yet is the draft with the
+    // part written into it.
     bool WriteMeterFile(TProfileElement& profile, int parts,
-                        const std::function<void(TMyXmlFile&)>& part = {});
+                        const std::function<void(TMyXmlFile&)>& part = {}, TMyXmlFile* draft = nullptr);
     // Writes meters.xml through a new document beside it: mode 1 names the
     // meters, mode 2 also writes every meter file.
     bool WriteTreeFile(int mode, IProgress* progress);
@@ -145,6 +163,8 @@ private:
 
     std::string programFolder_;
     std::mutex fileMutex_;  // held by every write of a meter file
+    mutable std::mutex firstWritesMutex_;
+    std::set<std::string> firstWrites_;  // meter files a page worker is to write first (firstWritesMutex_)
     TMeterTree& tree_;
     TProfileList& profiles_;
     std::set<std::string> loadedNames_;  // file names met by the running load

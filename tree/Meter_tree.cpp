@@ -162,31 +162,31 @@ TMeterNode* TMeterTree::Insert(TMeterNode* parent, int row, TMeterNodeData data)
     return raw;
 }
 
-void TMeterTree::Append(TMeterNode* parent, std::vector<TMeterNodeData> nodes) {
-    if (nodes.empty()) return;
+void TMeterTree::Append(TMeterNode* parent, size_t count, const std::function<void(TMeterNodeData&)>& fill) {
+    if (count == 0) return;
     TMeterNode* container = Container(parent);
     container->MakeMembers();
     const int first = static_cast<int>(container->children_.size());
-    const int last = first + static_cast<int>(nodes.size()) - 1;
+    const int last = first + static_cast<int>(count) - 1;
     if (!updating_)
         for (auto* o : observers_) o->BeginInsert(container, first, last);
-    container->children_.reserve(container->children_.size() + nodes.size());
-    for (TMeterNodeData& data : nodes) {
+    container->children_.reserve(container->children_.size() + count);
+    for (size_t i = 0; i < count; ++i) {
         auto node = std::make_unique<TMeterNode>();
-        node->Data = std::move(data);
+        fill(node->Data);
         node->Data.Node = node.get();
         node->parent_ = container;
         node->row_ = static_cast<int>(container->children_.size());
         node->membersPending_ = HasMembers(node->Data);
         container->children_.push_back(std::move(node));
     }
-    count_ += nodes.size();
+    count_ += count;
     if (!updating_)
         for (auto* o : observers_) o->EndInsert();
 }
 
-void TMeterTree::CountRemoved(const TMeterNode* node) {
-    std::vector<const TMeterNode*> stack{node};
+void TMeterTree::CountRemoved(const TMeterNode* node, std::vector<const TMeterNode*>& stack) {
+    stack.push_back(node);
     while (!stack.empty()) {
         const TMeterNode* n = stack.back();
         stack.pop_back();
@@ -202,7 +202,8 @@ void TMeterTree::Delete(TMeterNode* node) {
     const int row = node->Row();
     if (!updating_)
         for (auto* o : observers_) o->BeginRemove(container, row, row);
-    CountRemoved(node);
+    std::vector<const TMeterNode*> stack;
+    CountRemoved(node, stack);
     std::unique_ptr<TMeterNode> owned = std::move(container->children_[static_cast<size_t>(row)]);
     container->children_.erase(container->children_.begin() + row);
     if (!updating_)
@@ -216,12 +217,15 @@ void TMeterTree::DeleteChildren(TMeterNode* node, const std::function<bool(const
     TMeterNode* container = Container(node);
     if (!keep && container->HasChildren() && !updating_) {
         // One notification for the whole range.
-        for (TMeterNode* c = container->FirstChild(); c; c = c->NextSibling())
-            if (OnDeleting) OnDeleting(c);
+        if (OnDeletingChildren)
+            OnDeletingChildren(container);
+        else if (OnDeleting)
+            for (TMeterNode* c = container->FirstChild(); c; c = c->NextSibling()) OnDeleting(c);
         for (auto* o : observers_) o->BeginRemove(container, 0, container->ChildCount() - 1);
         std::vector<std::unique_ptr<TMeterNode>> pending;
         pending.swap(container->children_);
-        for (const auto& c : pending) CountRemoved(c.get());
+        std::vector<const TMeterNode*> stack;
+        for (const auto& c : pending) CountRemoved(c.get(), stack);
         for (auto* o : observers_) o->EndRemove();
         Free(std::move(pending));
         return;
@@ -350,17 +354,19 @@ void BuildObjectNodes(TMeterTree& tree, TMeterNode* objectListNode) {
     TProfileElement* profile = objectListNode->Data.Profile;
     if (!profile) return;
     tree.DeleteChildren(objectListNode);
-    std::vector<TMeterNodeData> objects;
-    objects.reserve(profile->ObjectList.Count());
-    for (const auto& entry : profile->ObjectList) {
-        if (!entry) continue;
-        TMeterNodeData data;
+    // The nodes are made straight from the list: a long list is not copied
+    // into records first.
+    const TDLMSObjectList& list = profile->ObjectList;
+    size_t count = 0;
+    for (const auto& entry : list)
+        if (entry) ++count;
+    auto next = list.begin();
+    tree.Append(objectListNode, count, [&](TMeterNodeData& data) {
+        while (!*next) ++next;
         data.Kind = kNodeObject;
         data.Profile = profile;
-        data.Element = entry.get();
-        objects.push_back(std::move(data));
-    }
-    tree.Append(objectListNode, std::move(objects));
+        data.Element = (next++)->get();
+    });
 }
 
 void AddFrameNodes(TMeterTree& tree, TMeterNode* parent, const TFrameList& frames, TProfileElement* profile) {

@@ -147,14 +147,19 @@ public:
     // Called before a node and its subtree are deleted (the window drops
     // references to them: the focus, a running operation's node).
     std::function<void(TMeterNode*)> OnDeleting;
+    // Called once before every child of a node goes at once, each with its
+    // subtree (DeleteChildren without keep; a long object list's nodes): the
+    // node itself stays. Without it, OnDeleting is called for each child.
+    std::function<void(TMeterNode*)> OnDeletingChildren;
 
     // Inserts a node below parent (null: the top level) at row (-1 or past
     // the end: the end). The record's Node is set to the new node.
     TMeterNode* Insert(TMeterNode* parent, int row, TMeterNodeData data);
-    // Appends nodes below parent (null: the top level), in order, told to
-    // the observers as one insertion. An object node (kind 4) gets its
-    // attribute and method nodes when they are first asked for.
-    void Append(TMeterNode* parent, std::vector<TMeterNodeData> nodes);
+    // Appends count nodes below parent (null: the top level), in order, told
+    // to the observers as one insertion; fill writes the record of each new
+    // node in turn. An object node (kind 4) gets its attribute and method
+    // nodes when they are first asked for.
+    void Append(TMeterNode* parent, size_t count, const std::function<void(TMeterNodeData&)>& fill);
     // Deletes a node with its subtree.
     void Delete(TMeterNode* node);
     // Deletes the children of node (null: the top level) for which keep
@@ -180,7 +185,8 @@ private:
     friend class TMeterNode;
     TMeterNode* Container(TMeterNode* parent) const { return parent ? parent : root_.get(); }
     static void Free(std::vector<std::unique_ptr<TMeterNode>> nodes);
-    void CountRemoved(const TMeterNode* node);
+    // Counts node and its subtree out (stack: room to walk it in).
+    void CountRemoved(const TMeterNode* node, std::vector<const TMeterNode*>& stack);
 
     std::unique_ptr<TMeterNode> root_;
     std::vector<ITreeObserver*> observers_;

@@ -17,12 +17,15 @@
 //                            objects, the two rows), after the object list;
 //                            editor_ms: its capture-object editor made and
 //                            shown.
-//   BM_ObjectList/<n>        the main window reads an object list of about
-//                            <n> entries (the test meter's own and its
-//                            extra data objects) with the object-list
+//   BM_ObjectList/<n>/<saved> the main window reads an object list of
+//                            about <n> entries (the test meter's own and
+//                            its extra data objects) with the object-list
 //                            page's Read; then the list's tree node is
 //                            expanded, scrolled to its end and its last
-//                            object shown.
+//                            object shown. saved 0: the meter's file is not
+//                            written yet (the read writes it whole); 1: it
+//                            was saved before the read, without a list (as
+//                            a meter added in the window is).
 //
 // Counters:
 //   read_s          from the command to the worker's end message;
@@ -39,6 +42,7 @@
 //   peak_rss_MB     the highest resident set during the read and the
 //                   showing, above the resident set before the read;
 //   rows            the table's rows (object list: the tree's nodes);
+//   file_MB         object list: the meter file after the read;
 //   columns_dialog_ms  the load-profile page's Columns dialog made and
 //                   shown for the columns the read took over.
 // The stop probe is a 1 ms timer on the window thread; a stop is the time
@@ -425,6 +429,7 @@ struct TempFolder {
 
 void BM_ObjectList(benchmark::State& state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const bool saved = state.range(1) != 0;
     const bench_profile::MeterProcess& meter = n == kListBig ? TheMeters().listBig : TheMeters().listSmall;
     StopProbe probe;
     for (auto _ : state) {
@@ -445,6 +450,12 @@ void BM_ObjectList(benchmark::State& state) {
             profile->ProfileName = "Big meter";
             TMeterNode* meterNode = AddNode(c.Tree(), nullptr, kNodeMeter, {}, 0, {}, profile);
             TMeterNode* list = AddNode(c.Tree(), meterNode, kNodeObjectList, {}, 0, {}, profile);
+            if (saved && !c.Storage().SaveMeterFile(*profile, kMeterPartsAll)) {
+                state.SkipWithError("the meter file was not saved");
+                w.reset();
+                std::filesystem::current_path(oldCwd);
+                break;
+            }
             c.FocusNode(list);
             Spin(100);
             MemoryWatch memory;
@@ -480,7 +491,11 @@ void BM_ObjectList(benchmark::State& state) {
             state.counters["rows"] = static_cast<double>(list->ChildCount());
             state.counters["entries"] = static_cast<double>(profile->ObjectList.Count());
             memory.Report(state);
+            std::error_code ec;
+            const auto fileSize = std::filesystem::file_size(c.Storage().MeterFilePath(profile->FileName), ec);
+            state.counters["file_MB"] = ec ? 0.0 : static_cast<double>(fileSize) / 1e6;
             if (profile->ObjectList.Count() < n) state.SkipWithError("the list is not read");
+            if (ec || fileSize < size_t{n} * 100) state.SkipWithError("the meter file does not hold the list");
             c.ReleaseAllClients();
         }
         std::filesystem::current_path(oldCwd);
@@ -569,7 +584,12 @@ void BM_CaptureObjectsPage(benchmark::State& state) {
 BENCHMARK(BM_ProfilePage)->Arg(kSmallRows)->Arg(kBigRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CaptureObjects)->Arg(kCaptureObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CaptureObjectsPage)->Arg(kCaptureObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_ObjectList)->Arg(kListSmall)->Arg(kListBig)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ObjectList)
+    ->ArgNames({"n", "saved"})
+    ->ArgsProduct({{kListSmall, kListBig}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -251,6 +251,21 @@ TEST(FrameBase, TheNodeOfAPage) {
     f.page.ForgetNodes(nullptr);
 }
 
+// The nodes below a node go, the node stays: a page of the node keeps it, a
+// page of a node below lets go.
+TEST(FrameBase, ThePageOfANodeWhoseChildrenGoKeepsIt) {
+    Fixture f;
+    f.page.ActiveNode = f.node;
+    f.page.ForgetNodes(f.node, true);
+    EXPECT_EQ(f.page.Node, f.node);
+    EXPECT_EQ(f.page.ActiveNode, f.node);
+    ASSERT_NE(f.node->Parent(), nullptr);
+    f.page.ForgetNodes(f.node->Parent(), true);
+    EXPECT_EQ(f.page.Node, nullptr);
+    EXPECT_EQ(f.page.ActiveNode, nullptr);
+    EXPECT_EQ(f.page.Frame(), nullptr);
+}
+
 // ---------------------------------------------------------------- structured values
 
 TEST(ValueEditing, TheEditorOfAValue) {

@@ -17,7 +17,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "../e2e/E2e_support.h"
 #include "Dlms_class_frames.h"
@@ -30,6 +33,7 @@
 #include "Page_factory.h"
 #include "Page_test_support.h"
 #include "Qt_test_app.h"
+#include "Scale.h"
 #include "Xml_file.h"
 
 using page_test::WaitFor;
@@ -235,6 +239,12 @@ TEST(MeterPagesWindow, TheObjectListIsReadWithScalersAndUnitsIntoTreePageAndMete
         ++registers;
     }
     EXPECT_EQ(registers, 4);
+
+    // Filled while the meter's page was on show, the page fits its columns
+    // to the rows once it is shown again.
+    EXPECT_GE(page->ValueList->columnWidth(0), page->ValueList->ContentWidth(0));
+    EXPECT_GE(page->ValueList->columnWidth(1), page->ValueList->ContentWidth(1));
+    EXPECT_GT(page->ValueList->ContentWidth(1), ScaledSize(100, 100)) << "the class names are wider than the least";
 
     // The page's rows.
     const auto& rows = page->Logic().Rows();
@@ -499,6 +509,125 @@ TEST(MeterPagesWindow, ANewListRepointsThePagesAndAStoppedReadKeepsEverything) {
     EXPECT_EQ(static_cast<int>(listPage->Logic().Rows().size()), count);
     EXPECT_EQ(win.meter->Data.Flags & kNodeReadingObjectList, 0);
     EXPECT_TRUE(w.MeterTree->isExpanded(win.C().TreeModel().IndexOf(win.meter)));
+}
+
+namespace {
+
+// Passes every call on to the window's host and notes each log line with
+// the thread that logged it.
+struct ThreadNotingHost : IHost {
+    struct Line {
+        std::string text;
+        uint32_t colour;
+        std::thread::id thread;
+    };
+    IHost& window;
+    mutable std::mutex mutex;
+    std::vector<Line> lines;
+
+    ThreadNotingHost() : window(Host()) { SetHost(this); }
+    ~ThreadNotingHost() override { SetHost(&window); }
+    void ReportMessage(const std::string& text, uint32_t colour, int kind) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back({text, colour, std::this_thread::get_id()});
+        }
+        window.ReportMessage(text, colour, kind);
+    }
+    bool IsTraceDLMS() const override { return window.IsTraceDLMS(); }
+    bool IsTraceHDLC() const override { return window.IsTraceHDLC(); }
+    void SignalActivity(Activity step) override { window.SignalActivity(step); }
+    TibenEndpoint TibenServer(int set) const override { return window.TibenServer(set); }
+    std::string SerialDevicePath(int comNumber) const override { return window.SerialDevicePath(comNumber); }
+    // The lines that contain part.
+    std::vector<Line> With(const std::string& part) const {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Line> found;
+        for (const Line& l : lines)
+            if (l.text.find(part) != std::string::npos) found.push_back(l);
+        return found;
+    }
+};
+
+// The meter file's entries left in the meters folder besides the tree file.
+std::vector<std::string> MeterFolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename() != "meters.xml") names.push_back(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// The first read of the object list of a meter whose file was never written
+// writes the file whole, as the page's worker writes any meter file: the
+// settings and frames as the window holds them, then the list, loaded back
+// as they were. The write runs on the worker, not the window thread: a write
+// that fails is logged in red from the worker's thread, and leaves no file,
+// not even in part; the next save of the tree writes it then.
+TEST(MeterPagesWindow, TheFirstReadOfANewMeterWritesItsFileWholeOffTheWindowThread) {
+    PagesWindow win;
+    TProfileElement& p = *win.profile;
+    TFrameElement* frame = p.Frames.Add(std::make_unique<TFrameElement>());
+    frame->Type = kFrameManual;
+    frame->Title = "Energies";
+    frame->Flags = kFrameEnabled;
+    auto row = std::make_unique<TParamElement>();
+    row->Title = "Voltage";
+    row->Flags = kParamUserEnabled;
+    row->ClassId = 3;
+    std::copy(e2e::kVoltage.begin(), e2e::kVoltage.end(), row->LogicalName.begin());
+    row->Index = 2;
+    frame->AddUserParam(std::move(row));
+    p.ModemInit = "ATZ";
+    ThreadNotingHost host;
+    TMeterStorage& storage = win.C().Storage();
+    ASSERT_FALSE(storage.HasMeterFile(p));
+
+    ASSERT_TRUE(win.ReadList());
+    EXPECT_TRUE(win.NotLogged("-ERROR-")) << win.C().LogCopyAllText();
+    ASSERT_TRUE(storage.HasMeterFile(p));
+    const std::string path = storage.MeterFilePath(p.FileName);
+    {
+        TMyXmlFile file(path, "ulvet-dlms", false, "meter", kXmlFileModePrivate, MeterFileMaxSize());
+        EXPECT_EQ(file.ReadString({}, "meter/ProfileName", ""), "Test meter");
+        EXPECT_EQ(file.ReadString({}, "meter/DeviceID", ""), "Sim meter");
+        EXPECT_EQ(file.ReadString({}, "meter/config/Password/", ""), "12345678");
+        EXPECT_EQ(file.ReadString({}, "meter/config/Modem/Init/", ""), "ATZ");
+        EXPECT_EQ(file.ReadInt({}, "meter/config/IP/Port/", 0), p.IPPort);
+        EXPECT_EQ(file.ReadString({}, "meter/frames/frame/title", ""), "Energies");
+        EXPECT_EQ(file.ReadString({}, "meter/frames/frame/parameter/object/logical_name", ""), "1-0:32.7.0*255");
+        TDLMSObjectList stored;
+        ReadObjectList(file, stored);
+        ASSERT_EQ(stored.Count(), p.ObjectList.Count());
+        const TDLMSObjectElement* voltage = stored.FindObjectElement(e2e::kVoltage.data(), 3);
+        ASSERT_NE(voltage, nullptr);
+        EXPECT_EQ(voltage->GetScaler(), e2e::Find(p, e2e::kVoltage)->GetScaler());
+        EXPECT_EQ(voltage->GetUnit(), e2e::Find(p, e2e::kVoltage)->GetUnit());
+    }
+    EXPECT_EQ(MeterFolderEntries(storage.MetersFolder()), std::vector<std::string>{p.FileName});
+
+    // The file gone again, and a bound the list fits but the whole file,
+    // with its long modem string, does not.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const int64_t stored = StoredObjectListSize(p.ObjectList);
+    const int64_t bound = MeterFileMaxSize();
+    SetMeterFileMaxSize(stored + stored / 8);
+    p.ModemInit = std::string(size_t(stored), 'A');
+    const bool read = win.Run(win.list, win.w->ReadObjectListAction);
+    SetMeterFileMaxSize(bound);
+    ASSERT_TRUE(read);
+    const std::string error = "Error saving XML file: " + path + ": File too large";
+    EXPECT_TRUE(win.Logged(error)) << win.C().LogCopyAllText();
+    const std::vector<ThreadNotingHost::Line> lines = host.With(error);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].colour, clError);
+    EXPECT_NE(lines[0].thread, std::this_thread::get_id()) << "written on the window thread";
+    EXPECT_FALSE(storage.HasMeterFile(p));
+    EXPECT_TRUE(MeterFolderEntries(storage.MetersFolder()).empty()) << "no file, no temporary";
+    EXPECT_FALSE(storage.FirstWritePending(p.FileName));
+    ASSERT_TRUE(storage.SaveMeterTree());
+    EXPECT_TRUE(storage.HasMeterFile(p));
 }
 
 TEST(MeterPagesWindow, SecretsShowOnThePageButNotInItsReport) {

@@ -67,6 +67,43 @@ TEST(ValueList, ManyRowsAddedInOneStep) {
     EXPECT_EQ(changed.count(), 1);
 }
 
+// A column of a long list is as wide as the widest text among its first
+// rows and the rows in view: scrolled to a row far down with a long text,
+// the column fits that text too; a fill that puts the view back at the top
+// measures the top again.
+TEST(ValueList, ALongListsColumnFitsTheRowsInView) {
+    TestApp();
+    constexpr int kLong = 150000;
+    struct Page : TBaseFrame {
+        Page() : TBaseFrame(nullptr, 100) {
+            ValueList->Model().SetColumns({"Parameter", "Value"});
+            ValueList->show();
+        }
+        std::string ValueListGetText(const TValueRow& row, int column) const override {
+            if (column == 1 && row.Id == kLong) return std::string(120, 'W');
+            return column == 0 ? std::to_string(row.Id) : "v";
+        }
+    } page;
+    page.resize(400, 300);
+    page.show();
+    TValueListModel& m = page.ValueList->Model();
+    m.BeginRebuild();
+    m.AddRows(200000, 5, 0);
+    m.EndRebuild();
+    const int top = page.ValueList->ContentWidth(1);
+    page.ValueList->scrollTo(m.index(kLong, 0), QAbstractItemView::PositionAtTop);
+    QTest::qWait(20);
+    const QFontMetrics metrics(page.ValueList->font());
+    const int wide = page.ValueList->ContentWidth(1);
+    EXPECT_GT(wide, metrics.horizontalAdvance(QString(120, 'W')));
+    EXPECT_LT(top, wide / 4);
+    m.BeginRebuild();
+    m.Clear();
+    m.AddRows(100, 5, 0);
+    m.EndRebuild();
+    EXPECT_EQ(page.ValueList->ContentWidth(1), top);
+}
+
 TEST(ValueList, AViewOfAMillionRowsScrollsToItsEnd) {
     TestApp();
     struct Page : TBaseFrame {

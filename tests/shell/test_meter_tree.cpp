@@ -257,6 +257,40 @@ TEST(MeterTree, DeletingTellsFirstAndCountsTheSubtree) {
     EXPECT_EQ(f.tree.Count(), 0u);
 }
 
+// The object nodes of a list replaced: the window is told once, for the
+// list's node, that everything below it goes (not once per object); a
+// window that only listens for single subtrees hears of each child.
+TEST(MeterTree, ReplacingAllChildrenTellsOnceForTheirParent) {
+    TreeFixture f;
+    TMeterNode* m = f.Meter(nullptr, "m");
+    TMeterNode* list = m->FirstChild();
+    TProfileElement* p = m->Data.Profile;
+    for (int i = 0; i < 3; ++i) {
+        auto e = std::make_unique<TDLMSObjectElement>();
+        e->SetClassId(1);
+        p->ObjectList.Add(std::move(e));
+    }
+    BuildObjectNodes(f.tree, list);
+    list->Child(1)->ChildCount();  // members made below one of them
+    EXPECT_EQ(f.tree.Count(), 2u + 3u + 3u);
+    std::vector<TMeterNode*> subtrees, parents;
+    f.tree.OnDeleting = [&](TMeterNode* n) { subtrees.push_back(n); };
+    f.tree.OnDeletingChildren = [&](TMeterNode* n) {
+        parents.push_back(n);
+        EXPECT_EQ(n->ChildCount(), 3) << "told before they go";
+    };
+    BuildObjectNodes(f.tree, list);
+    EXPECT_TRUE(subtrees.empty());
+    EXPECT_EQ(parents, std::vector<TMeterNode*>{list});
+    EXPECT_EQ(f.tree.Count(), 2u + 3u);
+
+    f.tree.OnDeletingChildren = nullptr;
+    const std::vector<TMeterNode*> before{list->Child(0), list->Child(1), list->Child(2)};
+    BuildObjectNodes(f.tree, list);
+    EXPECT_EQ(subtrees, before);
+    EXPECT_EQ(f.tree.Count(), 2u + 3u);
+}
+
 TEST(MeterTree, DeepChainsAreFreedWithoutRecursion) {
     auto tree = std::make_unique<TMeterTree>();
     TMeterNode* n = nullptr;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "Dialogs.h"
 #include "Dlmsobjectlist.h"
@@ -517,6 +519,127 @@ TEST(MeterStorage, PartsAreReplacedAndTheRestOfTheFileStays) {
     EXPECT_EQ(text.find("<frames"), std::string::npos);
     EXPECT_LT(text.find("</config>"), text.find("<dlms>"));
     EXPECT_LT(text.find("</dlms>"), text.find("</meter>"));
+}
+
+// The first write of a new meter's file with its object list: made ready on
+// the window thread (the settings and frames taken there, as they are then)
+// and run on another thread, it writes the file whole and once: the
+// settings, the frames, then the list. Until it has run, a save of the tree
+// or a Save all on the window thread leaves the file to it: neither writes
+// it there, and the tree names it only once it exists. A write made ready
+// and dropped unrun leaves the file to the tree's saves again.
+TEST(MeterStorage, ANewMetersFileIsWrittenWholeByItsFirstListWriteOnAnotherThread) {
+    TreeFixture f;
+    TMeterNode* m = f.Meter(nullptr, "M");
+    TProfileElement& p = *m->Data.Profile;
+    FillProfile(p);
+    f.Meter(nullptr, "Other");
+    ASSERT_TRUE(p.FileName.empty());
+
+    const std::function<bool()> write = f.storage.PrepareObjectListWrite(p);
+    ASSERT_TRUE(write);
+    ASSERT_EQ(p.FileName, kName1);
+    const std::string path = f.storage.MeterFilePath(kName1);
+    EXPECT_FALSE(f.storage.HasMeterFile(p));
+    EXPECT_TRUE(f.storage.FirstWritePending(kName1));
+
+    // Saves on the window thread meanwhile: the other meter's file is
+    // written and named, this one is neither.
+    ASSERT_TRUE(f.storage.SaveMeterTree());
+    ASSERT_TRUE(f.storage.SaveAll(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(f.TreeText(), Doc("meters", "\t<file name=\"profile202403050907030043.xml\" />\n"));
+
+    bool written = false;
+    std::thread writer([&] { written = write(); });
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(f.storage.HasMeterFile(p));
+    EXPECT_FALSE(f.storage.FirstWritePending(kName1));
+    EXPECT_EQ(Mode(path), 0600u);
+    const std::string text = ReadTextFile(path);
+    EXPECT_LT(text.find("</config>"), text.find("<frames>"));
+    EXPECT_LT(text.find("</frames>"), text.find("<dlms>"));
+    EXPECT_LT(text.find("</dlms>"), text.find("</meter>"));
+    ASSERT_TRUE(f.storage.SaveMeterTree());
+    EXPECT_EQ(f.TreeText(), Doc("meters", "\t<file name=\"profile202403050907030042.xml\" />\n"
+                                          "\t<file name=\"profile202403050907030043.xml\" />\n"));
+
+    // It loads back whole: the settings, the frames and the list.
+    TMeterTree tree;
+    TProfileList profiles;
+    TMeterStorage loader(f.home.path(), tree, profiles);
+    loader.LoadMeters(nullptr);
+    ASSERT_EQ(profiles.Count(), 2);
+    const TProfileElement& back = *profiles[0];
+    EXPECT_EQ(back.ProfileName, "Feeder 7");
+    EXPECT_EQ(back.DeviceID, "Ulvet M3");
+    EXPECT_EQ(back.Password, "12345678");
+    EXPECT_EQ(back.IPPort, 4059);
+    EXPECT_EQ(back.ServerPhysicalAddress, 17);
+    ASSERT_EQ(back.Frames.Count(), 2);
+    EXPECT_EQ(back.Frames[0]->Title, "Energies");
+    ASSERT_EQ(back.Frames[0]->SubFrames.Count(), 1);
+    EXPECT_EQ(back.Frames[0]->SubFrames[0]->Params.Count(), 1);
+    EXPECT_EQ(back.Frames[1]->Title, "Tariffs");
+    ASSERT_EQ(back.ObjectList.Count(), 2u);
+    EXPECT_EQ(back.ObjectList.At(0)->GetLogicalName().ToText(), "1-0:1.8.0*255");
+    EXPECT_EQ(back.ObjectList.At(0)->GetScaler(), -2);
+    EXPECT_EQ(back.ObjectList.At(0)->GetUnit(), 30);
+    EXPECT_EQ(back.ObjectList.At(1)->GetMethodAccessCount(), 2);
+    EXPECT_TRUE(f.host.Lines().empty());
+
+    // A later write of the list replaces the list only.
+    p.ObjectList.At(0)->SetScalerUnit(-1, 27);
+    const std::function<bool()> again = f.storage.PrepareObjectListWrite(p);
+    EXPECT_FALSE(f.storage.FirstWritePending(kName1));
+    ASSERT_TRUE(again && again());
+    EXPECT_NE(ReadTextFile(path).find("scaler=\"-1\" unit=\"27\""), std::string::npos);
+
+    // A write made ready and dropped: the tree's save writes the file itself.
+    TMeterNode* third = f.Meter(nullptr, "Third");
+    {
+        const std::function<bool()> dropped = f.storage.PrepareObjectListWrite(*third->Data.Profile);
+        ASSERT_TRUE(dropped);
+        EXPECT_TRUE(f.storage.FirstWritePending(third->Data.Profile->FileName));
+    }
+    EXPECT_FALSE(f.storage.FirstWritePending(third->Data.Profile->FileName));
+    ASSERT_TRUE(f.storage.SaveMeterTree());
+    EXPECT_TRUE(f.storage.HasMeterFile(*third->Data.Profile));
+    EXPECT_NE(f.TreeText().find(third->Data.Profile->FileName), std::string::npos);
+}
+
+// A first write that fails is logged in red and leaves nothing: no meter
+// file, not in part, and no temporary; the file is then the tree's to write.
+TEST(MeterStorage, AFailedFirstListWriteIsLoggedAndLeavesNoFile) {
+    TreeFixture f;
+    TMeterNode* m = f.Meter(nullptr, "M");
+    TProfileElement& p = *m->Data.Profile;
+    FillProfile(p);
+    std::function<bool()> write;
+    {
+        // The draft made under a bound the whole file does not fit.
+        const int64_t bound = MeterFileMaxSize();
+        SetMeterFileMaxSize(1000);
+        write = f.storage.PrepareObjectListWrite(p);
+        SetMeterFileMaxSize(bound);
+    }
+    ASSERT_TRUE(write);
+    bool written = true;
+    std::thread writer([&] { written = write(); });
+    writer.join();
+    write = nullptr;
+    EXPECT_FALSE(written);
+    const std::string path = f.storage.MeterFilePath(p.FileName);
+    ASSERT_EQ(f.host.Lines().size(), 1u);
+    EXPECT_EQ(f.host.Lines()[0].text, "Error saving XML file: " + path + ": File too large");
+    EXPECT_EQ(f.host.Lines()[0].colour, clError);
+    EXPECT_FALSE(f.storage.HasMeterFile(p));
+    EXPECT_FALSE(f.storage.FirstWritePending(p.FileName));
+    EXPECT_TRUE(std::filesystem::is_empty(f.storage.MetersFolder()));
+    ASSERT_TRUE(f.storage.SaveMeterTree());
+    EXPECT_TRUE(f.storage.HasMeterFile(p));
+    EXPECT_NE(f.TreeText().find(p.FileName), std::string::npos);
 }
 
 TEST(MeterStorage, AForeignMeterFileIsNeverOverwritten) {
