@@ -71,9 +71,8 @@ void TFramePage::WorkerEnded(TBaseFrameThread* worker) {
 
 void TFramePage::ForgetNodes(const TMeterNode* subtree, bool children) {
     if (!subtree) return;
-    const auto goes = [&](const TMeterNode* n) { return n && (!children || n != subtree) && subtree->Contains(n); };
-    if (goes(ActiveNode)) ActiveNode = nullptr;
-    if (goes(Node)) {
+    if (subtree->Loses(ActiveNode, children)) ActiveNode = nullptr;
+    if (subtree->Loses(Node, children)) {
         Node = nullptr;
         NodeForgotten();
     }

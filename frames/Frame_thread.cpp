@@ -109,7 +109,6 @@ void TBaseFrameThread::Synchronize(const std::function<void()>& step) {
     // What the step raised is this thread's alone from here: the window
     // thread holds no reference to it, so it is released here, never there.
     std::exception_ptr error = std::move(call->Error);
-    call->Error = nullptr;
     lock.unlock();
     if (cancelled) throw Exception::Abort();
     if (error) std::rethrow_exception(std::move(error));

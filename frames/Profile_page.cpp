@@ -15,6 +15,7 @@
 #include "Logical_name.h"
 #include "Page_dialogs.h"
 #include "Profile_cells.h"
+#include "Text_codec.h"
 
 namespace {
 
@@ -569,13 +570,9 @@ std::string WithNumbers(const std::string& key, size_t first, size_t second, siz
 
 // The record number a record cell's title gives (from 1); 0 for none.
 size_t CellRecordNumber(const std::string& title) {
-    if (title.empty() || title.size() > 9) return 0;
-    size_t k = 0;
-    for (char ch : title) {
-        if (ch < '0' || ch > '9') return 0;
-        k = k * 10 + static_cast<size_t>(ch - '0');
-    }
-    return k;
+    textcodec::ParsedInteger k;
+    if (!textcodec::ParseDecimal(title, k) || k.negative || !textcodec::FitsUnsigned(k, UINT32_MAX)) return 0;
+    return static_cast<size_t>(k.magnitude);
 }
 
 // The first row of a loaded frame that would give its attribute of a

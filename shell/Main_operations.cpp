@@ -325,14 +325,13 @@ bool TMainOperations::event(QEvent* e) {
 
 void TMainOperations::OnNodesDeleting(TMeterNode* subtree, bool children) {
     if (!subtree) return;
-    const auto goes = [&](const TMeterNode* n) { return n && (!children || n != subtree) && subtree->Contains(n); };
     TWalkState& w = walk_.State;
-    if (goes(w.WalkNode)) w.WalkNode = nullptr;
-    if (goes(w.StartNode)) w.StartNode = nullptr;
-    if (goes(chartNode_)) chartNode_ = nullptr;
+    if (subtree->Loses(w.WalkNode, children)) w.WalkNode = nullptr;
+    if (subtree->Loses(w.StartNode, children)) w.StartNode = nullptr;
+    if (subtree->Loses(chartNode_, children)) chartNode_ = nullptr;
     // The running operation keeps its page (Stop still reaches it); only
     // the node reference goes.
-    if (goes(activeNode_)) activeNode_ = nullptr;
+    if (subtree->Loses(activeNode_, children)) activeNode_ = nullptr;
     emit NodesDeleting(subtree, children);
 }
 

@@ -297,6 +297,21 @@ void WriteFrames(TMyXmlFile& doc, const TProfileElement& profile) {
     WriteFrameList(doc, meter, {}, profile.Frames);
 }
 
+namespace {
+
+// A whole meter: its names and settings, and the parts asked for (the
+// object list, the frames).
+void WriteWholeMeter(TMyXmlFile& doc, const TProfileElement& profile, int parts) {
+    const TXmlNode meter = doc.ForceNode({}, "meter/");
+    doc.WriteString(meter, "ProfileName", profile.ProfileName);
+    doc.WriteString(meter, "DeviceID", profile.DeviceID);
+    WriteMeterSettings(doc, doc.ForceNode(meter, "config/"), profile);
+    if (parts & kMeterPartObjectList) WriteObjectList(doc, profile);
+    if (parts & kMeterPartFrames) WriteFrames(doc, profile);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TMeterStorage
 
 TMeterStorage::TMeterStorage(std::string programFolder, TMeterTree& tree, TProfileList& profiles)
@@ -470,12 +485,7 @@ bool TMeterStorage::WriteMeterFile(TProfileElement& profile, int parts,
         }
         TMyXmlFile doc(path, kProgramId, true, "meter", kXmlFileModePrivate, MeterFileMaxSize(), TXmlNewFile::KeepUntilSaved);
         if (whole || !part) {
-            const TXmlNode meter = doc.ForceNode({}, "meter/");
-            doc.WriteString(meter, "ProfileName", profile.ProfileName);
-            doc.WriteString(meter, "DeviceID", profile.DeviceID);
-            WriteMeterSettings(doc, doc.ForceNode(meter, "config/"), profile);
-            if (parts & kMeterPartObjectList) WriteObjectList(doc, profile);
-            if (parts & kMeterPartFrames) WriteFrames(doc, profile);
+            WriteWholeMeter(doc, profile, parts);
         } else {
             part(doc);
         }
@@ -520,12 +530,7 @@ std::function<bool()> TMeterStorage::PrepareObjectListWrite(TProfileElement& pro
         first->Draft = std::make_unique<TMyXmlFile>(MeterFilePath(profile.FileName), kProgramId, true, "meter",
                                                     kXmlFileModePrivate, MeterFileMaxSize(),
                                                     TXmlNewFile::KeepUntilSaved);
-        TMyXmlFile& doc = *first->Draft;
-        const TXmlNode meter = doc.ForceNode({}, "meter/");
-        doc.WriteString(meter, "ProfileName", profile.ProfileName);
-        doc.WriteString(meter, "DeviceID", profile.DeviceID);
-        WriteMeterSettings(doc, doc.ForceNode(meter, "config/"), profile);
-        WriteFrames(doc, profile);
+        WriteWholeMeter(*first->Draft, profile, kMeterPartFrames);
     } catch (const std::exception& e) {
         ReportError(e.what());
         return {};

@@ -92,6 +92,11 @@ public:
     int Level() const;
     // True when this node is node or one of its ancestors.
     bool Contains(const TMeterNode* node) const;
+    // Whether node goes when this node's subtree is deleted, or with
+    // children set only the nodes below this one (null never goes).
+    bool Loses(const TMeterNode* node, bool children) const {
+        return node && (!children || node != this) && Contains(node);
+    }
 
 private:
     friend class TMeterTree;

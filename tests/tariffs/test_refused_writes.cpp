@@ -25,6 +25,24 @@ bool LoggedRed(const TestHost& host, const std::string& text) {
     return false;
 }
 
+// The meter's passive calendar (attributes 6 to 10) and active name before
+// a write, to see that the write left them as they were.
+struct HeldCalendar {
+    std::vector<std::string> passive;
+    std::string active;
+
+    template <class Fixture>
+    explicit HeldCalendar(Fixture& f) : active(f.Stored(e2e::kCalendar, 2)) {
+        for (int index = 6; index <= 10; ++index) passive.push_back(f.Stored(e2e::kCalendar, index));
+    }
+    template <class Fixture>
+    void ExpectKept(Fixture& f) const {
+        for (int index = 6; index <= 10; ++index)
+            EXPECT_EQ(f.Stored(e2e::kCalendar, index), passive[index - 6u]) << index;
+        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), active);
+    }
+};
+
 class RefusedWrite : public ::testing::TestWithParam<TFamily> {};
 
 TEST_P(RefusedWrite, ACalendarNamingAnEmptiedDayProfile) {
@@ -44,15 +62,12 @@ TEST_P(RefusedWrite, ACalendarNamingAnEmptiedDayProfile) {
         // A special day the write may still send.
         Type(f.Grid(TGridId::Holidays), 1, 1, "2.1");
 
-        std::vector<std::string> held;
-        for (int index = 6; index <= 10; ++index) held.push_back(f.Stored(e2e::kCalendar, index));
-        const std::string active = f.Stored(e2e::kCalendar, 2);
+        const HeldCalendar held(f);
         f.MarkWrite();
         ASSERT_TRUE(f.Run(&TUserFrame::Write));
 
         // The meter keeps its passive calendar and activates nothing.
-        for (int index = 6; index <= 10; ++index) EXPECT_EQ(f.Stored(e2e::kCalendar, index), held[index - 6u]) << index;
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), active);
+        held.ExpectKept(f);
         // The special days went.
         EXPECT_EQ(f.Stored(e2e::kSpecialDays, 2), f.Encoded(f.Row(TK::SpecialDays)));
         EXPECT_EQ(f.Row(TK::SpecialDays).ErrorText, "");
@@ -135,9 +150,7 @@ TEST_P(RefusedWrite, ACalendarLongerThanTheGrids) {
         }
         f.Render(std::string("tariffs_") + FamilyGroup(family) + "_calendar_cut");
 
-        std::vector<std::string> held;
-        for (int index = 6; index <= 10; ++index) held.push_back(f.Stored(e2e::kCalendar, index));
-        const std::string active = f.Stored(e2e::kCalendar, 2);
+        const HeldCalendar held(f);
         const std::string seasons = f.Encoded(f.Row(TK::PassiveSeasons));
         Type(f.Grid(TGridId::Seasons), 1, 1, "2.1");
         EXPECT_EQ(f.Encoded(f.Row(TK::PassiveSeasons)), seasons);
@@ -147,8 +160,7 @@ TEST_P(RefusedWrite, ACalendarLongerThanTheGrids) {
 
         // The meter keeps its passive calendar and activates nothing; the
         // special days went.
-        for (int index = 6; index <= 10; ++index) EXPECT_EQ(f.Stored(e2e::kCalendar, index), held[index - 6u]) << index;
-        EXPECT_EQ(f.Stored(e2e::kCalendar, 2), active);
+        held.ExpectKept(f);
         EXPECT_EQ(f.Stored(e2e::kSpecialDays, 2), f.Encoded(f.Row(TK::SpecialDays)));
         EXPECT_EQ(f.Row(TK::SpecialDays).ErrorText, "");
         EXPECT_EQ(f.Row(TK::PassiveSeasons).ErrorText, head + cuts[0]);
