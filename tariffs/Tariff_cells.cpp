@@ -44,22 +44,6 @@ int NumberAfterLetter(const std::string& text, char letter) {
     return ParseInt(rest, -1);
 }
 
-// Whether a row of a grid holds an entry: any of its editable cells is not
-// its placeholder.
-bool RowFilled(const TTariffGrid& g, TGridId id, int row) {
-    switch (id) {
-    case TGridId::Seasons: return g.Cell(1, row) != kNoSeasonStart || g.Cell(2, row) != kNoValue;
-    case TGridId::Weeks:
-        for (int c = 1; c <= 7; ++c)
-            if (g.Cell(c, row) != kNoValue) return true;
-        return false;
-    case TGridId::Days:
-    case TGridId::Workdays:
-    case TGridId::Weekdays: return g.Cell(1, row) != kNoSwitchTime || g.Cell(2, row) != kNoValue;
-    case TGridId::Holidays: return g.Cell(1, row) != kNoDate || g.Cell(2, row) != kNoValue;
-    }
-    return false;
-}
 
 // A year text that stands for every year: none, or a run of "x" and "?".
 bool EveryYear(const std::string& text) {
@@ -181,7 +165,7 @@ TCellOutcome TTariffEditor::ValidateCell(TGridId id, TCellEditState& s) {
     const bool emptyIsValue = ulvet && C == 2 &&
                               (id == TGridId::Seasons || id == TGridId::Workdays || id == TGridId::Weekdays);
     if (text.empty() && !emptyIsValue) {
-        if (!RowFilled(g, id, R)) {
+        if (!RowUsed(g, id, R)) {
             // A free row stays free: nothing was entered.
             g.SetCell(C, R, s.StartText);
             return TCellOutcome::Refused;

@@ -45,6 +45,21 @@ void TTariffGrid::SetRowCount(int rows) {
     Cells.resize(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(ColCount())));
 }
 
+bool RowUsed(const TTariffGrid& g, TGridId id, int r) {
+    switch (id) {
+    case TGridId::Seasons: return g.Cell(1, r) != kNoSeasonStart || g.Cell(2, r) != kNoValue;
+    case TGridId::Weeks:
+        for (int c = 1; c <= 7; ++c)
+            if (g.Cell(c, r) != kNoValue) return true;
+        return false;
+    case TGridId::Days:
+    case TGridId::Workdays:
+    case TGridId::Weekdays: return g.Cell(1, r) != kNoSwitchTime || g.Cell(2, r) != kNoValue;
+    case TGridId::Holidays: return g.Cell(1, r) != kNoDate || g.Cell(2, r) != kNoValue;
+    }
+    return false;
+}
+
 std::string TCombo::Text() const {
     if (Index < 0 || Index >= static_cast<int>(Items.size())) return std::string();
     return Items[static_cast<size_t>(Index)];

@@ -60,6 +60,11 @@ struct TTariffGrid {
     void SetRowCount(int rows);
 };
 
+// Whether a data row of grid id holds an entry: a cell of its tested
+// columns (seasons 1-2, weeks 1-7, day grids 1-2, holidays 1-2) differs
+// from its placeholder.
+bool RowUsed(const TTariffGrid& grid, TGridId id, int row);
+
 // A drop-down list.
 struct TCombo {
     std::vector<std::string> Items;

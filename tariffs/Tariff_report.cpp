@@ -4,25 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool RowUsed(const TTariffGrid& g, TGridId id, int r) {
-    switch (id) {
-    case TGridId::Seasons: return g.Cell(1, r) != kNoSeasonStart || g.Cell(2, r) != kNoValue;
-    case TGridId::Weeks:
-        for (int c = 1; c <= 7; ++c)
-            if (g.Cell(c, r) != kNoValue) return true;
-        return false;
-    case TGridId::Days:
-    case TGridId::Workdays:
-    case TGridId::Weekdays: return g.Cell(1, r) != kNoSwitchTime || g.Cell(2, r) != kNoValue;
-    case TGridId::Holidays: return g.Cell(1, r) != kNoDate || g.Cell(2, r) != kNoValue;
-    }
-    return false;
-}
-
-}  // namespace
-
 int LastUsedRow(const TTariffGrid& grid, TGridId id) {
     for (int r = grid.RowCount() - 1; r >= 1; --r)
         if (RowUsed(grid, id, r)) return r;
